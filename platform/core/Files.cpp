@@ -1,0 +1,253 @@
+// POSIX implementation of the file, folder and free-space operations.
+#include "Files.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Files this process holds with share mode 0, by device and inode, so a second open of one
+// of them in this process fails even where the file system offers no flock.
+class ExclusiveFiles {
+public:
+    bool Claim(HANDLE handle, dev_t device, ino_t inode) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_byHandle) {
+            if (entry.second.first == device && entry.second.second == inode) return false;
+        }
+        m_byHandle[handle] = {device, inode};
+        return true;
+    }
+
+    void Release(HANDLE handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_byHandle.erase(handle);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<HANDLE, std::pair<dev_t, ino_t>> m_byHandle;
+};
+
+ExclusiveFiles& TheExclusiveFiles() {
+    static ExclusiveFiles files;
+    return files;
+}
+
+HANDLE FailOpen(int fd, int error) {
+    if (fd >= 0) close(fd);
+    errno = error;
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
+                   void* /*securityAttributes*/, DWORD creationDisposition,
+                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
+    if (fileName == nullptr || *fileName == '\0') return FailOpen(-1, ENOENT);
+
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const bool wantsRead = (desiredAccess & GENERIC_READ) != 0;
+    const bool wantsWrite = (desiredAccess & GENERIC_WRITE) != 0;
+    if (wantsWrite) {
+        flags |= wantsRead ? O_RDWR : O_WRONLY;
+    } else {
+        flags |= O_RDONLY;
+    }
+    bool truncate = false;
+    switch (creationDisposition) {
+        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+        case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+        case OPEN_EXISTING: break;
+        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case TRUNCATE_EXISTING: truncate = true; break;
+        default: return FailOpen(-1, EINVAL);
+    }
+
+    // O_NONBLOCK keeps a FIFO from blocking the open; such files are refused right after.
+    const int fd = open(fileName, flags, 0666);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+
+    struct stat info;
+    if (fstat(fd, &info) != 0) return FailOpen(fd, errno);
+    if (S_ISDIR(info.st_mode)) return FailOpen(fd, EISDIR);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FailOpen(fd, EINVAL);
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailOpen(fd, errno);
+
+    bool claimed = false;
+    if (shareMode == 0) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return FailOpen(fd, EBUSY);
+        if (!TheExclusiveFiles().Claim(fd, info.st_dev, info.st_ino)) return FailOpen(fd, EBUSY);
+        claimed = true;
+    }
+    if (truncate && S_ISREG(info.st_mode) && info.st_size != 0 && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        if (claimed) TheExclusiveFiles().Release(fd);
+        return FailOpen(fd, error);
+    }
+    return fd;
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void*) {
+    char* target = static_cast<char*>(buffer);
+    DWORD done = 0;
+    BOOL ok = TRUE;
+    while (done < bytesToRead) {
+        const ssize_t count = read(file, target + done, bytesToRead - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            ok = FALSE;
+            break;
+        }
+        if (count == 0) break;  // end of file
+        done += static_cast<DWORD>(count);
+    }
+    if (bytesRead != nullptr) *bytesRead = done;
+    return ok;
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void*) {
+    const char* source = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    BOOL ok = TRUE;
+    while (done < bytesToWrite) {
+        const ssize_t count = write(file, source + done, bytesToWrite - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            ok = FALSE;
+            break;
+        }
+        if (count == 0) {
+            errno = ENOSPC;
+            ok = FALSE;
+            break;
+        }
+        done += static_cast<DWORD>(count);
+    }
+    if (bytesWritten != nullptr) *bytesWritten = done;
+    return ok;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePointer,
+                      DWORD moveMethod) {
+    int whence = SEEK_SET;
+    switch (moveMethod) {
+        case FILE_BEGIN: whence = SEEK_SET; break;
+        case FILE_CURRENT: whence = SEEK_CUR; break;
+        case FILE_END: whence = SEEK_END; break;
+        default: errno = EINVAL; return FALSE;
+    }
+    const off_t position = lseek(file, static_cast<off_t>(distanceToMove), whence);
+    if (position < 0) return FALSE;
+    if (newFilePointer != nullptr) *newFilePointer = position;
+    return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* fileSize) {
+    struct stat info;
+    if (fstat(file, &info) != 0) return FALSE;
+    if (S_ISBLK(info.st_mode)) {
+        std::uint64_t bytes = 0;
+        if (ioctl(file, BLKGETSIZE64, &bytes) != 0) return FALSE;
+        *fileSize = static_cast<LONGLONG>(bytes);
+        return TRUE;
+    }
+    *fileSize = info.st_size;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    const off_t position = lseek(file, 0, SEEK_CUR);
+    if (position < 0) return FALSE;
+    return ftruncate(file, position) == 0 ? TRUE : FALSE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle < 0) {
+        errno = EBADF;
+        return FALSE;
+    }
+    TheExclusiveFiles().Release(handle);
+    return close(handle) == 0 ? TRUE : FALSE;
+}
+
+BOOL DeleteFileA(const char* fileName) {
+    return unlink(fileName) == 0 ? TRUE : FALSE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
+    char* directory = getcwd(nullptr, 0);
+    if (directory == nullptr) return 0;
+    const std::size_t length = std::strlen(directory);
+    DWORD result = 0;
+    if (length + 1 <= bufferLength) {
+        std::memcpy(buffer, directory, length + 1);
+        result = static_cast<DWORD>(length);
+    } else {
+        result = static_cast<DWORD>(length + 1);
+    }
+    std::free(directory);
+    return result;
+}
+
+DWORD GetTempPathA(DWORD bufferLength, char* buffer) {
+    std::string folder = "/tmp";
+    if (const char* tmpdir = std::getenv("TMPDIR")) {
+        struct stat info;
+        std::string candidate = tmpdir;
+        if (!candidate.empty() && stat(tmpdir, &info) == 0 && S_ISDIR(info.st_mode) &&
+            candidate.size() + 2 <= bufferLength) {
+            folder = candidate;
+        }
+    }
+    if (folder.back() != '/') folder += '/';
+    if (folder.size() + 1 > bufferLength) return 0;
+    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return static_cast<DWORD>(folder.size());
+}
+
+UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, char* tempFileName) {
+    if (unique != 0) {
+        errno = EINVAL;  // the program only asks for new unique names
+        return 0;
+    }
+    std::string name = pathName;
+    if (name.empty() || name.back() != '/') name += '/';
+    name.append(prefix, std::min<std::size_t>(std::strlen(prefix), 3));
+    name += "XXXXXX.tmp";
+    if (name.size() + 1 > kPathBufferLength) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+    const int fd = mkostemps(tempFileName, 4, O_CLOEXEC);
+    if (fd < 0) return 0;
+    close(fd);
+    return 1;
+}
+
+BOOL GetDiskFreeSpaceExA(const char* directoryName, ULONGLONG* freeBytesAvailableToCaller,
+                         ULONGLONG* totalNumberOfBytes, ULONGLONG* totalNumberOfFreeBytes) {
+    const char* directory = (directoryName == nullptr || *directoryName == '\0') ? "." : directoryName;
+    struct statvfs info;
+    if (statvfs(directory, &info) != 0) return FALSE;
+    const ULONGLONG unit = info.f_frsize;
+    if (freeBytesAvailableToCaller != nullptr) *freeBytesAvailableToCaller = info.f_bavail * unit;
+    if (totalNumberOfBytes != nullptr) *totalNumberOfBytes = info.f_blocks * unit;
+    if (totalNumberOfFreeBytes != nullptr) *totalNumberOfFreeBytes = info.f_bfree * unit;
+    return TRUE;
+}

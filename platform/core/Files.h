@@ -1,0 +1,69 @@
+// Files, folders and free space: the file operations the program calls, on POSIX.
+//
+// A file opened with share mode 0 is locked exclusively (flock) before anything in it is
+// truncated, and the process also remembers which files it holds that way, so a second open of
+// the same file under any name (hard or symbolic link included) fails without touching it.
+#pragma once
+
+#include "Win32Types.h"
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
+// Opens or creates a file. Directories, FIFOs and sockets are refused (nothing blocks on them).
+// CREATE_ALWAYS creates the file with mode 0666 less the umask and empties a regular file only
+// after the share lock is held. Returns INVALID_HANDLE_VALUE on failure, with errno set.
+HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
+                   void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                   HANDLE templateFile);
+
+// Reads up to `bytesToRead` bytes, retrying interrupted and partial reads; fewer bytes are read
+// only at the end of the file. `*bytesRead` is the count actually read, also on failure.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
+
+// Writes all `bytesToWrite` bytes or fails; `*bytesWritten` is the count actually written.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+               void* overlapped);
+
+BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePointer,
+                      DWORD moveMethod);
+// The size of a regular file, or of a block device.
+BOOL GetFileSizeEx(HANDLE file, LONGLONG* fileSize);
+// The file ends at its current file position.
+BOOL SetEndOfFile(HANDLE file);
+BOOL CloseHandle(HANDLE handle);
+BOOL DeleteFileA(const char* fileName);
+
+// The current directory, without a trailing '/'. Returns its length, or the buffer length
+// needed (terminator included) when it does not fit, or 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer);
+
+// $TMPDIR when it names a directory and fits the buffer, else /tmp; always ends in '/'.
+// Returns the length of the text, or 0 when even /tmp/ does not fit.
+DWORD GetTempPathA(DWORD bufferLength, char* buffer);
+
+// With `unique` 0: creates a new empty file (O_EXCL, mode 0600) in `pathName` whose name begins
+// with the first three characters of `prefix`, and puts its path into `tempFileName`, a buffer
+// of kPathBufferLength characters. Returns 0 on failure.
+UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, char* tempFileName);
+
+// Free bytes that the calling user may use on the file system that holds `directoryName`
+// (the current directory when it is empty or null). Any of the outputs may be null.
+BOOL GetDiskFreeSpaceExA(const char* directoryName, ULONGLONG* freeBytesAvailableToCaller,
+                         ULONGLONG* totalNumberOfBytes, ULONGLONG* totalNumberOfFreeBytes);

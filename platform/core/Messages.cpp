@@ -1,0 +1,72 @@
+// Message boxes, string loading and the wait cursor, through their sinks.
+#include "Messages.h"
+
+#include <cstdio>
+
+#include "StringTable.h"
+
+namespace {
+
+class StandardErrorMessageBoxes : public IMessageBoxSink {
+public:
+    int ShowMessageBox(const std::string& text, UINT, UINT) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return IDOK;
+    }
+};
+
+StandardErrorMessageBoxes g_standardErrorMessageBoxes;
+IMessageBoxSink* g_messageBoxSink = &g_standardErrorMessageBoxes;
+IWaitCursorSink* g_waitCursorSink = nullptr;
+
+}  // namespace
+
+IMessageBoxSink* SetMessageBoxSink(IMessageBoxSink* sink) {
+    IMessageBoxSink* previous = g_messageBoxSink;
+    g_messageBoxSink = sink != nullptr ? sink : &g_standardErrorMessageBoxes;
+    return previous;
+}
+
+int AfxMessageBox(const char* text, UINT type, UINT) {
+    return g_messageBoxSink->ShowMessageBox(text, type, 0);
+}
+
+int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
+    std::string text;
+    AfxLoadString(idPrompt, text);
+    return g_messageBoxSink->ShowMessageBox(text, type, idPrompt);
+}
+
+BOOL AfxLoadString(UINT id, std::string& target) {
+    const char* text = res::FindString(id);
+    target = text != nullptr ? text : "";
+    return text != nullptr ? TRUE : FALSE;
+}
+
+void AfxFormatString1(std::string& target, UINT idString, const char* text1) {
+    std::string format;
+    AfxLoadString(idString, format);
+    target.clear();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '1') {
+            target += text1;
+            ++i;
+        } else {
+            target += format[i];
+        }
+    }
+}
+
+IWaitCursorSink* SetWaitCursorSink(IWaitCursorSink* sink) {
+    IWaitCursorSink* previous = g_waitCursorSink;
+    g_waitCursorSink = sink;
+    return previous;
+}
+
+void BeginWaitCursor() {
+    if (g_waitCursorSink != nullptr) g_waitCursorSink->BeginWaitCursor();
+}
+
+void EndWaitCursor() {
+    if (g_waitCursorSink != nullptr) g_waitCursorSink->EndWaitCursor();
+}

@@ -1,0 +1,43 @@
+// Message boxes, string loading and the wait cursor. Each goes through a small replaceable sink:
+// the GUI shows real message boxes and a busy cursor, the command line prints, tests record.
+#pragma once
+
+#include <string>
+
+#include "Win32Types.h"
+
+// Receives every message box the program shows. `stringId` is the string number the text was
+// loaded from, or 0 for a text shown as it is. `type` holds the flags as the caller passed them
+// (a box whose flags name no icon is shown with the exclamation icon).
+class IMessageBoxSink {
+public:
+    virtual ~IMessageBoxSink() = default;
+    virtual int ShowMessageBox(const std::string& text, UINT type, UINT stringId) = 0;
+};
+
+// Installs the sink for message boxes; returns the previous one. Null restores the default,
+// which writes the text to standard error.
+IMessageBoxSink* SetMessageBoxSink(IMessageBoxSink* sink);
+
+int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
+int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
+
+// Loads string `id` of the string table into `target`; FALSE (and `target` emptied) when the
+// table holds no such string.
+BOOL AfxLoadString(UINT id, std::string& target);
+
+// `target` becomes string `idString` with each "%1" replaced by `text1`.
+void AfxFormatString1(std::string& target, UINT idString, const char* text1);
+
+class IWaitCursorSink {
+public:
+    virtual ~IWaitCursorSink() = default;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// Installs the sink for the wait cursor; returns the previous one. Null: the cursor is not shown.
+IWaitCursorSink* SetWaitCursorSink(IWaitCursorSink* sink);
+
+void BeginWaitCursor();
+void EndWaitCursor();

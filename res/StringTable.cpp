@@ -1,0 +1,66 @@
+// The texts of the string table. They are shown to the user exactly as they stand here.
+#include "StringTable.h"
+
+#include "Resource.h"
+
+namespace res {
+namespace {
+
+struct StringEntry {
+    unsigned id;
+    const char* text;
+};
+
+const StringEntry kStrings[] = {
+    {IDS_ABOUTBOX, "&About Kelto..."},
+    {IDS_FILE_FILTER, "All Files (*.*)|*.*||"},
+    {IDS_EMPTY_FIELDS, "Please enter all file names and start/end addresses or offset"},
+    {IDS_INVALID_START, "Invalid value in Start Address field"},
+    {IDS_INVALID_END, "Invalid value in End Address/Offset field"},
+    {IDS_NEGATIVE_ADDRESS, "Addresses cannot be negative"},
+    {IDS_END_BELOW_START, "The end address cannot lie below the start address"},
+    {IDS_RANGE_BEYOND_END,
+     "Either end address or offset points beyond the end of file. Range will be from start "
+     "address to end of file."},
+    {IDS_NO_SPACE_ON_TARGET, "Not enough space on target drive"},
+    {IDS_ZERO_LENGTH,
+     "The length ouf output is 0. Please specify another start address or another end "
+     "address/offset."},
+    {IDS_OPEN_INPUT_FAILED,
+     "Failed to open input file. File may be read-only or in use by another application."},
+    {IDS_OPEN_OUTPUT_FAILED,
+     "Failed to open output file. File may be read-only, in use by another application or "
+     "located on restricted network resource."},
+    {IDS_INPUT_FILE_FAILED, "Failed to operate with input file. The file maybe corrupted."},
+    {IDS_NOT_ENOUGH_MEMORY, "Not enough memory"},
+    {IDS_COPY_SUCCEEDED, "The range was successfuly copied to file %1"},
+    {IDS_OUTPUT_FILE_FAILED,
+     "Failed to operate with output file. The file maybe corrupted.\nIf it is located on "
+     "network, there could be not enough space on target machine."},
+    {IDS_SAME_FILE, "Input and output file cannot be same file"},
+    {IDS_CUT_SUCCEEDED, "The range was successfuly cut to file %1"},
+    {IDS_NO_ROOM_FOR_TAIL,
+     "The requested range was copied to target file,\nhowever there is not enough room to  "
+     "modifiy the source file"},
+    {IDS_TEMP_FILE_FAILED, "Could not create temporary file"},
+    {IDS_START_BEYOND_END, "Start address beyond the end of file"},
+    {IDS_HEXVIEW_FOLD, "<< Hex view"},
+    {IDS_HEXVIEW_UNFOLD, "Hex view >>"},
+    {IDS_ZERO_SIZED_FILE, "Cannot work with zero-sized file!"},
+    {IDS_PICK_START_HINT, "Pick current selection start position in HexView as a start address"},
+    {IDS_PICK_END_HINT, "Pick current selection start position in HexView as an end address"},
+    {IDS_TAIL_KEPT_IN_FILE,
+     "The bytes that followed the range are kept in the file %1\nWrite them back at the start "
+     "address to restore the input file."},
+};
+
+}  // namespace
+
+const char* FindString(unsigned id) {
+    for (const StringEntry& entry : kStrings) {
+        if (entry.id == id) return entry.text;
+    }
+    return nullptr;
+}
+
+}  // namespace res

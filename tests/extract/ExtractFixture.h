@@ -1,0 +1,86 @@
+// A fixture for range extraction: a fresh folder that is also the current directory, and the
+// message boxes and wait cursor recorded instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Extract.h"
+#include "Recorders.h"
+#include "TestFiles.h"
+
+namespace testsupport {
+
+class ExtractFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char previous[PATH_MAX];
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        m_previousDirectory = previous;
+        ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+        const char* tmpdir = std::getenv("TMPDIR");
+        m_hadTmpdir = tmpdir != nullptr;
+        if (m_hadTmpdir) m_previousTmpdir = tmpdir;
+        ASSERT_EQ(mkdir((folder / "tmp").c_str(), 0777), 0);
+        chmod((folder / "tmp").c_str(), 0777);
+        setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (chdir(m_previousDirectory.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_previousDirectory;
+        if (m_hadTmpdir) {
+            setenv("TMPDIR", m_previousTmpdir.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+    // Fills the request and runs the Proceed command on it.
+    void Run(const std::string& input, const std::string& output, int mode, const std::string& start,
+             const std::string& end, int endKind = kEndAddress) {
+        request.m_strInputFile = input;
+        request.m_strOutputFile = output;
+        request.m_nMode = mode;
+        request.m_strStart = start;
+        request.m_strEnd = end;
+        request.m_nEndKind = endKind;
+        ExtractRange(dialog, request);
+        EXPECT_EQ(waitCursor.depth, 0) << "the wait cursor must end with the command";
+    }
+
+    // The string numbers of the messages shown; a success message shown from the work text
+    // counts as 115 or 118 when its text is that message for the output path.
+    std::vector<UINT> MessageIds() const {
+        std::vector<UINT> ids;
+        for (const ShownMessage& message : messages.shown) {
+            UINT id = message.stringId;
+            if (id == 0) {
+                std::string copied, cut;
+                AfxFormatString1(copied, 115, request.m_strOutputFile.c_str());
+                AfxFormatString1(cut, 118, request.m_strOutputFile.c_str());
+                if (message.text == copied && message.type == MB_ICONINFORMATION) id = 115;
+                if (message.text == cut && message.type == MB_ICONINFORMATION) id = 118;
+            }
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    TempFolder folder;
+    RecordingWaitCursor waitCursor;
+    RecordingMessages messages{&waitCursor};
+    RangeRequest request;
+    FakeExtractDialog dialog{request};
+
+private:
+    std::string m_previousDirectory;
+    std::string m_previousTmpdir;
+    bool m_hadTmpdir = false;
+};
+
+using Ids = std::vector<UINT>;
+
+}  // namespace testsupport

@@ -1,0 +1,142 @@
+// Validation of the range request: the fixed order of the tests, path completion, the length.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "ExtractFixture.h"
+#include "Resource.h"
+
+namespace {
+
+using namespace testsupport;
+
+class ValidateRange : public ExtractFixture {
+protected:
+    std::optional<ValidatedRange> Validate(const std::string& input, const std::string& output,
+                                           const std::string& start, const std::string& end,
+                                           int endKind = kEndAddress, int mode = kModeCopy) {
+        request = RangeRequest{input, output, mode, start, end, endKind};
+        return ValidateRangeRequest(request, dialog);
+    }
+};
+
+struct RefusalCase {
+    const char* input;
+    const char* output;
+    const char* start;
+    const char* end;
+    int endKind;
+    UINT message;
+    UINT flags;
+};
+
+TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
+    const RefusalCase cases[] = {
+        {"", "", "", "", kEndAddress, 103, 0x30},
+        {"in.bin", "", "0", "1", kEndAddress, 103, 0x30},
+        {"in.bin", "out.bin", "", "1", kEndAddress, 103, 0x30},
+        {"in.bin", "out.bin", "0", "", kEndAddress, 103, 0x30},
+        {"a.bin", "A.BIN", "0", "", kEndAddress, 103, 0x30},  // empty fields come first
+        {"a.bin", "A.BIN", "abc", "xyz", kEndAddress, 117, 0x30},
+        {"in.bin", "out.bin", "abc", "xyz", kEndAddress, 104, 0x30},
+        {"in.bin", "out.bin", "10", "xyz", kEndAddress, 105, 0x30},
+        {"in.bin", "out.bin", "   ", "1", kEndAddress, 104, 0x30},
+        {"in.bin", "out.bin", "0xFFFFFFFFFFFFFFFF", "1", kEndAddress, 104, 0x30},
+        {"in.bin", "out.bin", "0", "99999999999999999999", kEndOffset, 105, 0x30},
+        {"in.bin", "out.bin", "-5", "xyz", kEndAddress, 105, 0x30},
+        {"in.bin", "out.bin", "-5", "10", kEndAddress, 106, 0x30},
+        {"in.bin", "out.bin", "5", "-1", kEndOffset, 106, 0x30},
+        {"in.bin", "out.bin", "100", "99", kEndAddress, 107, 0x30},
+        {"in.bin", "out.bin", "100", "0", kEndOffset, 110, 0x30},
+        {"in.bin", "out.bin", "0", "9223372036854775807", kEndAddress, 110, 0x30},
+        {"in.bin", "out.bin", "0", "0x7000000000000000", kEndOffset, 109, 0x10},
+    };
+    for (const RefusalCase& c : cases) {
+        messages.shown.clear();
+        EXPECT_FALSE(Validate(c.input, c.output, c.start, c.end, c.endKind)) << c.start << " " << c.end;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.input << " " << c.start << " " << c.end;
+        EXPECT_EQ(messages.shown[0].stringId, c.message) << c.input << " " << c.start << " " << c.end;
+        EXPECT_EQ(messages.shown[0].type, c.flags) << c.message;
+    }
+    EXPECT_TRUE(FolderEntries(folder.Path()) == std::vector<std::string>{"tmp"}) << "no file was made";
+}
+
+TEST_F(ValidateRange, ComputesTheLength) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    const struct {
+        const char* start;
+        const char* end;
+        int endKind;
+        LONGLONG expectedStart;
+        LONGLONG expectedLength;
+    } cases[] = {
+        {"0x10", "0x1F", kEndAddress, 16, 16},
+        {"100", "100", kEndAddress, 100, 1},
+        {"100", "10", kEndOffset, 100, 10},
+        {"100", "5", kEndOffset, 100, 5},  // an offset smaller than the start is fine
+        {"0X0a", "12abc", kEndAddress, 10, 3},
+        {" 7", "+9", kEndAddress, 7, 3},
+    };
+    for (const auto& c : cases) {
+        messages.shown.clear();
+        const auto range = Validate("in.bin", "sub/out.bin", c.start, c.end, c.endKind, kModeCut);
+        ASSERT_TRUE(range) << c.start << " " << c.end;
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(range->start, c.expectedStart);
+        EXPECT_EQ(range->length, c.expectedLength);
+        EXPECT_EQ(range->mode, kModeCut);
+        EXPECT_EQ(range->inputPath, folder.Path() + "/in.bin");
+        EXPECT_EQ(range->outputPath, "sub/out.bin");
+    }
+}
+
+TEST_F(ValidateRange, CompletesBareNamesAndShowsThemEvenWhenALaterTestRefuses) {
+    EXPECT_FALSE(Validate("in.bin", "out.bin", "nonsense", "1"));
+    EXPECT_EQ(MessageIds(), Ids{104});
+    EXPECT_EQ(request.m_strInputFile, folder / "in.bin");
+    EXPECT_EQ(request.m_strOutputFile, folder / "out.bin");
+    EXPECT_EQ(dialog.shownInputFile, folder / "in.bin");
+    EXPECT_EQ(dialog.shownOutputFile, folder / "out.bin");
+    EXPECT_EQ(dialog.showCount, 2);  // one refresh for each completed name
+    EXPECT_EQ(dialog.takeCount, 2);
+
+    dialog.showCount = 0;
+    const auto range = Validate("sub/in.bin", folder / "out.bin", "0", "1");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->inputPath, "sub/in.bin");
+    EXPECT_EQ(range->outputPath, folder / "out.bin");
+    EXPECT_EQ(dialog.showCount, 0);
+}
+
+TEST_F(ValidateRange, CaseOfMultibyteCharactersIsIgnoredToo) {
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_FALSE(Validate("dir/Fichier-\xC3\x89.bin", "DIR/fichier-\xC3\xA9.BIN", "0", "1"));
+    EXPECT_FALSE(Validate("\xC3\x89t\xC3\xA9.bin", "\xC3\xA9T\xC3\x89.BIN", "0", "1"));
+    EXPECT_TRUE(Validate("\xC3\x89.bin", "\xC3\x88.bin", "0", "1"));   // other letters
+    EXPECT_TRUE(Validate("\xC3\x89.bin", "\xC3\x89.bi", "0", "1"));    // other lengths
+    std::setlocale(LC_CTYPE, previous.c_str());
+    EXPECT_EQ(MessageIds(), (Ids{117, 117}));
+}
+
+TEST_F(ValidateRange, SameFileSpelledDifferentlyPassesUntilTheFilesAreOpened) {
+    const auto range = Validate("a.bin", folder / "a.bin", "0", "1");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->inputPath, range->outputPath);
+}
+
+TEST_F(ValidateRange, NetworkOutputSkipsTheFreeSpaceTest) {
+    const auto range = Validate("in.bin", "//server/share/out.bin", "0", "0x7000000000000000", kEndOffset);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->outputPath, "//server/share/out.bin");  // not completed either
+}
+
+TEST(HasEnoughFreeSpace, EqualCountsPassAndFailedQueriesRefuse) {
+    // /proc reports exactly 0 free bytes: a fixed point for the boundary.
+    EXPECT_TRUE(HasEnoughFreeSpace("/proc", 0));
+    EXPECT_FALSE(HasEnoughFreeSpace("/proc", 1));
+    EXPECT_FALSE(HasEnoughFreeSpace("/kelto-no-such-folder/", 0));
+    EXPECT_TRUE(HasEnoughFreeSpace("", 1));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Message boxes through their sink, string loading and formatting, and the memory status.
+#include <gtest/gtest.h>
+
+#include "Memory.h"
+#include "Messages.h"
+#include "Recorders.h"
+#include "Resource.h"
+
+namespace {
+
+using namespace testsupport;
+
+TEST(Messages, BoxesByNumberAndByTextReachTheSinkWithTheirFlags) {
+    RecordingMessages messages;
+    AfxMessageBox(IDS_NO_ROOM_FOR_TAIL, MB_ICONEXCLAMATION);
+    AfxMessageBox("plain text", MB_OK);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].stringId, 119u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The requested range was copied to target file,\nhowever there is not enough room to  modifiy the source file");
+    EXPECT_EQ(messages.shown[0].type, 0x30u);
+    EXPECT_EQ(messages.shown[1].stringId, 0u);
+    EXPECT_EQ(messages.shown[1].text, "plain text");
+    EXPECT_EQ(messages.shown[1].type, 0u);
+}
+
+TEST(Messages, StringTableHoldsEveryNumberFrom101To126) {
+    std::string text;
+    for (UINT id = 101; id <= 126; ++id) {
+        EXPECT_TRUE(AfxLoadString(id, text)) << id;
+        EXPECT_FALSE(text.empty()) << id;
+    }
+    EXPECT_FALSE(AfxLoadString(57344, text));  // no title string of its own
+    EXPECT_TRUE(text.empty());
+}
+
+TEST(Messages, FormatString1ReplacesEveryPercentOne) {
+    std::string text = "old";
+    AfxFormatString1(text, IDS_COPY_SUCCEEDED, "/data/out.bin");
+    EXPECT_EQ(text, "The range was successfuly copied to file /data/out.bin");
+    AfxFormatString1(text, IDS_CUT_SUCCEEDED, "%1");
+    EXPECT_EQ(text, "The range was successfuly cut to file %1");
+}
+
+BOOL NothingToCommit(MEMORYSTATUSEX* status) {
+    status->ullAvailPageFile = 0;
+    return TRUE;
+}
+
+TEST(Memory, StatusNeedsTheRecordLengthAndCanBeReplacedForTests) {
+    MEMORYSTATUSEX status{};
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
+    status.dwLength = sizeof status;
+    ASSERT_EQ(sizeof status, 64u);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullAvailPageFile, 0u);
+    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+
+    const MemoryStatusQuery previous = SetMemoryStatusQuery(NothingToCommit);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(status.ullAvailPageFile, 0u);
+    SetMemoryStatusQuery(previous);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullAvailPageFile, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Number conversion and path helpers.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "Paths.h"
+
+namespace {
+
+struct NumberCase {
+    const char* text;
+    DWORD flags;
+    bool converts;
+    LONGLONG value;
+};
+
+TEST(StrToInt64ExA, ConvertsTheNumberAtTheStartOfTheText) {
+    const NumberCase cases[] = {
+        {"0", STIF_SUPPORT_HEX, true, 0},
+        {"1234", STIF_SUPPORT_HEX, true, 1234},
+        {"12abc", STIF_SUPPORT_HEX, true, 12},
+        {"0x1Fz", STIF_SUPPORT_HEX, true, 31},
+        {"0X1f", STIF_SUPPORT_HEX, true, 31},
+        {"0xabcdef", STIF_SUPPORT_HEX, true, 0xabcdef},
+        {"0x10", STIF_DEFAULT, true, 0},  // without hex support the x ends the number
+        {"0x", STIF_SUPPORT_HEX, true, 0},
+        {"0xg", STIF_SUPPORT_HEX, true, 0},
+        {"-5", STIF_SUPPORT_HEX, true, -5},
+        {"+9", STIF_SUPPORT_HEX, true, 9},
+        {" \t7", STIF_SUPPORT_HEX, true, 7},
+        {"-0x10", STIF_SUPPORT_HEX, true, -16},
+        {"9223372036854775807", STIF_SUPPORT_HEX, true, LLONG_MAX},
+        {"-9223372036854775808", STIF_SUPPORT_HEX, true, LLONG_MIN},
+        {"0x7FFFFFFFFFFFFFFF", STIF_SUPPORT_HEX, true, LLONG_MAX},
+        {"-0x8000000000000000", STIF_SUPPORT_HEX, true, LLONG_MIN},
+        {"9223372036854775808", STIF_SUPPORT_HEX, false, 0},
+        {"-9223372036854775809", STIF_SUPPORT_HEX, false, 0},
+        {"0x8000000000000000", STIF_SUPPORT_HEX, false, 0},
+        {"0xFFFFFFFFFFFFFFFF", STIF_SUPPORT_HEX, false, 0},
+        {"18446744073709551617", STIF_SUPPORT_HEX, false, 0},
+        {"", STIF_SUPPORT_HEX, false, 0},
+        {"abc", STIF_SUPPORT_HEX, false, 0},
+        {"x10", STIF_SUPPORT_HEX, false, 0},
+        {"-", STIF_SUPPORT_HEX, false, 0},
+        {"   ", STIF_SUPPORT_HEX, false, 0},
+        {"+-1", STIF_SUPPORT_HEX, false, 0},
+    };
+    for (const NumberCase& c : cases) {
+        LONGLONG value = 777;
+        const BOOL converted = StrToInt64ExA(c.text, c.flags, &value);
+        EXPECT_EQ(converted != FALSE, c.converts) << '"' << c.text << '"';
+        if (c.converts) {
+            EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(Paths, FileSpecIsANameWithoutFolder) {
+    EXPECT_TRUE(PathIsFileSpecA("a.bin"));
+    EXPECT_TRUE(PathIsFileSpecA("C:a.bin"));  // ':' is an ordinary character here
+    EXPECT_FALSE(PathIsFileSpecA("sub/a.bin"));
+    EXPECT_FALSE(PathIsFileSpecA("/a.bin"));
+}
+
+TEST(Paths, AddBackslashAppendsOneSlashWhereThereIsRoom) {
+    char text[16] = "/data";
+    EXPECT_EQ(PathAddBackslashA(text, sizeof text), text + 6);
+    EXPECT_STREQ(text, "/data/");
+    EXPECT_EQ(PathAddBackslashA(text, sizeof text), text + 6);
+    EXPECT_STREQ(text, "/data/");
+
+    char full[6] = "/data";
+    EXPECT_EQ(PathAddBackslashA(full, sizeof full), nullptr);
+    EXPECT_STREQ(full, "/data");
+}
+
+TEST(Paths, DrivePartIsTheFolderThatHoldsThePath) {
+    const struct {
+        const char* path;
+        const char* drive;
+    } cases[] = {
+        {"/data/in.bin", "/data/"},
+        {"/in.bin", "/"},
+        {"/tmp/", "/tmp/"},
+        {"sub/a.bin", "sub/"},
+        {"a.bin", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathGetDrivePart(c.path), c.drive) << c.path;
+}
+
+TEST(Paths, NetworkPaths) {
+    EXPECT_TRUE(PathIsNetworkPathA("//server/share/a.bin"));
+    EXPECT_FALSE(PathIsNetworkPathA("/tmp"));
+    EXPECT_FALSE(PathIsNetworkPathA("/tmp/does-not-exist-yet.bin"));
+    EXPECT_FALSE(PathIsNetworkPathA("a.bin"));
+    EXPECT_TRUE(PathFileExistsA("/tmp"));
+    EXPECT_FALSE(PathFileExistsA("/tmp/kelto-no-such-file"));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Test support: sinks that record the message boxes and the wait cursor instead of showing them,
+// and a dialog that holds a range request without any window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Messages.h"
+#include "RangeRequest.h"
+
+namespace testsupport {
+
+struct ShownMessage {
+    UINT stringId;  // 0 for a text shown as it is
+    std::string text;
+    UINT type;
+    int waitCursorDepth;  // how many wait cursors were showing at that moment
+};
+
+class RecordingWaitCursor : public IWaitCursorSink {
+public:
+    RecordingWaitCursor() { m_previous = SetWaitCursorSink(this); }
+    ~RecordingWaitCursor() override { SetWaitCursorSink(m_previous); }
+    void BeginWaitCursor() override { ++depth; ++begun; }
+    void EndWaitCursor() override { --depth; }
+
+    int depth = 0;
+    int begun = 0;
+
+private:
+    IWaitCursorSink* m_previous = nullptr;
+};
+
+class RecordingMessages : public IMessageBoxSink {
+public:
+    explicit RecordingMessages(const RecordingWaitCursor* waitCursor = nullptr) : m_waitCursor(waitCursor) {
+        m_previous = SetMessageBoxSink(this);
+    }
+    ~RecordingMessages() override { SetMessageBoxSink(m_previous); }
+
+    int ShowMessageBox(const std::string& text, UINT type, UINT stringId) override {
+        shown.push_back({stringId, text, type, m_waitCursor != nullptr ? m_waitCursor->depth : 0});
+        return IDOK;
+    }
+
+    // The string numbers of the messages, in order (0 for a text shown as it is).
+    std::vector<UINT> Ids() const {
+        std::vector<UINT> ids;
+        for (const ShownMessage& message : shown) ids.push_back(message.stringId);
+        return ids;
+    }
+
+    std::vector<ShownMessage> shown;
+
+private:
+    IMessageBoxSink* m_previous = nullptr;
+    const RecordingWaitCursor* m_waitCursor = nullptr;
+};
+
+// A dialog without windows: its "controls" are snapshots of the request taken by
+// UpdateData(FALSE), so tests can see what the dialog would show.
+class FakeExtractDialog : public IExtractDialog {
+public:
+    explicit FakeExtractDialog(RangeRequest& request) : m_request(request) {}
+
+    BOOL UpdateData(BOOL bSaveAndValidate) override {
+        if (bSaveAndValidate) {
+            ++takeCount;
+        } else {
+            ++showCount;
+            shownInputFile = m_request.m_strInputFile;
+            shownOutputFile = m_request.m_strOutputFile;
+        }
+        return TRUE;
+    }
+    std::string& WorkText() override { return m_strTemp; }
+
+    int takeCount = 0;
+    int showCount = 0;
+    std::string shownInputFile;
+    std::string shownOutputFile;
+    std::string m_strTemp;
+
+private:
+    RangeRequest& m_request;
+};
+
+}  // namespace testsupport

@@ -28,24 +28,31 @@ void ShowTailKeptIn(const char* tempPath) {
     AfxMessageBox(message.c_str(), MB_ICONEXCLAMATION);
 }
 
+// Makes a new temporary file in `folder` (which ends in '/') and opens it without sharing; its
+// path goes into `tempPath`. On failure no file is left behind.
+HANDLE OpenNewTemporaryFile(const char* folder, char* tempPath) {
+    if (GetTempFileNameA(folder, "kelto", 0, tempPath) == 0) return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileA(tempPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (file == INVALID_HANDLE_VALUE) DeleteFileA(tempPath);  // the empty file GetTempFileNameA made
+    return file;
+}
+
 // Puts the `size` bytes of `data` into a new temporary file and tells the user where they are.
 // Used when the tail held in memory could not be written back: they must not be lost with it.
 void KeepTailInTemporaryFile(const char* data, ULONGLONG size) {
     char folder[kPathBufferLength];
     char tempPath[kPathBufferLength];
     if (GetTempPathA(kPathBufferLength, folder) == 0) return;
-    if (GetTempFileNameA(folder, "kelto", 0, tempPath) == 0) return;
-    const HANDLE file = CreateFileA(tempPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL,
-                                    INVALID_HANDLE_VALUE);
-    bool kept = file != INVALID_HANDLE_VALUE;
+    const HANDLE file = OpenNewTemporaryFile(folder, tempPath);
+    if (file == INVALID_HANDLE_VALUE) return;
+    bool kept = true;
     for (ULONGLONG done = 0; kept && done < size;) {
         const DWORD piece = static_cast<DWORD>(std::min<ULONGLONG>(size - done, kLargestTransfer));
-        DWORD written = 0;
-        kept = WriteFile(file, data + done, piece, &written, nullptr) && written == piece;
+        kept = WriteFile(file, data + done, piece, nullptr, nullptr) != FALSE;
         done += piece;
     }
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    CloseHandle(file);
     if (!kept) {
         DeleteFileA(tempPath);
         return;
@@ -73,15 +80,8 @@ void MoveTailThroughTemporaryFile(const ValidatedRange& range, IExtractDialog& d
         return;
     }
     char tempPath[kPathBufferLength];
-    if (PathAddBackslashA(folder) == nullptr || GetTempFileNameA(folder, "kelto", 0, tempPath) == 0) {
-        AfxMessageBox(IDS_TEMP_FILE_FAILED, MB_OK);
-        return;
-    }
-    handles.temporary = CreateFileA(tempPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL,
-                                    INVALID_HANDLE_VALUE);
+    if (PathAddBackslashA(folder) != nullptr) handles.temporary = OpenNewTemporaryFile(folder, tempPath);
     if (handles.temporary == INVALID_HANDLE_VALUE) {
-        DeleteFileA(tempPath);  // the empty file that GetTempFileNameA made
         AfxMessageBox(IDS_TEMP_FILE_FAILED, MB_OK);
         return;
     }

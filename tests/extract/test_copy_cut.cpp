@@ -4,6 +4,8 @@
 
 #include <sys/file.h>
 
+#include <fstream>
+
 #include "ExtractFixture.h"
 #include "Files.h"
 #include "Memory.h"
@@ -32,21 +34,29 @@ protected:
     Bytes original;
 };
 
-// Makes the Cut believe that no memory can be committed (or that the query fails), so that the
-// tail goes through a temporary file.
-class ShortOfMemory {
+// Makes the Cut believe that `available` bytes can be committed, or that the query fails.
+class FakeMemoryStatus {
 public:
-    explicit ShortOfMemory(bool queryFails = false)
-        : m_previous(SetMemoryStatusQuery(queryFails ? FailedQuery : NothingToCommit)) {}
-    ~ShortOfMemory() { SetMemoryStatusQuery(m_previous); }
+    explicit FakeMemoryStatus(ULONGLONG available, bool queryFails = false) {
+        s_available = available;
+        m_previous = SetMemoryStatusQuery(queryFails ? FailedQuery : Query);
+    }
+    ~FakeMemoryStatus() { SetMemoryStatusQuery(m_previous); }
 
 private:
-    static BOOL NothingToCommit(MEMORYSTATUSEX* status) {
-        status->ullAvailPageFile = 0;
+    static BOOL Query(MEMORYSTATUSEX* status) {
+        status->ullAvailPageFile = s_available;
         return TRUE;
     }
     static BOOL FailedQuery(MEMORYSTATUSEX*) { return FALSE; }
+    static inline ULONGLONG s_available = 0;
     MemoryStatusQuery m_previous;
+};
+
+// No memory to commit: the tail goes through a temporary file.
+class ShortOfMemory : public FakeMemoryStatus {
+public:
+    explicit ShortOfMemory(bool queryFails = false) : FakeMemoryStatus(0, queryFails) {}
 };
 
 TEST_F(CopyOrCut, CopiesAcrossChunkBoundaries) {
@@ -164,6 +174,24 @@ TEST_F(CopyOrCut, InMemoryTailLongerThanOneTransferIsReadWholeBeforeWriting) {
     FileHandles::Close(handles.input);
     EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(100, 300));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(CopyOrCut, TailThatCannotBeAllocatedShows114AndLeavesTheInputUnchanged) {
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+    int policy = 0;
+    overcommit >> policy;
+    if (policy == 1) GTEST_SKIP() << "the kernel grants every allocation";
+    // A sparse terabyte whose tail the system claims it could hold, but no allocation can.
+    WriteBytes(folder / "big.bin", Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    ASSERT_EQ(truncate((folder / "big.bin").c_str(), 1LL << 40), 0);
+    FakeMemoryStatus plenty(~0ULL);
+    Run("big.bin", "head.bin", kModeCut, "0", "9");
+    EXPECT_EQ(MessageIds(), Ids{114});
+    EXPECT_EQ(messages.shown[0].type, 0u);
+    EXPECT_EQ(ReadBytes(folder / "head.bin"), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    struct stat info;
+    ASSERT_EQ(stat((folder / "big.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 1LL << 40);
 }
 
 TEST_F(CopyOrCut, NoRoomForTheTailLeavesTheInputUnchanged) {

@@ -1,0 +1,55 @@
+// The hex view's copy text and paste count (see HexClipboardText.h).
+#include "HexClipboardText.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "HexCaretMouse.h"
+
+namespace hexview {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::size_t kCountSize = 4;
+
+}  // namespace
+
+std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT nSelEnd,
+                          UINT nBytesPerRow) {
+    std::string text;
+    if (!HasSelection(nSelStart, nSelEnd) || pData == nullptr) return text;
+    if (nSelStart > nSelEnd) std::swap(nSelStart, nSelEnd);
+    if (nSelStart >= nLength) return text;
+    nSelEnd = std::min(nSelEnd, nLength - 1);
+    const UINT bpr = std::max<UINT>(nBytesPerRow, 1);
+
+    UINT nColumn = nSelEnd - nSelStart > bpr ? nSelStart % bpr : 0;
+    const std::size_t nCount = std::size_t{nSelEnd} - nSelStart + 1;
+    text.reserve(3 * (nCount + nColumn));
+    text.append(3 * std::size_t{nColumn}, ' ');  // the bytes of the first row before the selection
+    bool bLineStarted = false;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        const BYTE nByte = pData[nSelStart + i];
+        if (bLineStarted) text.push_back(' ');
+        bLineStarted = true;
+        text.push_back(kHexDigits[nByte >> 4]);
+        text.push_back(kHexDigits[nByte & 0x0F]);
+        ++nColumn;
+        if (nColumn == bpr || i + 1 == nCount) {
+            text.push_back('\n');
+            nColumn = 0;
+            bLineStarted = false;
+        }
+    }
+    return text;
+}
+
+UINT PasteByteCount(UINT nPos, UINT nCount, UINT nLength, std::size_t nBlockSize) {
+    if (nPos >= nLength) return 0;
+    const std::size_t nInBlock = nBlockSize > kCountSize ? nBlockSize - kCountSize : 0;
+    return static_cast<UINT>(
+        std::min<std::size_t>({nCount, nInBlock, std::size_t{nLength} - nPos}));
+}
+
+}  // namespace hexview

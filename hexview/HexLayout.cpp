@@ -1,0 +1,148 @@
+// The hex view's layout computation and scroll arithmetic (see HexLayout.h for the edge rules).
+#include "HexLayout.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace hexview {
+
+namespace {
+
+using Wide = long long;
+
+UINT CellExtent(int nMeasured) {
+    if (nMeasured < 1) return 1;
+    if (static_cast<UINT>(nMeasured) > kMaxCellExtent) return kMaxCellExtent;
+    return static_cast<UINT>(nMeasured);
+}
+
+LONG SaturateToLong(Wide nValue) {
+    return static_cast<LONG>(std::clamp<Wide>(nValue, INT32_MIN, INT32_MAX));
+}
+
+int SaturateToInt(Wide nValue) {
+    return static_cast<int>(std::clamp<Wide>(nValue, INT_MIN, INT_MAX));
+}
+
+// Bytes per row when auto-fit follows the view width: the largest n whose columns fit, each byte
+// taking cellsPerByte cells except the last, which needs no space behind its digits.
+Wide FitBytesPerRow(Wide nAvailable, Wide nCharWidth, Wide nCellsPerByte) {
+    if (nAvailable < 0) return 1;
+    const Wide nByteWidth = nCellsPerByte * nCharWidth;
+    Wide n = nAvailable / nByteWidth;
+    if (nAvailable % nByteWidth >= (nCellsPerByte - 1) * nCharWidth) ++n;
+    return n;
+}
+
+}  // namespace
+
+UINT ViewWidth(const HexLayout& layout) {
+    const Wide nWidth = Wide{layout.rcView.right} - layout.rcView.left;
+    return nWidth > 0 ? static_cast<UINT>(nWidth) : 0;
+}
+
+UINT ViewHeight(const HexLayout& layout) {
+    const Wide nHeight = Wide{layout.rcView.bottom} - layout.rcView.top;
+    return nHeight > 0 ? static_cast<UINT>(nHeight) : 0;
+}
+
+LayoutResult ComputeLayout(const LayoutInput& input) {
+    LayoutResult result{};
+    HexLayout& layout = result.layout;
+
+    const UINT cw = CellExtent(input.nCharWidth);
+    const UINT rh = CellExtent(input.nRowHeight);
+    layout.nCharWidth = cw;
+    layout.nRowHeight = rh;
+
+    Wide left = input.rcClient.left, top = input.rcClient.top;
+    Wide right = input.rcClient.right, bottom = input.rcClient.bottom;
+    if (input.bMultiLine) {
+        left += kViewInset;
+        top += kViewInset;
+        right -= kViewInset;
+        bottom -= kViewInset;
+    }
+    right = std::max(right, left);
+    bottom = std::max(bottom, top);
+    layout.rcView = {SaturateToLong(left), SaturateToLong(top), SaturateToLong(right),
+                     SaturateToLong(bottom)};
+
+    const UINT nHeight = ViewHeight(layout);
+    const UINT nWidth = ViewWidth(layout);
+    layout.nFullRows = nHeight / rh;
+    const UINT nRemainder = nHeight % rh;
+    layout.nVisibleRows = layout.nFullRows + (nRemainder != 0 ? 1 : 0);
+    layout.nLastRowHeight = nRemainder != 0 ? nRemainder : rh;
+
+    const UINT nDigits = std::min(input.nAddressDigits, kMaxAddressDigits);
+    layout.nAddressLeft = 0;
+    layout.nAddressWidth = input.bShowAddress ? nDigits * cw + kColumnGap : 0;
+
+    Wide n;
+    if (input.bAutoBytesPerRow && input.bMultiLine) {
+        const Wide nAvailable = Wide{nWidth} - layout.nAddressWidth;
+        n = input.bShowCharacters ? FitBytesPerRow(nAvailable - kColumnGap, cw, 4)
+                                  : FitBytesPerRow(nAvailable, cw, 3);
+    } else {
+        n = input.nBytesPerRowSetting;
+    }
+    if (!input.bMultiLine) n = input.nLength;  // a single-line control holds all bytes in one row
+    // Keep the content within signed 32-bit pixel coordinates (4 cells per byte covers both the
+    // hex and the character column).
+    const Wide nMaxBytesPerRow =
+        (Wide{kMaxContentWidth} - layout.nAddressWidth - kColumnGap) / (4 * Wide{cw});
+    n = std::clamp<Wide>(n, 1, nMaxBytesPerRow);
+    layout.nBytesPerRow = static_cast<UINT>(n);
+
+    layout.nHexLeft = layout.nAddressLeft + layout.nAddressWidth;
+    const UINT nHexTextWidth = static_cast<UINT>((3 * n - 1) * cw);
+    layout.nHexWidth = nHexTextWidth + kColumnGap;
+    if (input.bShowCharacters) {
+        layout.nCharsLeft = layout.nHexLeft + layout.nHexWidth;
+        layout.nCharsWidth = static_cast<UINT>(n * cw);
+        result.nContentWidth = layout.nCharsLeft + layout.nCharsWidth;
+    } else {
+        layout.nCharsLeft = 0;
+        layout.nCharsWidth = 0;
+        result.nContentWidth = layout.nHexLeft + nHexTextWidth;
+    }
+
+    result.nTotalRows = static_cast<UINT>((Wide{input.nLength} + n - 1) / n);
+    result.nMaxTopRow =
+        result.nTotalRows > layout.nFullRows ? result.nTotalRows - layout.nFullRows : 0;
+    result.nMaxHorzOffset = result.nContentWidth > nWidth ? result.nContentWidth - nWidth : 0;
+    return result;
+}
+
+void ClampScrollPositions(const LayoutResult& result, UINT& nTopRow, UINT& nHorzOffset) {
+    nTopRow = std::min(nTopRow, result.nMaxTopRow);
+    nHorzOffset = std::min(nHorzOffset, result.nMaxHorzOffset);
+}
+
+UINT ScrollTarget(UINT nPosition, long long nDelta, UINT nMax) {
+    // nDelta may be as large as a long long holds; saturate before adding.
+    const Wide nBound = Wide{UINT_MAX} + 1;
+    const Wide nTarget = Wide{nPosition} + std::clamp<Wide>(nDelta, -nBound, nBound);
+    return static_cast<UINT>(std::clamp<Wide>(nTarget, 0, nMax));
+}
+
+int WheelRows(short nWheelDelta) {
+    return nWheelDelta / -120;
+}
+
+ScrollBarValues VerticalScrollBar(const HexLayout& layout, UINT nTopRow, UINT nMaxTopRow) {
+    if (nMaxTopRow == 0) return {false, 0, 0, 0, 0};
+    return {true, 0, SaturateToInt(Wide{nMaxTopRow} + layout.nFullRows - 1), layout.nFullRows,
+            SaturateToInt(std::min(nTopRow, nMaxTopRow))};
+}
+
+ScrollBarValues HorizontalScrollBar(const HexLayout& layout, UINT nHorzOffset,
+                                    UINT nMaxHorzOffset) {
+    if (nMaxHorzOffset == 0) return {false, 0, 0, 0, 0};
+    const UINT nWidth = ViewWidth(layout);
+    return {true, 0, SaturateToInt(Wide{nMaxHorzOffset} + nWidth - 1), nWidth,
+            SaturateToInt(std::min(nHorzOffset, nMaxHorzOffset))};
+}
+
+}  // namespace hexview

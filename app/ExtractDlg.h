@@ -1,0 +1,59 @@
+// The main dialog: the range request (input and output file, Copy or Cut, start address, end
+// address or offset), the two file choosers, the Proceed command, the hints of the two pick
+// buttons, and the About entry of the system menu.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+#include "Dialog.h"
+#include "Gdi.h"
+#include "RangeRequest.h"
+#include "Resource.h"
+
+class CExtractDlg : public CDialog, public IExtractDialog {
+public:
+    explicit CExtractDlg(CWnd* pParent = nullptr);
+    ~CExtractDlg() override;
+
+    enum { IDD = IDD_EXTRACT_DIALOG };
+
+    // What range extraction needs of the dialog: the exchange of the request with the controls
+    // and the work text that takes the success message.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override {
+        return CDialog::UpdateData(bSaveAndValidate);
+    }
+    std::string& WorkText() override { return m_strTemp; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnBrowseInput();
+    afx_msg void OnBrowseOutput();
+    afx_msg void OnProceed();
+    // A minimised window shows no client area and is not dragged as an icon on Linux desktops,
+    // so the dialog paints nothing of its own and answers no drag-icon query.
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    CFont* m_pHexFont;           // the hex view's font; owned
+    int m_bHexViewOpen;          // nonzero while the hex view panel is unfolded
+    int m_nCompactHeight;        // window height with the panel folded
+    int m_nFullHeight;           // window height with the panel unfolded
+    unsigned char* m_pFileData;  // the input file's bytes shown by the hex view; owned
+    unsigned int m_nFindPos;     // where the next search in the hex view begins
+    HICON m_hAppIcon;            // the program's icon
+    std::string m_strTemp;       // the choosers' filter, and the Proceed command's message
+    // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
+    // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
+    RangeRequest m_request;
+    // The hex view bound to control 1012 (m_hexView) takes its place here with the hex view.
+    std::string m_strSearchText;  // the search text (edit 1015)
+    CButton m_btnPickStart;       // button 1017
+    CButton m_btnPickEnd;         // button 1018
+    CToolTipCtrl m_tooltip;       // the hints of 1017 and 1018
+};

@@ -1,0 +1,235 @@
+// The application object, the program's entry, and the passage of every input message through
+// PreTranslateMessage before the toolkit dispatches it.
+#include <cassert>
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "Gdi.h"
+#include "Layer.h"
+#include "Messages.h"
+#include "WinApp.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+std::string g_programName;
+
+// The program's file name without its folder and extension.
+std::string ProgramName(const char* argv0) {
+    std::string path;
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length > 0) {
+        path.assign(buffer, static_cast<std::size_t>(length));
+    } else if (argv0 != nullptr) {
+        path = argv0;
+    }
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+// Builds the message that an input event of the toolkit stands for. False for every other
+// event, and for events of windows that are not the program's.
+bool TranslateInputEvent(wxEvent& event, MSG& msg) {
+    auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (target == nullptr) return false;
+    const wxEventType type = event.GetEventType();
+    bool key = false;
+    if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_UP || type == wxEVT_CHAR) {
+        key = true;
+        auto& keyEvent = static_cast<wxKeyEvent&>(event);
+        const bool alt = keyEvent.AltDown() && !keyEvent.ControlDown();
+        if (type == wxEVT_CHAR) {
+            msg.message = alt ? WM_SYSCHAR : WM_CHAR;
+            const wxChar character = keyEvent.GetUnicodeKey();
+            msg.wParam = character != WXK_NONE ? static_cast<WPARAM>(character)
+                                               : static_cast<WPARAM>(keyEvent.GetKeyCode());
+        } else {
+            const bool down = type == wxEVT_CHAR_HOOK;
+            msg.message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+            msg.wParam = layer::VirtualKeyFromWx(keyEvent.GetKeyCode());
+        }
+        msg.lParam = 1 | (alt ? (1L << 29) : 0) | (type == wxEVT_KEY_UP ? (3L << 30) : 0);
+    } else if (type == wxEVT_MOTION) {
+        msg.message = WM_MOUSEMOVE;
+    } else if (type == wxEVT_LEFT_DOWN) {
+        msg.message = WM_LBUTTONDOWN;
+    } else if (type == wxEVT_LEFT_UP) {
+        msg.message = WM_LBUTTONUP;
+    } else if (type == wxEVT_LEFT_DCLICK) {
+        msg.message = WM_LBUTTONDBLCLK;
+    } else if (type == wxEVT_RIGHT_DOWN) {
+        msg.message = WM_RBUTTONDOWN;
+    } else if (type == wxEVT_RIGHT_UP) {
+        msg.message = WM_RBUTTONUP;
+    } else if (type == wxEVT_RIGHT_DCLICK) {
+        msg.message = WM_RBUTTONDBLCLK;
+    } else if (type == wxEVT_MIDDLE_DOWN) {
+        msg.message = WM_MBUTTONDOWN;
+    } else if (type == wxEVT_MIDDLE_UP) {
+        msg.message = WM_MBUTTONUP;
+    } else if (type == wxEVT_MIDDLE_DCLICK) {
+        msg.message = WM_MBUTTONDBLCLK;
+    } else if (type == wxEVT_MOUSEWHEEL) {
+        msg.message = WM_MOUSEWHEEL;
+    } else {
+        return false;
+    }
+
+    // The message is for the nearest window of the program: the control, or the window that
+    // holds a part of the toolkit's own.
+    layer::WindowRecord* record = layer::FindRecordOrAncestor(target);
+    if (record == nullptr) return false;
+    msg.hwnd = layer::ToHandle(record->window);
+    msg.time = static_cast<DWORD>(event.GetTimestamp());
+    const wxPoint mouse = wxGetMousePosition();
+    msg.pt = POINT{mouse.x, mouse.y};
+
+    if (!key) {
+        auto& mouseEvent = static_cast<wxMouseEvent&>(event);
+        WPARAM flags = 0;
+        if (mouseEvent.LeftIsDown()) flags |= MK_LBUTTON;
+        if (mouseEvent.RightIsDown()) flags |= MK_RBUTTON;
+        if (mouseEvent.MiddleIsDown()) flags |= MK_MBUTTON;
+        if (mouseEvent.ShiftDown()) flags |= MK_SHIFT;
+        if (mouseEvent.ControlDown()) flags |= MK_CONTROL;
+        if (msg.message == WM_MOUSEWHEEL) {
+            // One notch is 120; the point is on the screen.
+            const int delta = mouseEvent.GetWheelDelta() != 0
+                                  ? mouseEvent.GetWheelRotation() * 120 / mouseEvent.GetWheelDelta()
+                                  : 0;
+            msg.wParam = MAKEWPARAM(static_cast<unsigned>(flags), static_cast<unsigned>(delta));
+            msg.lParam = MAKELPARAM(static_cast<unsigned>(mouse.x), static_cast<unsigned>(mouse.y));
+        } else {
+            // In the client coordinates of the message's window.
+            const wxPoint point = record->window->ScreenToClient(
+                target->ClientToScreen(mouseEvent.GetPosition()));
+            msg.wParam = flags;
+            msg.lParam = MAKELPARAM(static_cast<unsigned>(point.x), static_cast<unsigned>(point.y));
+        }
+    }
+    return true;
+}
+
+class LayerApp : public wxApp {
+public:
+    // The program takes no command-line arguments.
+    bool OnInit() override { return true; }
+
+    int FilterEvent(wxEvent& event) override {
+        MSG msg = {};
+        if (!TranslateInputEvent(event, msg)) return Event_Skip;
+        bool used = false;
+        try {
+            used = layer::PreTranslateThroughTree(msg);
+        } catch (const std::exception& failure) {
+            AfxMessageBox(failure.what(), MB_ICONHAND);
+            used = true;
+        }
+        if (used) return Event_Processed;
+        // Alt+Space opens the system menu of the window.
+        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_SPACE) {
+            wxWindow* topLevel = wxGetTopLevelParent(layer::ToWindow(msg.hwnd));
+            layer::WindowRecord* record = layer::FindRecord(topLevel);
+            if (record != nullptr && (record->style & WS_SYSMENU)) {
+                layer::DispatchFromToolkit(layer::ToHandle(topLevel), WM_SYSCOMMAND, SC_KEYMENU,
+                                           VK_SPACE);
+                return Event_Processed;
+            }
+        }
+        return Event_Skip;
+    }
+};
+
+}  // namespace
+
+struct AppAccess {
+    static void Name(CWinApp& app, const std::string& name) {
+        app.m_strAppName = name;
+        app.m_pszAppName = app.m_strAppName.c_str();
+    }
+};
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const char* lpszAppName) {
+    assert(g_app == nullptr && "A program has one application object.");
+    g_app = this;
+    if (lpszAppName != nullptr) AppAccess::Name(*this, lpszAppName);
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::Run() {
+    wxTheApp->OnRun();
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const { return ::LoadIcon(nIDResource); }
+
+void CWinApp::OnHelp() {}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nullptr; }
+
+const char* AfxGetAppName() {
+    if (g_app != nullptr && g_app->m_pszAppName != nullptr) return g_app->m_pszAppName;
+    return g_programName.c_str();
+}
+
+BOOL AfxWinInit(int argc, char** argv) {
+    g_programName = ProgramName(argc > 0 ? argv[0] : nullptr);
+    if (g_app != nullptr && g_app->m_pszAppName == nullptr) {
+        std::string title;
+        AppAccess::Name(*g_app, AfxLoadString(AFX_IDS_APP_TITLE, title) ? title : g_programName);
+    }
+    wxApp::SetInstance(new LayerApp);
+    int toolkitArgc = argc;
+    if (!wxEntryStart(toolkitArgc, argv)) return FALSE;
+    wxTheApp->SetAppName(wxString::FromUTF8(g_programName));
+    wxTheApp->SetAppDisplayName(wxString::FromUTF8(AfxGetAppName()));
+    if (!wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return FALSE;
+    }
+    layer::InstallRealSinks();
+    return TRUE;
+}
+
+void AfxWinTerm() {
+    layer::RemoveRealSinks();
+    wxEntryCleanup();
+}
+
+int AfxWinMain(int argc, char** argv) {
+    if (!AfxWinInit(argc, argv)) {
+        std::fprintf(stderr, "%s: cannot open the display\n", g_programName.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (CWinApp* app = AfxGetApp()) {
+        status = app->InitInstance() ? app->Run() : app->ExitInstance();
+    }
+    AfxWinTerm();
+    return status;
+}
+
+void InitCommonControls() {}
+
+BOOL AfxEnableControlContainer() { return TRUE; }
+
+BOOL AfxOleInit() { return TRUE; }

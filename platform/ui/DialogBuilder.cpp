@@ -1,0 +1,239 @@
+// Dialog windows built from templates: dialog units, the controls in template order, and the
+// toolkit events of a dialog turned into the messages of its message map.
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "DialogTemplate.h"
+#include "Layer.h"
+
+namespace layer {
+namespace {
+
+// A static frame (SS_BLACKFRAME): a black rectangle along the edge of its window.
+class FrameWindow : public wxWindow {
+public:
+    FrameWindow(wxWindow* parent, int id, const wxRect& rect)
+        : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
+        });
+    }
+    bool AcceptsFocus() const override { return false; }
+};
+
+int ToolkitId(int id) { return id > 0 ? id : wxID_ANY; }
+
+// A static's text in the toolkit's form: SS_NOPREFIX shows '&' as it is.
+wxString StaticLabel(const WindowRecord& record) {
+    std::string text = record.text;
+    if (record.style & SS_NOPREFIX) {
+        std::string escaped;
+        for (char c : text) {
+            escaped += c;
+            if (c == '&') escaped += '&';
+        }
+        text = escaped;
+    }
+    return ToWx(text);
+}
+
+}  // namespace
+
+// A static wraps its text at its width, like the dialog's statics always do. A one-line static
+// whose text the dialog font draws wider than the template allows grows to the right instead of
+// losing its end, as far as the dialog reaches.
+void ApplyStaticText(WindowRecord& record) {
+    auto* label = dynamic_cast<wxStaticText*>(record.window);
+    if (label == nullptr) return;
+    const wxRect rect = label->GetRect();
+    wxString text = StaticLabel(record);
+    wxString body = text;
+    while (body.EndsWith("\n")) body.RemoveLast();
+    const bool oneLine = !body.Contains("\n") && rect.height < 2 * label->GetCharHeight();
+    label->SetLabel(text);
+    if (oneLine) {
+        const int parentWidth = label->GetParent()->GetClientSize().x;
+        const int wanted = std::max(rect.width, label->GetBestSize().x);
+        label->SetSize(rect.x, rect.y, std::min(wanted, std::max(rect.width, parentWidth - rect.x)),
+                       rect.height);
+    } else {
+        label->Wrap(rect.width);
+        label->SetSize(rect);
+    }
+}
+
+wxSize DialogBaseUnits(const wxWindow* window) {
+    // The average width of the letters, as the dialog units of a dialog font are defined.
+    const wxSize letters =
+        window->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return wxSize((letters.x / 26 + 1) / 2, window->GetCharHeight());
+}
+
+namespace {
+
+int MulDivRounded(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+
+}  // namespace
+
+wxRect MapDialogRect(const wxSize& baseUnits, int x, int y, int cx, int cy) {
+    // Both edges are converted, so neighbouring controls meet where the template says.
+    const int left = MulDivRounded(x, baseUnits.x, 4);
+    const int top = MulDivRounded(y, baseUnits.y, 8);
+    const int right = MulDivRounded(x + cx, baseUnits.x, 4);
+    const int bottom = MulDivRounded(y + cy, baseUnits.y, 8);
+    return wxRect(left, top, right - left, bottom - top);
+}
+
+namespace {
+
+wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const wxRect& rect,
+                        WindowKind& kind) {
+    const wxString text = ToWx(item.text != nullptr ? item.text : "");
+    const int id = ToolkitId(item.id);
+    switch (item.controlClass) {
+        case ControlClass::Edit: {
+            kind = WindowKind::Edit;
+            long style = 0;
+            if (item.style & ES_MULTILINE) {
+                style |= wxTE_MULTILINE;
+                if (item.style & ES_AUTOHSCROLL) style |= wxHSCROLL;
+            }
+            if (item.style & ES_READONLY) style |= wxTE_READONLY;
+            if (!(item.style & WS_BORDER)) style |= wxBORDER_NONE;
+            return new wxTextCtrl(dialog, id, text, rect.GetPosition(), rect.GetSize(), style);
+        }
+        case ControlClass::Button:
+            switch (item.style & BS_TYPEMASK) {
+                case BS_GROUPBOX:
+                    kind = WindowKind::GroupBox;
+                    return new wxStaticBox(dialog, id, text, rect.GetPosition(), rect.GetSize());
+                case BS_AUTORADIOBUTTON:
+                    kind = WindowKind::RadioButton;
+                    return new wxRadioButton(dialog, id, text, rect.GetPosition(), rect.GetSize(),
+                                             (item.style & WS_GROUP) ? wxRB_GROUP : 0);
+                default: {
+                    kind = WindowKind::PushButton;
+                    // A button with BS_ICON shows its image, never its text.
+                    auto* button =
+                        new wxButton(dialog, id, (item.style & BS_ICON) ? wxString() : text,
+                                     rect.GetPosition(), rect.GetSize());
+                    if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) button->SetDefault();
+                    return button;
+                }
+            }
+        case ControlClass::Static:
+            if ((item.style & SS_TYPEMASK) == SS_BLACKFRAME) {
+                kind = WindowKind::Frame;
+                return new FrameWindow(dialog, id, rect);
+            }
+            kind = WindowKind::Static;
+            return new wxStaticText(dialog, id, wxString(), rect.GetPosition(), rect.GetSize(),
+                                    wxST_NO_AUTORESIZE);
+    }
+    return nullptr;
+}
+
+void CommandFromControl(wxWindow* dialog, wxCommandEvent& event) {
+    auto* control = dynamic_cast<wxWindow*>(event.GetEventObject());
+    WindowRecord* record = FindRecord(control);
+    if (record == nullptr) {
+        event.Skip();
+        return;
+    }
+    DispatchFromToolkit(ToHandle(dialog), WM_COMMAND,
+                        MAKEWPARAM(static_cast<unsigned>(record->id), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(ToHandle(control)));
+}
+
+void BindDialogEvents(wxDialog* dialog) {
+    dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
+    dialog->Bind(wxEVT_RADIOBUTTON,
+                 [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
+    // The close box: a system command, whose default processing ends in IDCANCEL.
+    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
+        if (!event.CanVeto() || FindRecord(dialog) == nullptr) {
+            event.Skip();
+            return;
+        }
+        event.Veto();
+        DispatchFromToolkit(ToHandle(dialog), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    // A right-click into the dialog's free area (statics and frames let clicks through to the
+    // dialog) shows the system menu; controls keep their own context menus.
+    dialog->Bind(wxEVT_CONTEXT_MENU, [dialog](wxContextMenuEvent& event) {
+        auto* origin = dynamic_cast<wxWindow*>(event.GetEventObject());
+        WindowRecord* record = FindRecord(origin);
+        const bool freeArea =
+            origin == dialog ||
+            (record != nullptr && (record->kind == WindowKind::Static ||
+                                   record->kind == WindowKind::Frame ||
+                                   record->kind == WindowKind::GroupBox));
+        if (!freeArea) {
+            event.Skip();
+            return;
+        }
+        wxPoint point = event.GetPosition();
+        // Shift+F10 and the menu key open it at the client area's corner.
+        if (point == wxDefaultPosition) point = dialog->ClientToScreen(wxPoint(0, 0));
+        CWnd* object = CWnd::FromHandle(ToHandle(dialog));
+        if (object != nullptr) ShowSystemMenu(object, POINT{point.x, point.y});
+    });
+}
+
+}  // namespace
+
+void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wxWindow* parent) {
+    long style = wxCAPTION;
+    if (dialogTemplate.style & WS_SYSMENU) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (dialogTemplate.style & WS_THICKFRAME) style |= wxRESIZE_BORDER;
+    if (parent == nullptr) style |= wxDIALOG_NO_PARENT;
+    auto* window = new wxDialog(parent, wxID_ANY, ToWx(dialogTemplate.caption), wxDefaultPosition,
+                                wxDefaultSize, style);
+    // The template's font stands for the desktop's own dialog font.
+    window->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+
+    WindowRecord& record = RegisterWindow(window, WindowKind::TopLevel, 0, dialogTemplate.style,
+                                          dialogTemplate.exStyle, dialogTemplate.caption);
+    record.object = &dialog;
+    dialog.m_hWnd = ToHandle(window);
+
+    const wxSize baseUnits = DialogBaseUnits(window);
+    window->SetClientSize(MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize());
+
+    for (std::size_t i = 0; i < dialogTemplate.itemCount; ++i) {
+        const DialogItemTemplate& item = dialogTemplate.items[i];
+        const wxRect rect = MapDialogRect(baseUnits, item.x, item.y, item.cx, item.cy);
+        WindowKind kind = WindowKind::Custom;
+        wxWindow* control = CreateControl(window, item, rect, kind);
+        WindowRecord& controlRecord = RegisterWindow(control, kind, item.id, item.style, 0,
+                                                     item.text != nullptr ? item.text : "");
+        record.controls.push_back(control);
+        if (kind == WindowKind::Static) ApplyStaticText(controlRecord);
+        if (kind == WindowKind::PushButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            record.defaultId = static_cast<UINT>(item.id);
+        }
+        if (!(item.style & WS_VISIBLE)) control->Hide();
+        if (item.style & WS_DISABLED) control->Disable();
+        // Tab visits only the controls with WS_TABSTOP; the others are reached by their
+        // mnemonic, the mouse or the arrow keys.
+        if (!(item.style & WS_TABSTOP)) control->DisableFocusFromKeyboard();
+    }
+    BindDialogEvents(window);
+}
+
+}  // namespace layer

@@ -1,0 +1,66 @@
+// The program's icons, made from the XPM images of the resources.
+#include <map>
+#include <wx/icon.h>
+#include <wx/image.h>
+
+#include "Gdi.h"
+#include "Icons.h"
+#include "Layer.h"
+
+HICON LoadIcon(UINT nIDResource) {
+    static std::map<UINT, std::unique_ptr<layer::IconHandle>> loaded;
+    auto found = loaded.find(nIDResource);
+    if (found != loaded.end()) return reinterpret_cast<HICON>(found->second.get());
+    const res::IconResource* resource = res::FindIcon(nIDResource);
+    if (resource == nullptr) return nullptr;
+    auto icon = std::make_unique<layer::IconHandle>();
+    icon->id = nIDResource;
+    for (std::size_t i = 0; i < resource->imageCount; ++i) {
+        icon->images.emplace_back(resource->images[i].xpm);
+    }
+    HICON handle = reinterpret_cast<HICON>(icon.get());
+    loaded[nIDResource] = std::move(icon);
+    return handle;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXICON:
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+namespace layer {
+
+const IconHandle* FromIconHandle(HICON hIcon) { return reinterpret_cast<const IconHandle*>(hIcon); }
+
+wxBitmap IconImageToFit(HICON hIcon, int width, int height) {
+    const IconHandle* icon = FromIconHandle(hIcon);
+    if (icon == nullptr || icon->images.empty()) return wxBitmap();
+    for (const wxBitmap& image : icon->images) {
+        if (image.GetWidth() <= width && image.GetHeight() <= height) return image;
+    }
+    const int side = std::max(1, std::min(width, height));
+    wxImage smallest = icon->images.back().ConvertToImage();
+    smallest.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
+    return wxBitmap(smallest);
+}
+
+wxIconBundle IconBundleOf(HICON first, HICON second) {
+    wxIconBundle bundle;
+    for (HICON handle : {first, second}) {
+        const IconHandle* icon = FromIconHandle(handle);
+        if (icon == nullptr) continue;
+        for (const wxBitmap& image : icon->images) {
+            wxIcon converted;
+            converted.CopyFromBitmap(image);
+            bundle.AddIcon(converted);
+        }
+    }
+    return bundle;
+}
+
+}  // namespace layer

@@ -1,0 +1,89 @@
+// Menus, popup menus and the system menu.
+#include "Menu.h"
+
+#include <wx/menu.h>
+
+#include "Layer.h"
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* lpszNewItem) {
+    Item item;
+    item.flags = nFlags;
+    item.id = (nFlags & MF_SEPARATOR) ? 0 : static_cast<UINT>(nIDNewItem);
+    item.text = lpszNewItem != nullptr ? lpszNewItem : "";
+    m_items.push_back(item);
+    return TRUE;
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const {
+    if (nPos < 0 || static_cast<std::size_t>(nPos) >= m_items.size()) return static_cast<UINT>(-1);
+    return m_items[static_cast<std::size_t>(nPos)].id;
+}
+
+int CMenu::GetMenuString(UINT nIDItem, std::string& text, UINT nFlags) const {
+    constexpr UINT kByPosition = 0x0400;
+    text.clear();
+    if (nFlags & kByPosition) {
+        if (nIDItem >= m_items.size()) return 0;
+        text = m_items[nIDItem].text;
+        return static_cast<int>(text.size());
+    }
+    for (const Item& item : m_items) {
+        if (!(item.flags & MF_SEPARATOR) && item.id == nIDItem) {
+            text = item.text;
+            return static_cast<int>(text.size());
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+class RealPopupMenus : public IPopupMenuSink {
+public:
+    UINT TrackPopupMenu(const CMenu& menu, POINT screenPoint, CWnd* pOwner) override {
+        wxWindow* owner = pOwner != nullptr ? layer::ToWindow(pOwner->m_hWnd) : nullptr;
+        if (owner == nullptr) return 0;
+        wxMenu popup;
+        for (const CMenu::Item& item : menu.Items()) {
+            if (item.flags & MF_SEPARATOR) {
+                popup.AppendSeparator();
+                continue;
+            }
+            wxMenuItem* entry = popup.Append(static_cast<int>(item.id), layer::ToWx(item.text));
+            entry->Enable(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+        }
+        const int chosen = owner->GetPopupMenuSelectionFromUser(
+            popup, owner->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y)));
+        return chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
+    }
+};
+
+RealPopupMenus g_realPopupMenus;
+IPopupMenuSink* g_popupMenuSink = &g_realPopupMenus;
+
+}  // namespace
+
+IPopupMenuSink* SetPopupMenuSink(IPopupMenuSink* sink) {
+    IPopupMenuSink* previous = g_popupMenuSink;
+    g_popupMenuSink = sink != nullptr ? sink : &g_realPopupMenus;
+    return previous;
+}
+
+UINT TrackPopupMenuThroughSink(const CMenu& menu, POINT screenPoint, CWnd* pOwner) {
+    return g_popupMenuSink->TrackPopupMenu(menu, screenPoint, pOwner);
+}
+
+namespace layer {
+
+void ShowSystemMenu(CWnd* window, POINT screenPoint) {
+    CMenu* menu = window->GetSystemMenu(FALSE);
+    if (menu == nullptr) return;
+    const HWND handle = window->m_hWnd;
+    const UINT chosen = TrackPopupMenuThroughSink(*menu, screenPoint, window);
+    if (chosen == 0 || !IsWindow(handle)) return;
+    DispatchFromToolkit(handle, WM_SYSCOMMAND, chosen,
+                        MAKELPARAM(static_cast<unsigned>(screenPoint.x),
+                                   static_cast<unsigned>(screenPoint.y)));
+}
+
+}  // namespace layer

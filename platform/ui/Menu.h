@@ -1,0 +1,44 @@
+// Menus: a list of items, each a command with its text, or a separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "UiTypes.h"
+
+class CWnd;
+
+class CMenu {
+public:
+    struct Item {
+        UINT flags;  // MF_STRING or MF_SEPARATOR, with MF_GRAYED / MF_DISABLED
+        UINT id;
+        std::string text;
+    };
+
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
+    UINT GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
+    // The id of the item at nPos; 0 for a separator, -1 (as UINT) past the end.
+    UINT GetMenuItemID(int nPos) const;
+    int GetMenuString(UINT nIDItem, std::string& text, UINT nFlags) const;
+    const std::vector<Item>& Items() const { return m_items; }
+    void RemoveAll() { m_items.clear(); }
+
+private:
+    std::vector<Item> m_items;
+};
+
+// Shows a popup menu at a point on the screen and returns the chosen item's id, or 0 when the
+// menu was closed without a choice. Every popup menu passes one replaceable sink, so tests see
+// the items and choose one.
+class IPopupMenuSink {
+public:
+    virtual ~IPopupMenuSink() = default;
+    virtual UINT TrackPopupMenu(const CMenu& menu, POINT screenPoint, CWnd* pOwner) = 0;
+};
+
+// Installs the sink for popup menus; returns the previous one. Null restores the real menus.
+IPopupMenuSink* SetPopupMenuSink(IPopupMenuSink* sink);
+
+// Shows the menu through the sink.
+UINT TrackPopupMenuThroughSink(const CMenu& menu, POINT screenPoint, CWnd* pOwner);

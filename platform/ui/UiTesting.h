@@ -1,0 +1,45 @@
+// Driving the program's windows from tests: a script runs inside a dialog's modal loop, the
+// toolkit gets time to process events, and keys and clicks travel as real input through the
+// display server, so they take the same path as a person's.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Dialog.h"
+
+namespace UiTesting {
+
+// Runs `script` inside the modal loop of `dialog`, once the dialog is shown and has the focus,
+// and returns what DoModal returns. A dialog that the script leaves running, or that still runs
+// after `timeoutSeconds`, is ended with IDABORT.
+INT_PTR RunModal(CDialog& dialog, const std::function<void(CDialog&)>& script,
+                 int timeoutSeconds = 60);
+
+// Runs `script` in the same way inside the next dialog that anything shows with DoModal.
+void OnNextModalDialog(const std::function<void(CDialog&)>& script, int timeoutSeconds = 60);
+
+// Processes events until `done` holds or `timeoutMs` milliseconds have passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Processes events for `milliseconds`.
+void Pump(int milliseconds = 150);
+
+// A key press and release (virtual key code) with the given modifiers held.
+void PressKey(UINT virtualKey, bool alt = false, bool shift = false, bool control = false);
+// Types text as key presses.
+void TypeText(const std::string& text);
+// A click of the left (or right) mouse button in the middle of the window, or at a point of
+// its client area.
+void Click(CWnd* window, bool right = false);
+void ClickAt(CWnd* window, POINT client, bool right = false);
+// What the desktop sends when the user clicks the close box of a top-level window.
+void ClickCloseBox(CWnd* window);
+
+// The hint that the window shows while the mouse rests on it; empty when it has none.
+std::string HintOf(CWnd* window);
+// The window's rectangle in the client coordinates of its top-level window.
+RECT RectInDialog(CWnd* window);
+// Whether the dialog's modal loop is running.
+bool IsRunning(CDialog& dialog);
+
+}  // namespace UiTesting

@@ -1,0 +1,74 @@
+// The dialog templates of the program.
+#include "DialogTemplate.h"
+
+#include "Resource.h"
+
+namespace res {
+namespace {
+
+// The Close button carries the cancel command (IDCANCEL) that ends a dialog.
+constexpr int kCancelId = 2;
+
+constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kEdit = kChild | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kPush = kChild | BS_PUSHBUTTON | WS_TABSTOP;
+constexpr std::uint32_t kLabel = kChild | SS_LEFT | WS_GROUP;
+
+// The main dialog. The controls below the divider 1013 form the hex view panel.
+const DialogItemTemplate kExtractDialogItems[] = {
+    {ControlClass::Static, IDC_STATIC, "&Input file", 7, 9, 30, 8, kLabel},
+    {ControlClass::Edit, IDC_INPUT_FILE, "", 50, 7, 193, 14, kEdit},
+    {ControlClass::Button, IDC_BROWSE_INPUT, "...", 251, 7, 26, 14, kPush},
+    {ControlClass::Static, IDC_STATIC, "&Output file", 7, 31, 35, 8, kLabel},
+    {ControlClass::Edit, IDC_OUTPUT_FILE, "", 50, 29, 193, 14, kEdit},
+    {ControlClass::Button, IDC_BROWSE_OUTPUT, "...", 251, 30, 26, 14, kPush},
+    {ControlClass::Button, IDC_MODE_COPY, "&Copy range to file", 22, 64, 73, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP},
+    {ControlClass::Button, IDC_MODE_CUT, "Cu&t range to file", 22, 81, 68, 10,
+     kChild | BS_AUTORADIOBUTTON},
+    {ControlClass::Static, IDC_STATIC, "Start &address", 130, 65, 44, 8, kLabel},
+    {ControlClass::Edit, IDC_START, "", 185, 62, 57, 14, kEdit},
+    {ControlClass::Button, IDC_END_ADDRESS, "&End address", 130, 81, 55, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP},
+    {ControlClass::Button, IDC_END_OFFSET, "O&ffset", 130, 92, 37, 10,
+     kChild | BS_AUTORADIOBUTTON},
+    {ControlClass::Edit, IDC_END, "", 185, 84, 57, 14, kEdit},
+    {ControlClass::Button, IDC_PROCEED, "&Proceed", 168, 149, 50, 14,
+     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Static, IDC_STATIC,
+     "Addresses may be in HEX or DEC format. Please enter the HEX numbers as \"0x000...\".\n",
+     22, 115, 237, 20, kLabel},
+    {ControlClass::Button, kCancelId, "Close", 227, 149, 50, 14, kPush},
+    {ControlClass::Button, IDC_STATIC, "Parameters", 7, 49, 270, 87, kChild | BS_GROUPBOX},
+    {ControlClass::Button, IDC_HEXVIEW_TOGGLE, "Hex view >>", 7, 149, 50, 14, kPush},
+    {ControlClass::Edit, IDC_HEXVIEW, "", 1, 173, 282, 82, kEdit | ES_MULTILINE},
+    {ControlClass::Static, IDC_DIVIDER, "", 7, 171, 270, 1, WS_CHILD | SS_BLACKFRAME},
+    {ControlClass::Button, IDC_STATIC, "Range:", 123, 54, 148, 56, kChild | BS_GROUPBOX},
+    {ControlClass::Static, IDC_STATIC,
+     "Select input file using [...] button to see its contents here (works only if Hex viewer "
+     "is open). Hex viewer doesn't support files larger than ~500Mb (too slow).",
+     0, 276, 283, 17, kLabel},
+    {ControlClass::Edit, IDC_SEARCH_TEXT, "", 36, 259, 193, 14, kEdit},
+    {ControlClass::Button, IDC_FIND_NEXT, "&Find next", 233, 259, 50, 14, kPush},
+    {ControlClass::Static, IDC_STATIC, "Find &text:", 2, 262, 32, 8, kLabel},
+    {ControlClass::Button, IDC_PICK_START, "Button2", 245, 62, 20, 14, kPush | BS_ICON},
+    {ControlClass::Button, IDC_PICK_END, "Button2", 245, 84, 20, 14, kPush | BS_ICON},
+};
+
+const DialogTemplate kTemplates[] = {
+    {IDD_EXTRACT_DIALOG, "Kelto", 284, 294,
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
+     WS_EX_APPWINDOW, "MS Shell Dlg", 8, kExtractDialogItems,
+     sizeof(kExtractDialogItems) / sizeof(kExtractDialogItems[0])},
+};
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(unsigned id) {
+    for (const DialogTemplate& dialog : kTemplates) {
+        if (dialog.id == id) return &dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace res

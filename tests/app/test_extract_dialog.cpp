@@ -1,0 +1,451 @@
+// The main dialog as a user meets it: its state at start, the keys that run and end it, the two
+// file choosers, and Proceed with the files it writes and the messages it shows.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "ExtractApp.h"
+#include "ExtractDlg.h"
+#include "FileDialog.h"
+#include "Files.h"
+#include "Menu.h"
+#include "Recorders.h"
+#include "TestFiles.h"
+#include "UiTesting.h"
+
+namespace {
+
+using testsupport::Bytes;
+using UiTesting::Pump;
+using UiTesting::PumpUntil;
+
+// Answers the file choosers from a list, and notes what each one was asked.
+class ScriptedFileDialogs : public IFileDialogSink {
+public:
+    ScriptedFileDialogs() { m_previous = SetFileDialogSink(this); }
+    ~ScriptedFileDialogs() override { SetFileDialogSink(m_previous); }
+
+    void Choose(const std::string& path) { m_answers.push_back(path); }
+    void Cancel() { m_answers.push_back(std::string()); }
+
+    int RunFileDialog(const FileDialogRequest& request, std::string& path) override {
+        requests.push_back(request);
+        if (m_answers.empty()) return IDCANCEL;
+        const std::string answer = m_answers.front();
+        m_answers.pop_front();
+        if (answer.empty()) return IDCANCEL;
+        path = answer;
+        return IDOK;
+    }
+
+    std::vector<FileDialogRequest> requests;
+
+private:
+    std::deque<std::string> m_answers;
+    IFileDialogSink* m_previous = nullptr;
+};
+
+// Chooses an entry of every popup menu, and notes what the menus offered.
+class ChoosingPopupMenus : public IPopupMenuSink {
+public:
+    explicit ChoosingPopupMenus(UINT choice) : m_choice(choice) { m_previous = SetPopupMenuSink(this); }
+    ~ChoosingPopupMenus() override { SetPopupMenuSink(m_previous); }
+    UINT TrackPopupMenu(const CMenu& menu, POINT, CWnd*) override {
+        ++shown;
+        items = menu.Items();
+        return m_choice;
+    }
+    int shown = 0;
+    std::vector<CMenu::Item> items;
+
+private:
+    UINT m_choice;
+    IPopupMenuSink* m_previous = nullptr;
+};
+
+std::string TextOf(CDialog& dialog, int id) {
+    std::string text;
+    dialog.GetDlgItem(id)->GetWindowText(text);
+    return text;
+}
+
+void SetText(CDialog& dialog, int id, const std::string& text) {
+    dialog.GetDlgItem(id)->SetWindowText(text.c_str());
+}
+
+bool IsChecked(CDialog& dialog, int id) {
+    return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck() == BST_CHECKED;
+}
+
+int FocusedId() {
+    CWnd* focus = CWnd::GetFocus();
+    return focus != nullptr ? focus->GetDlgCtrlID() : 0;
+}
+
+class ExtractDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+        m_previousDirectory = here;
+        // Bare file names are completed with the current directory.
+        ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(m_previousDirectory.c_str()), 0); }
+
+    // Clicks a button and waits until the command it runs has shown a message box.
+    void ClickAndWaitForMessage(CDialog& dialog, int id) {
+        const std::size_t before = messages.shown.size();
+        UiTesting::Click(dialog.GetDlgItem(id));
+        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() > before; })) << "button " << id;
+    }
+
+    std::vector<UINT> MessageIds() const { return messages.Ids(); }
+
+    testsupport::TempFolder folder;
+    testsupport::RecordingMessages messages;
+    ScriptedFileDialogs choosers;
+
+private:
+    std::string m_previousDirectory;
+};
+
+TEST_F(ExtractDialogTest, StartsWithTheFocusInTheInputFileAndTheFirstChoices) {
+    CExtractDlg dialog;
+    ChoosingPopupMenus menus(0);
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        EXPECT_EQ(FocusedId(), IDC_INPUT_FILE);
+        EXPECT_TRUE(IsChecked(d, IDC_MODE_COPY));
+        EXPECT_FALSE(IsChecked(d, IDC_MODE_CUT));
+        EXPECT_TRUE(IsChecked(d, IDC_END_ADDRESS));
+        EXPECT_FALSE(IsChecked(d, IDC_END_OFFSET));
+        for (int id : {IDC_INPUT_FILE, IDC_OUTPUT_FILE, IDC_START, IDC_END, IDC_HEXVIEW, IDC_SEARCH_TEXT}) {
+            EXPECT_EQ(TextOf(d, id), "") << id;
+        }
+        std::string caption;
+        d.GetWindowText(caption);
+        EXPECT_EQ(caption, "Kelto");
+        EXPECT_EQ(d.GetIcon(TRUE), LoadIcon(IDR_MAINFRAME));
+        EXPECT_EQ(d.GetIcon(FALSE), LoadIcon(IDR_MAINFRAME));
+        EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_PICK_START))->GetIcon(), LoadIcon(IDI_HAND_LEFT));
+        EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_PICK_END))->GetIcon(), LoadIcon(IDI_HAND_RIGHT));
+        EXPECT_EQ(UiTesting::HintOf(d.GetDlgItem(IDC_PICK_START)),
+                  "Pick current selection start position in HexView as a start address");
+        EXPECT_EQ(UiTesting::HintOf(d.GetDlgItem(IDC_PICK_END)),
+                  "Pick current selection start position in HexView as an end address");
+        EXPECT_EQ(d.GetDefID(), static_cast<UINT>(IDC_PROCEED));
+        EXPECT_EQ(d.GetDlgItem(IDOK), nullptr);
+
+        UiTesting::PressKey(VK_SPACE, true);
+        EXPECT_TRUE(PumpUntil([&] { return menus.shown == 1; }));
+    });
+    // The system menu ends with a separator and the About entry.
+    ASSERT_GE(menus.items.size(), 2u);
+    const CMenu::Item& separator = menus.items[menus.items.size() - 2];
+    const CMenu::Item& about = menus.items.back();
+    EXPECT_TRUE(separator.flags & MF_SEPARATOR);
+    EXPECT_EQ(about.id, static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(about.text, "&About Kelto...");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ExtractDialogTest, EscTheCloseButtonTheCloseBoxAndTheMenusCloseEndTheDialog) {
+    const std::vector<std::pair<const char*, std::function<void(CDialog&)>>> ways = {
+        {"Esc", [](CDialog&) { UiTesting::PressKey(VK_ESCAPE); }},
+        {"Close button", [](CDialog& d) { UiTesting::Click(d.GetDlgItem(IDCANCEL)); }},
+        {"close box", [](CDialog& d) { UiTesting::ClickCloseBox(&d); }},
+        {"Esc in an edit with text", [](CDialog& d) {
+             d.GetDlgItem(IDC_START)->SetFocus();
+             UiTesting::TypeText("12");
+             UiTesting::PressKey(VK_ESCAPE);
+         }},
+    };
+    for (const auto& way : ways) {
+        CExtractDlg dialog;
+        const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
+            way.second(d);
+            PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
+        });
+        EXPECT_EQ(result, IDCANCEL) << way.first;
+    }
+    {
+        CExtractDlg dialog;
+        ChoosingPopupMenus menus(SC_CLOSE);
+        EXPECT_EQ(UiTesting::RunModal(dialog, [](CDialog& d) {
+                      RECT client;
+                      d.GetClientRect(&client);
+                      UiTesting::ClickAt(&d, POINT{client.right / 2, client.bottom - 2}, true);
+                      PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
+                  }),
+                  IDCANCEL);
+        EXPECT_EQ(menus.shown, 1);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ExtractDialogTest, EnterInTheEditsRunsProceed) {
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        for (int id : {IDC_INPUT_FILE, IDC_OUTPUT_FILE, IDC_START, IDC_END}) {
+            d.GetDlgItem(id)->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return FocusedId() == id; }));
+            const std::size_t before = messages.shown.size();
+            UiTesting::PressKey(VK_RETURN);
+            ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() == before + 1; })) << id;
+            EXPECT_TRUE(UiTesting::IsRunning(d));
+        }
+    });
+    // With every field empty, Proceed refuses the request.
+    EXPECT_EQ(MessageIds(), std::vector<UINT>(4, IDS_EMPTY_FIELDS));
+}
+
+TEST_F(ExtractDialogTest, ProceedCopiesTheRangeTypedOnTheKeyboard) {
+    const Bytes input = testsupport::PatternBytes(4096);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        UiTesting::TypeText(folder / "input.bin");
+        UiTesting::PressKey(VK_TAB);  // to "..."
+        UiTesting::PressKey(VK_TAB);
+        UiTesting::TypeText(folder / "copy.bin");
+        UiTesting::PressKey('A', true);  // Alt+A: "Start &address"
+        UiTesting::TypeText("0x10");
+        UiTesting::PressKey(VK_TAB);
+        UiTesting::TypeText("0x1f");
+        ASSERT_EQ(TextOf(d, IDC_END), "0x1f");
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), folder / "input.bin");
+    });
+    ASSERT_EQ(MessageIds(), std::vector<UINT>{0});
+    EXPECT_EQ(messages.shown[0].text,
+              "The range was successfuly copied to file " + (folder / "copy.bin"));
+    EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(testsupport::ReadBytes(folder / "copy.bin"), testsupport::Slice(input, 16, 16));
+    EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), input);
+}
+
+TEST_F(ExtractDialogTest, ProceedCutsByOffsetAndShowsTheCompletedOutputName) {
+    const Bytes input = testsupport::PatternBytes(1000);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        SetText(d, IDC_INPUT_FILE, folder / "input.bin");
+        SetText(d, IDC_OUTPUT_FILE, "piece.bin");
+        SetText(d, IDC_START, "100");
+        SetText(d, IDC_END, "50");
+        UiTesting::Click(d.GetDlgItem(IDC_MODE_CUT));
+        UiTesting::Click(d.GetDlgItem(IDC_END_OFFSET));
+        ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_MODE_CUT) && IsChecked(d, IDC_END_OFFSET); }));
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        EXPECT_EQ(TextOf(d, IDC_OUTPUT_FILE), folder / "piece.bin");
+        EXPECT_TRUE(IsChecked(d, IDC_MODE_CUT));
+    });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The range was successfuly cut to file " + (folder / "piece.bin"));
+    EXPECT_EQ(testsupport::ReadBytes(folder / "piece.bin"), testsupport::Slice(input, 100, 50));
+    Bytes rest = testsupport::Slice(input, 0, 100);
+    const Bytes tail = testsupport::Slice(input, 150, 850);
+    rest.insert(rest.end(), tail.begin(), tail.end());
+    EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), rest);
+}
+
+TEST_F(ExtractDialogTest, ProceedShowsEachRefusalInItsMessageBox) {
+    const Bytes input = testsupport::PatternBytes(100);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* start;
+        const char* end;
+        UINT message;
+        UINT icon;
+    };
+    const std::string in = folder / "input.bin";
+    const Case cases[] = {
+        {"", "out.bin", "0", "1", IDS_EMPTY_FIELDS, MB_ICONEXCLAMATION},
+        {in.c_str(), in.c_str(), "0", "1", IDS_SAME_FILE, MB_ICONEXCLAMATION},
+        {in.c_str(), "out.bin", "zz", "1", IDS_INVALID_START, MB_ICONEXCLAMATION},
+        {in.c_str(), "out.bin", "5", "4", IDS_END_BELOW_START, MB_ICONEXCLAMATION},
+        {in.c_str(), "out.bin", "200", "300", IDS_START_BEYOND_END, MB_ICONEXCLAMATION},
+        {in.c_str(), folder.Path().c_str(), "0", "1", IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND},
+    };
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        for (const Case& c : cases) {
+            messages.shown.clear();
+            SetText(d, IDC_INPUT_FILE, c.input);
+            SetText(d, IDC_OUTPUT_FILE, c.output);
+            SetText(d, IDC_START, c.start);
+            SetText(d, IDC_END, c.end);
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            Pump(100);
+            ASSERT_EQ(MessageIds(), std::vector<UINT>{c.message}) << c.start << " " << c.end;
+            EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, c.icon) << c.message;
+            EXPECT_TRUE(UiTesting::IsRunning(d));
+        }
+    });
+    EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), input);
+}
+
+// What the user typed besides the input path, as the dialog shows it.
+struct OtherValues {
+    std::string output, start, end;
+    bool cut, offset;
+    bool operator==(const OtherValues& other) const {
+        return output == other.output && start == other.start && end == other.end &&
+               cut == other.cut && offset == other.offset;
+    }
+};
+
+OtherValues ReadOtherValues(CDialog& d) {
+    return {TextOf(d, IDC_OUTPUT_FILE), TextOf(d, IDC_START), TextOf(d, IDC_END),
+            IsChecked(d, IDC_MODE_CUT), IsChecked(d, IDC_END_OFFSET)};
+}
+
+TEST_F(ExtractDialogTest, TheInputChooserRefusesEmptyAndUnopenableFilesAndKeepsTheOtherValues) {
+    const std::string good = folder / "good.bin";
+    const std::string other = folder / "other.bin";
+    const std::string empty = folder / "empty.bin";
+    const std::string locked = folder / "locked.bin";
+    testsupport::WriteBytes(good, testsupport::PatternBytes(10));
+    testsupport::WriteBytes(other, testsupport::PatternBytes(20));
+    testsupport::WriteBytes(empty, {});
+    testsupport::WriteBytes(locked, testsupport::PatternBytes(10));
+    // Another user of the file holds it without sharing.
+    const HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    struct Step {
+        std::string answer;  // empty: the chooser is cancelled
+        std::vector<UINT> messages;
+        std::string inputShown;
+    };
+    const Step steps[] = {
+        {"", {}, ""},
+        {empty, {IDS_ZERO_SIZED_FILE}, ""},
+        {good, {}, good},
+        {empty, {IDS_ZERO_SIZED_FILE}, good},
+        {locked, {IDS_OPEN_INPUT_FAILED}, good},
+        {folder / "missing.bin", {IDS_OPEN_INPUT_FAILED}, good},
+        {folder.Path(), {IDS_OPEN_INPUT_FAILED}, good},
+        {"", {}, good},
+        {other, {}, other},
+    };
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        SetText(d, IDC_OUTPUT_FILE, "typed-output.bin");
+        SetText(d, IDC_START, "0x20");
+        SetText(d, IDC_END, "7");
+        static_cast<CButton*>(d.GetDlgItem(IDC_MODE_CUT))->SetCheck(BST_CHECKED);
+        static_cast<CButton*>(d.GetDlgItem(IDC_END_OFFSET))->SetCheck(BST_CHECKED);
+        const OtherValues typed = ReadOtherValues(d);
+        for (const Step& step : steps) {
+            messages.shown.clear();
+            if (step.answer.empty()) {
+                choosers.Cancel();
+            } else {
+                choosers.Choose(step.answer);
+            }
+            const std::size_t asked = choosers.requests.size();
+            UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
+            ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() == asked + 1; }));
+            Pump(100);
+            EXPECT_EQ(MessageIds(), step.messages) << step.answer;
+            for (const testsupport::ShownMessage& shown : messages.shown) {
+                EXPECT_EQ(shown.type, MB_OK) << "shown with the exclamation icon";
+            }
+            EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), step.inputShown) << step.answer;
+            EXPECT_TRUE(ReadOtherValues(d) == typed) << step.answer;
+        }
+    });
+    CloseHandle(holder);
+    for (const FileDialogRequest& request : choosers.requests) {
+        EXPECT_TRUE(request.open);
+        EXPECT_EQ(request.defaultExtension, "*.*");
+        EXPECT_EQ(request.fileName, "");
+        EXPECT_EQ(request.flags, 0x00080006u);
+        EXPECT_EQ(request.filter, "All Files (*.*)|*.*||");
+        EXPECT_EQ(request.owner, &dialog);
+    }
+    EXPECT_FALSE(testsupport::Exists(folder / "typed-output.bin"));
+}
+
+TEST_F(ExtractDialogTest, TheOutputChooserTouchesNothingUntilProceed) {
+    const std::string existing = folder / "existing.bin";
+    const Bytes content = testsupport::PatternBytes(64);
+    testsupport::WriteBytes(existing, content);
+    struct stat before {};
+    ASSERT_EQ(stat(existing.c_str(), &before), 0);
+
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        SetText(d, IDC_INPUT_FILE, "typed-input.bin");
+        SetText(d, IDC_START, "1");
+        SetText(d, IDC_END, "0x2");
+        const OtherValues typed{"", "1", "0x2", false, false};
+        choosers.Cancel();
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_OUTPUT));
+        ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() == 1; }));
+        EXPECT_TRUE(ReadOtherValues(d) == typed);
+        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), "typed-input.bin");
+
+        choosers.Choose(existing);
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_OUTPUT));
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_OUTPUT_FILE) == existing; }));
+        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), "typed-input.bin");
+        EXPECT_EQ(TextOf(d, IDC_START), "1");
+        EXPECT_EQ(TextOf(d, IDC_END), "0x2");
+    });
+    ASSERT_EQ(choosers.requests.size(), 2u);
+    for (const FileDialogRequest& request : choosers.requests) {
+        EXPECT_FALSE(request.open);
+        EXPECT_EQ(request.flags & OFN_OVERWRITEPROMPT, OFN_OVERWRITEPROMPT) << "asks before replacing";
+        EXPECT_EQ(request.flags, 0x00000006u);
+        EXPECT_EQ(request.filter, "All Files (*.*)|*.*||");
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(existing.c_str(), &after), 0);
+    EXPECT_EQ(testsupport::ReadBytes(existing), content);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ExtractDialogTest, TheAboutEntryKeepsTheDialogAndItsValues) {
+    CExtractDlg dialog;
+    ChoosingPopupMenus menus(IDM_ABOUTBOX);
+    const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
+        SetText(d, IDC_START, "0x40");
+        RECT client;
+        d.GetClientRect(&client);
+        UiTesting::ClickAt(&d, POINT{client.right / 2, client.bottom - 2}, true);
+        ASSERT_TRUE(PumpUntil([&] { return menus.shown == 1; }));
+        Pump(100);
+        EXPECT_TRUE(UiTesting::IsRunning(d));
+        EXPECT_EQ(TextOf(d, IDC_START), "0x40");
+    });
+    EXPECT_EQ(result, IDABORT);
+}
+
+TEST_F(ExtractDialogTest, TheApplicationRunsTheDialogAndEndsTheProgram) {
+    CWnd* mainWindow = nullptr;
+    std::string caption;
+    UiTesting::OnNextModalDialog([&](CDialog& d) {
+        mainWindow = AfxGetMainWnd();
+        EXPECT_EQ(mainWindow, &d);
+        d.GetWindowText(caption);
+        UiTesting::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_NE(mainWindow, nullptr);
+    EXPECT_EQ(caption, "Kelto");
+    EXPECT_STREQ(theApp.m_pszAppName, "test_app");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The layer's rules that need no window: dialog units, file filters, message box and file
+// chooser styles, key codes, and the lookup of message maps.
+#include <gtest/gtest.h>
+
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/msgdlg.h>
+
+#include "Layer.h"
+#include "Menu.h"
+
+namespace {
+
+TEST(DialogUnits, RectanglesRoundLikeTheTemplateSays) {
+    struct Case {
+        wxSize base;
+        int x, y, cx, cy;
+        wxRect expected;
+    };
+    const Case cases[] = {
+        // x 7 * 7 / 4 = 12.25 -> 12; right edge 37 * 7 / 4 = 64.75 -> 65.
+        {{7, 16}, 7, 9, 30, 8, {12, 18, 53, 16}},
+        // Halves round away from zero: 2 * 6 / 4 = 3, 6 * 6 / 4 = 9; y 1 * 12 / 8 = 1.5 -> 2.
+        {{6, 12}, 2, 1, 4, 4, {3, 2, 6, 6}},
+        {{8, 17}, 0, 0, 284, 294, {0, 0, 568, 625}},
+        // A one-unit-high divider stays at least a pixel high with a small font.
+        {{6, 13}, 7, 171, 270, 1, {11, 278, 405, 2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(layer::MapDialogRect(c.base, c.x, c.y, c.cx, c.cy), c.expected)
+            << c.x << "," << c.y << " " << c.cx << "x" << c.cy;
+    }
+}
+
+TEST(DialogUnits, NeighboursShareTheirEdge) {
+    // Two controls that touch in the template touch on the screen, whatever the rounding.
+    for (int baseX = 5; baseX <= 11; ++baseX) {
+        for (int x = 0; x < 40; ++x) {
+            const wxRect left = layer::MapDialogRect({baseX, 15}, x, 0, 13, 14);
+            const wxRect right = layer::MapDialogRect({baseX, 15}, x + 13, 0, 20, 14);
+            ASSERT_EQ(left.GetRight() + 1, right.GetLeft()) << "base " << baseX << " x " << x;
+        }
+    }
+}
+
+TEST(FileFilters, AllFilesMatchesNamesWithoutADot) {
+    EXPECT_EQ(ConvertFileFilter("All Files (*.*)|*.*||"), "All Files (*.*)|*");
+    const wxString pattern = wxString::FromUTF8(ConvertFileFilter("All Files (*.*)|*.*||"))
+                                 .AfterFirst('|');
+    // Matched as the desktop's chooser matches, where a leading dot is no special case.
+    for (const char* name : {"README", "archive.tar.gz", ".profile", "data.bin"}) {
+        EXPECT_TRUE(wxMatchWild(pattern, name, false)) << name;
+    }
+}
+
+TEST(FileFilters, PairsAndPatternListsKeepTheirOrder) {
+    struct Case {
+        const char* filter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Binary (*.bin)|*.bin|All Files (*.*)|*.*||", "Binary (*.bin)|*.bin|All Files (*.*)|*"},
+        {"Images|*.png;*.*;*.gif||", "Images|*.png;*;*.gif"},
+        {"Text|*.txt", "Text|*.txt"},
+        {"", ""},
+        {"||", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConvertFileFilter(c.filter), c.expected) << c.filter;
+}
+
+TEST(MessageBoxes, IconFollowsTheFlagsAndExclamationWhenNoneIsAsked) {
+    struct Case {
+        UINT type;
+        long icon;
+    };
+    const Case cases[] = {
+        {MB_OK, wxICON_WARNING},
+        {MB_ICONEXCLAMATION, wxICON_WARNING},
+        {MB_ICONHAND, wxICON_ERROR},
+        {MB_ICONINFORMATION, wxICON_INFORMATION},
+        {MB_ICONQUESTION, wxICON_QUESTION},
+    };
+    for (const Case& c : cases) {
+        const long style = layer::MessageBoxStyle(c.type);
+        EXPECT_EQ(style & wxICON_MASK, c.icon) << std::hex << c.type;
+        EXPECT_TRUE(style & wxOK);
+        EXPECT_FALSE(style & (wxCANCEL | wxYES_NO));
+    }
+}
+
+TEST(FileChoosers, OpenNeedsAnExistingFileAndSaveAsksBeforeReplacing) {
+    FileDialogRequest request{};
+    request.open = true;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    EXPECT_EQ(layer::FileDialogStyle(request), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    request.open = false;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    EXPECT_EQ(layer::FileDialogStyle(request), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    request.flags = OFN_HIDEREADONLY;
+    EXPECT_EQ(layer::FileDialogStyle(request), wxFD_SAVE);
+}
+
+TEST(Keys, VirtualKeysAndToolkitKeysCorrespond) {
+    struct Case {
+        int toolkit;
+        UINT virtualKey;
+    };
+    const Case cases[] = {
+        {WXK_RETURN, VK_RETURN}, {WXK_ESCAPE, VK_ESCAPE}, {WXK_TAB, VK_TAB},
+        {WXK_SPACE, VK_SPACE},   {WXK_LEFT, VK_LEFT},     {WXK_PAGEDOWN, VK_NEXT},
+        {WXK_F4, VK_F4},         {'a', 'A'},              {'7', '7'},
+        {WXK_DELETE, VK_DELETE}, {WXK_ALT, VK_MENU},      {WXK_WINDOWS_MENU, VK_APPS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(layer::VirtualKeyFromWx(c.toolkit), c.virtualKey) << c.toolkit;
+        EXPECT_EQ(layer::VirtualKeyFromWx(layer::WxKeyFromVirtualKey(c.virtualKey)), c.virtualKey);
+    }
+    EXPECT_EQ(layer::VirtualKeyFromWx(WXK_NUMPAD_ENTER), VK_RETURN);
+}
+
+// A command target with a base and a derived map, to see which handler a command reaches.
+class BaseTarget : public CCmdTarget {
+public:
+    std::vector<std::string> calls;
+
+protected:
+    void OnSave() { calls.push_back("base save"); }
+    void OnOpen() { calls.push_back("base open"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BaseTarget, CCmdTarget)
+    ON_COMMAND(10, &BaseTarget::OnSave)
+    ON_COMMAND(11, &BaseTarget::OnOpen)
+END_MESSAGE_MAP()
+
+class DerivedTarget : public BaseTarget {
+protected:
+    void OnSave() { calls.push_back("derived save"); }
+    void OnRecent(UINT id) { calls.push_back("recent " + std::to_string(id)); }
+    void OnClicked() { calls.push_back("clicked"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DerivedTarget, BaseTarget)
+    ON_COMMAND(10, &DerivedTarget::OnSave)
+    ON_COMMAND_RANGE(20, 29, &DerivedTarget::OnRecent)
+    ON_CONTROL(EN_CHANGE, 10, &DerivedTarget::OnClicked)
+END_MESSAGE_MAP()
+
+TEST(MessageMaps, TheDerivedMapComesFirstThenTheBase) {
+    DerivedTarget target;
+    EXPECT_TRUE(target.OnCmdMsg(10, CN_COMMAND));
+    EXPECT_TRUE(target.OnCmdMsg(11, CN_COMMAND));
+    EXPECT_TRUE(target.OnCmdMsg(20, CN_COMMAND));
+    EXPECT_TRUE(target.OnCmdMsg(29, CN_COMMAND));
+    EXPECT_TRUE(target.OnCmdMsg(10, EN_CHANGE));
+    EXPECT_FALSE(target.OnCmdMsg(30, CN_COMMAND));
+    EXPECT_FALSE(target.OnCmdMsg(11, EN_CHANGE));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"derived save", "base open", "recent 20",
+                                                      "recent 29", "clicked"}));
+}
+
+TEST(Menus, ItemsKeepTheirOrderIdsAndTexts) {
+    CMenu menu;
+    menu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING | MF_GRAYED, 16, "&About");
+    EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+    EXPECT_EQ(menu.GetMenuItemID(0), SC_CLOSE);
+    EXPECT_EQ(menu.GetMenuItemID(1), 0u);
+    EXPECT_EQ(menu.GetMenuItemID(2), 16u);
+    EXPECT_EQ(menu.GetMenuItemID(3), static_cast<UINT>(-1));
+    std::string text;
+    EXPECT_EQ(menu.GetMenuString(16, text, MF_BYCOMMAND), 6);
+    EXPECT_EQ(text, "&About");
+    EXPECT_EQ(menu.GetMenuString(99, text, MF_BYCOMMAND), 0);
+}
+
+}  // namespace

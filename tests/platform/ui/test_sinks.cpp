@@ -1,0 +1,218 @@
+// The real message boxes, file choosers and wait cursor; icons; CFile; the program's name.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "Controls.h"
+#include "DialogTemplate.h"
+#include "File.h"
+#include "Files.h"
+#include "FileDialog.h"
+#include "Gdi.h"
+#include "Layer.h"
+#include "Messages.h"
+#include "Resource.h"
+#include "TestFiles.h"
+#include "UiTesting.h"
+#include "WinApp.h"
+
+namespace {
+
+// Sees the toolkit's message boxes and file choosers before they show, notes what they are
+// about, and answers each with Escape once it is on the screen.
+class ModalDialogWatcher : public wxModalDialogHook {
+public:
+    ModalDialogWatcher() { Register(); }
+
+    // A file chooser passes here twice on its way to the screen; it counts once.
+    int Enter(wxDialog* dialog) override {
+        if (!IsWatched(dialog) || !m_entered.insert(dialog).second) return wxID_NONE;
+        ++entered;
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            title = box->GetTitle().utf8_string();
+            message = box->GetMessage().utf8_string();
+            style = box->GetMessageDialogStyle();
+        } else if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+            title = chooser->GetMessage().utf8_string();
+            wildcard = chooser->GetWildcard().utf8_string();
+            style = chooser->GetWindowStyle();
+        }
+        m_answer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        m_answer.StartOnce(500);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (IsWatched(dialog) && m_exited.insert(dialog).second) ++exited;
+    }
+
+    int entered = 0;
+    int exited = 0;
+    std::string title;
+    std::string message;
+    std::string wildcard;
+    long style = 0;
+
+private:
+    static bool IsWatched(wxDialog* dialog) {
+        return dynamic_cast<wxMessageDialog*>(dialog) != nullptr ||
+               dynamic_cast<wxFileDialog*>(dialog) != nullptr;
+    }
+    wxTimer m_answer;
+    std::set<wxDialog*> m_entered;
+    std::set<wxDialog*> m_exited;
+};
+
+constexpr int IDC_PICTURE = 10;
+const DialogItemTemplate kItems[] = {
+    {ControlClass::Button, IDC_PICTURE, "Text", 5, 5, 20, 14,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_ICON},
+    {ControlClass::Button, IDCANCEL, "Cancel", 30, 5, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+};
+const DialogTemplate kTemplate = {0, "Owner", 80, 30, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                                  "MS Shell Dlg", 8, kItems, 2};
+
+// Runs `script` inside a running dialog, which owns the boxes and choosers that it opens.
+void InsideADialog(const std::function<void(CDialog&)>& script) {
+    CDialog dialog;
+    dialog.InitModalIndirect(&kTemplate);
+    UiTesting::RunModal(dialog, script);
+}
+
+TEST(RealSinks, AMessageBoxShowsTheTextUnderTheProgramsNameWithTheIconOfItsFlags) {
+    EXPECT_STREQ(AfxGetAppName(), "test_platform_ui");
+    struct Case {
+        UINT type;
+        long icon;
+    };
+    const Case cases[] = {{MB_OK, wxICON_WARNING}, {MB_ICONHAND, wxICON_ERROR},
+                          {MB_ICONINFORMATION, wxICON_INFORMATION}};
+    for (const Case& c : cases) {
+        ModalDialogWatcher watcher;
+        InsideADialog([&](CDialog&) { EXPECT_EQ(AfxMessageBox(IDS_ZERO_SIZED_FILE, c.type), IDOK); });
+        EXPECT_EQ(watcher.entered, 1);
+        EXPECT_EQ(watcher.exited, 1);
+        EXPECT_EQ(watcher.title, "test_platform_ui");
+        EXPECT_EQ(watcher.message, "Cannot work with zero-sized file!");
+        EXPECT_EQ(watcher.style & wxICON_MASK, c.icon);
+    }
+}
+
+TEST(RealSinks, TheFileChoosersOfferEveryFileAndTheSaveChooserAsksBeforeReplacing) {
+    struct Case {
+        BOOL open;
+        DWORD flags;
+        const char* title;
+        long style;
+    };
+    const Case cases[] = {
+        {TRUE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, "Open File",
+         wxFD_OPEN | wxFD_FILE_MUST_EXIST},
+        {FALSE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Save File", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+    };
+    for (const Case& c : cases) {
+        ModalDialogWatcher watcher;
+        InsideADialog([&](CDialog& owner) {
+            CFileDialog chooser(c.open, "*.*", nullptr, c.flags, "All Files (*.*)|*.*||", &owner);
+            EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+            EXPECT_EQ(chooser.GetPathName(), "");
+        });
+        EXPECT_EQ(watcher.entered, 1);
+        EXPECT_EQ(watcher.title, c.title);
+        EXPECT_EQ(watcher.wildcard, "All Files (*.*)|*");
+        EXPECT_EQ(watcher.style & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST | wxFD_OVERWRITE_PROMPT),
+                  c.style);
+    }
+}
+
+TEST(RealSinks, TheWaitCursorShowsBetweenBeginAndEnd) {
+    EXPECT_FALSE(wxIsBusy());
+    BeginWaitCursor();
+    EXPECT_TRUE(wxIsBusy());
+    BeginWaitCursor();
+    EndWaitCursor();
+    EXPECT_TRUE(wxIsBusy());
+    EndWaitCursor();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST(Icons, EachIconHasItsSizesAndStaysTheSameObject) {
+    for (UINT id : {IDR_MAINFRAME, IDI_HAND_LEFT, IDI_HAND_RIGHT}) {
+        const HICON icon = LoadIcon(id);
+        ASSERT_NE(icon, nullptr) << id;
+        EXPECT_EQ(LoadIcon(id), icon);
+        const layer::IconHandle* handle = layer::FromIconHandle(icon);
+        ASSERT_EQ(handle->images.size(), 2u);
+        EXPECT_EQ(handle->images[0].GetSize(), wxSize(32, 32));
+        EXPECT_EQ(handle->images[1].GetSize(), wxSize(16, 16));
+        EXPECT_TRUE(handle->images[0].GetMask() != nullptr || handle->images[0].HasAlpha())
+            << "the icon's background is transparent";
+    }
+    EXPECT_EQ(LoadIcon(999), nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+
+    const HICON hand = LoadIcon(IDI_HAND_LEFT);
+    EXPECT_EQ(layer::IconImageToFit(hand, 40, 40).GetSize(), wxSize(32, 32));
+    EXPECT_EQ(layer::IconImageToFit(hand, 30, 20).GetSize(), wxSize(16, 16));
+    EXPECT_EQ(layer::IconImageToFit(hand, 12, 10).GetSize(), wxSize(10, 10));
+}
+
+TEST(Icons, WindowsAndIconButtonsShowTheirIcons) {
+    InsideADialog([](CDialog& d) {
+        const HICON scissors = LoadIcon(IDR_MAINFRAME);
+        EXPECT_EQ(d.SetIcon(scissors, TRUE), nullptr);
+        EXPECT_EQ(d.SetIcon(scissors, FALSE), nullptr);
+        EXPECT_EQ(d.GetIcon(TRUE), scissors);
+        EXPECT_EQ(d.GetIcon(FALSE), scissors);
+        auto* window = static_cast<wxTopLevelWindow*>(layer::ToWindow(d.m_hWnd));
+        EXPECT_EQ(window->GetIcons().GetIconCount(), 2u);
+
+        auto* button = static_cast<CButton*>(d.GetDlgItem(IDC_PICTURE));
+        const wxSize sizeBefore = layer::ToWindow(button->m_hWnd)->GetSize();
+        EXPECT_EQ(button->SetIcon(LoadIcon(IDI_HAND_RIGHT)), nullptr);
+        EXPECT_EQ(button->GetIcon(), LoadIcon(IDI_HAND_RIGHT));
+        auto* control = static_cast<wxButton*>(layer::ToWindow(button->m_hWnd));
+        EXPECT_TRUE(control->GetBitmap().IsOk());
+        EXPECT_LE(control->GetBitmap().GetWidth(), sizeBefore.x);
+        EXPECT_LE(control->GetBitmap().GetHeight(), sizeBefore.y);
+        EXPECT_EQ(control->GetSize(), sizeBefore);
+        // A button with BS_ICON shows no text, but keeps it.
+        EXPECT_EQ(control->GetLabel(), "");
+        std::string text;
+        button->GetWindowText(text);
+        EXPECT_EQ(text, "Text");
+    });
+}
+
+TEST(Files, CFileOpensExistingFilesForOneUserAtATime) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "data.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(1000));
+
+    CFile missing;
+    EXPECT_FALSE(missing.Open((folder / "missing.bin").c_str(), CFile::modeRead));
+    EXPECT_THROW(missing.GetLength(), CFileException);
+    CFile directory;
+    EXPECT_FALSE(directory.Open(folder.Path().c_str(), CFile::modeRead));
+
+    CFile first;
+    ASSERT_TRUE(first.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(first.GetLength(), 1000u);
+    CFile second;
+    EXPECT_FALSE(second.Open(path.c_str(), CFile::modeRead)) << "the first holds it alone";
+    first.Close();
+    EXPECT_TRUE(second.Open(path.c_str(), CFile::modeRead));
+    EXPECT_FALSE(testsupport::Exists(folder / "created.bin"));
+}
+
+}  // namespace

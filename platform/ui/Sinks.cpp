@@ -1,6 +1,7 @@
 // The real message boxes and the wait cursor of the program.
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include "Layer.h"
@@ -16,11 +17,13 @@ wxWindow* OwnerForModal() {
     return dialog != nullptr ? ToWindow(dialog->m_hWnd) : nullptr;
 }
 
+// The toolkit's own message box, which shows its icon on every desktop (the native one of
+// GTK 3 shows none).
 class RealMessageBoxes : public IMessageBoxSink {
 public:
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
-        wxMessageDialog box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()),
-                            MessageBoxStyle(type));
+        wxGenericMessageDialog box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()),
+                                   MessageBoxStyle(type));
         box.ShowModal();
         return IDOK;
     }

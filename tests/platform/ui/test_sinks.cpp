@@ -39,7 +39,7 @@ public:
     int Enter(wxDialog* dialog) override {
         if (!IsWatched(dialog) || !m_entered.insert(dialog).second) return wxID_NONE;
         ++entered;
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
             title = box->GetTitle().utf8_string();
             message = box->GetMessage().utf8_string();
             style = box->GetMessageDialogStyle();
@@ -65,7 +65,7 @@ public:
 
 private:
     static bool IsWatched(wxDialog* dialog) {
-        return dynamic_cast<wxMessageDialog*>(dialog) != nullptr ||
+        return dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr ||
                dynamic_cast<wxFileDialog*>(dialog) != nullptr;
     }
     wxTimer m_answer;

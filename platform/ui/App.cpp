@@ -212,6 +212,8 @@ BOOL AfxWinInit(int argc, char** argv) {
 
 void AfxWinTerm() {
     layer::RemoveRealSinks();
+    // The icons go while the toolkit still runs (windows that show one hold their own copy).
+    layer::ReleaseIcons();
     wxEntryCleanup();
 }
 

@@ -7,8 +7,17 @@
 #include "Icons.h"
 #include "Layer.h"
 
-HICON LoadIcon(UINT nIDResource) {
+namespace {
+
+std::map<UINT, std::unique_ptr<layer::IconHandle>>& LoadedIcons() {
     static std::map<UINT, std::unique_ptr<layer::IconHandle>> loaded;
+    return loaded;
+}
+
+}  // namespace
+
+HICON LoadIcon(UINT nIDResource) {
+    auto& loaded = LoadedIcons();
     auto found = loaded.find(nIDResource);
     if (found != loaded.end()) return reinterpret_cast<HICON>(found->second.get());
     const res::IconResource* resource = res::FindIcon(nIDResource);
@@ -34,6 +43,8 @@ int GetSystemMetrics(int index) {
 }
 
 namespace layer {
+
+void ReleaseIcons() { LoadedIcons().clear(); }
 
 const IconHandle* FromIconHandle(HICON hIcon) { return reinterpret_cast<const IconHandle*>(hIcon); }
 

@@ -81,6 +81,8 @@ struct IconHandle {
     std::vector<wxBitmap> images;  // largest first
 };
 const IconHandle* FromIconHandle(HICON hIcon);
+// Frees the loaded icons while the toolkit still runs; every HICON is invalid afterwards.
+void ReleaseIcons();
 // The largest image of the icon that fits into `width` x `height`; the smallest one scaled
 // down when none fits.
 wxBitmap IconImageToFit(HICON hIcon, int width, int height);

@@ -215,7 +215,7 @@ TEST_F(ExtractDialogTest, ProceedCopiesTheRangeTypedOnTheKeyboard) {
         UiTesting::TypeText("0x10");
         UiTesting::PressKey(VK_TAB);
         UiTesting::TypeText("0x1f");
-        ASSERT_EQ(TextOf(d, IDC_END), "0x1f");
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_END) == "0x1f"; }));
         UiTesting::PressKey(VK_RETURN);
         ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
         EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), folder / "input.bin");

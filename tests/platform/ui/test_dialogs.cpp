@@ -209,7 +209,9 @@ TEST(Dialogs, FocusStartsAtTheFirstTabStopAndTabSkipsControlsWithoutOne) {
     UiTesting::RunModal(dialog, [&](CDialog&) {
         visited.push_back(FocusedId());
         for (int i = 0; i < 6; ++i) {
+            const int before = FocusedId();
             UiTesting::PressKey(VK_TAB);
+            PumpUntil([&] { return FocusedId() != before; }, 2000);
             visited.push_back(FocusedId());
         }
     });
@@ -322,6 +324,9 @@ TEST(Dialogs, InputPassesTheTargetFirstThenItsParents) {
         UiTesting::TypeText("axbx");
         ASSERT_TRUE(PumpUntil([&] { return d.GetDlgItem(IDC_NAME)->GetWindowTextLength() == 2; }));
         UiTesting::Click(d.GetDlgItem(IDC_NAME));
+        PumpUntil([&] {
+            return std::count(dialog.seenByDialog.begin(), dialog.seenByDialog.end(), WM_LBUTTONUP) > 0;
+        });
         d.UpdateData(TRUE);
     });
     EXPECT_EQ(dialog.name, "ab");

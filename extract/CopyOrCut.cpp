@@ -28,6 +28,14 @@ void ShowTailKeptIn(const char* tempPath) {
     AfxMessageBox(message.c_str(), MB_ICONEXCLAMATION);
 }
 
+// Empties the output file before the range goes into it. A file that reports no size (a device
+// such as /dev/full) has nothing to empty.
+bool EmptyOutputFile(HANDLE output) {
+    LONGLONG size = 0;
+    if (!GetFileSizeEx(output, &size)) return false;
+    return size == 0 || (SetFilePointerEx(output, 0, nullptr, FILE_BEGIN) && SetEndOfFile(output));
+}
+
 // Makes a new temporary file in `folder` (which ends in '/') and opens it without sharing; its
 // path goes into `tempPath`. On failure no file is left behind.
 HANDLE OpenNewTemporaryFile(const char* folder, char* tempPath) {
@@ -220,8 +228,10 @@ void CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHan
         AfxMessageBox(IDS_OPEN_INPUT_FAILED, MB_ICONHAND);
         return;
     }
+    // The output is locked now but emptied only once the range has passed its tests: a refused
+    // request must not destroy what the file held, often the range of an earlier command.
     handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handles.output == INVALID_HANDLE_VALUE) {
         AfxMessageBox(IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND);
         return;
@@ -243,6 +253,10 @@ void CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHan
     }
     if (!SetFilePointerEx(handles.input, start, nullptr, FILE_BEGIN)) {
         AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
+        return;
+    }
+    if (!EmptyOutputFile(handles.output)) {
+        AfxMessageBox(IDS_OUTPUT_FILE_FAILED, MB_ICONHAND);
         return;
     }
     waitCursor.Begin();

@@ -92,24 +92,30 @@ TEST_F(CopyOrCut, ShortensARangeThatRunsPastTheEnd) {
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 49, 1));
 }
 
-TEST_F(CopyOrCut, StartAtOrBeyondTheEndLeavesAnEmptyOutput) {
+TEST_F(CopyOrCut, StartAtOrBeyondTheEndLeavesBothFilesAsTheyWere) {
     const struct {
         std::size_t size;
         const char* start;
     } cases[] = {{0, "0"}, {0, "5"}, {50, "50"}, {50, "0x7fffffffffffff00"}};
     for (const auto& c : cases) {
         MakeInput(c.size);
+        // The output holds what an earlier command put there; a refused request keeps it.
         WriteBytes(folder / "out.bin", PatternBytes(10));
         messages.shown.clear();
         const int begunBefore = waitCursor.begun;
         Run("in.bin", "out.bin", kModeCut, c.start, "1", kEndOffset);
         EXPECT_EQ(MessageIds(), Ids{121}) << c.size << " " << c.start;
         EXPECT_EQ(messages.shown[0].type, 0x30u);
-        EXPECT_TRUE(Exists(folder / "out.bin"));
-        EXPECT_TRUE(ReadBytes(folder / "out.bin").empty());
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), PatternBytes(10));
         EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
         EXPECT_EQ(waitCursor.begun, begunBefore) << "no wait cursor before the copy starts";
     }
+    // An output that did not exist has been created, empty.
+    messages.shown.clear();
+    Run("in.bin", "new.bin", kModeCopy, "50", "1", kEndOffset);
+    EXPECT_EQ(MessageIds(), Ids{121});
+    EXPECT_TRUE(Exists(folder / "new.bin"));
+    EXPECT_TRUE(ReadBytes(folder / "new.bin").empty());
 }
 
 TEST_F(CopyOrCut, CutsTheMiddleTheEndAndTheWholeFileInMemory) {

@@ -7,8 +7,9 @@
 
 #include "WindowStyles.h"
 
-// The kind of window a template item creates; the button and static styles refine it.
-enum class ControlClass { Button, Edit, Static };
+// The kind of window a template item creates; the button and static styles refine it. Custom:
+// a window of the program's own registered class, named by the item's className.
+enum class ControlClass { Button, Edit, Static, Custom };
 
 // The id of controls that nobody addresses.
 constexpr int IDC_STATIC = -1;
@@ -19,6 +20,7 @@ struct DialogItemTemplate {
     const char* text;
     short x, y, cx, cy;
     std::uint32_t style;
+    const char* className = nullptr;  // ControlClass::Custom only
 };
 
 struct DialogTemplate {

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
 using UINT = unsigned int;
+using LONG = std::int32_t;
 using DWORD = std::uint32_t;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
@@ -22,6 +25,39 @@ constexpr HANDLE INVALID_HANDLE_VALUE = -1;
 
 // Length of the program's path buffers, in characters including the terminating zero.
 constexpr DWORD kPathBufferLength = 520;
+
+// Points, rectangles, sizes and colours: plain structs shared by the window layer and the hex
+// view's arithmetic, which needs no window.
+#define KELTO_GEOMETRY_TYPES_DEFINED
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+// A rectangle holds the points with left <= x < right and top <= y < bottom.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+// 0x00BBGGRR: red in the low byte.
+using COLORREF = DWORD;
+
+constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
+    return static_cast<COLORREF>(red) | (static_cast<COLORREF>(green) << 8) |
+           (static_cast<COLORREF>(blue) << 16);
+}
+constexpr BYTE GetRValue(COLORREF color) { return static_cast<BYTE>(color & 0xFF); }
+constexpr BYTE GetGValue(COLORREF color) { return static_cast<BYTE>((color >> 8) & 0xFF); }
+constexpr BYTE GetBValue(COLORREF color) { return static_cast<BYTE>((color >> 16) & 0xFF); }
 
 // Message box flags.
 constexpr UINT MB_OK = 0x00000000;

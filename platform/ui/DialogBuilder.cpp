@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "CustomWindow.h"
 #include "DialogTemplate.h"
 #include "Layer.h"
 
@@ -136,6 +137,10 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
                     return button;
                 }
             }
+        case ControlClass::Custom:
+            // It makes its own record and object, or nothing when its class refuses.
+            kind = WindowKind::Custom;
+            return CreateTemplateCustomControl(dialog, item, rect);
         case ControlClass::Static:
             if ((item.style & SS_TYPEMASK) == SS_BLACKFRAME) {
                 kind = WindowKind::Frame;
@@ -220,8 +225,12 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
         const wxRect rect = MapDialogRect(baseUnits, item.x, item.y, item.cx, item.cy);
         WindowKind kind = WindowKind::Custom;
         wxWindow* control = CreateControl(window, item, rect, kind);
-        WindowRecord& controlRecord = RegisterWindow(control, kind, item.id, item.style, 0,
-                                                     item.text != nullptr ? item.text : "");
+        if (control == nullptr) continue;
+        WindowRecord& controlRecord =
+            kind == WindowKind::Custom
+                ? *FindRecord(control)
+                : RegisterWindow(control, kind, item.id, item.style, 0,
+                                 item.text != nullptr ? item.text : "");
         record.controls.push_back(control);
         if (kind == WindowKind::Static) ApplyStaticText(controlRecord);
         if (kind == WindowKind::PushButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {

@@ -2,6 +2,7 @@
 #include <map>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include "Gdi.h"
 #include "Icons.h"
@@ -37,6 +38,12 @@ int GetSystemMetrics(int index) {
         case SM_CXICON:
         case SM_CYICON:
             return 32;
+        case SM_CXDRAG:
+        case SM_CYDRAG: {
+            // The desktop's drag threshold, the same both ways.
+            const int threshold = wxSystemSettings::GetMetric(index == SM_CXDRAG ? wxSYS_DRAG_X : wxSYS_DRAG_Y);
+            return threshold > 0 ? threshold : 4;
+        }
         default:
             return 0;
     }

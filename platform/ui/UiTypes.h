@@ -7,8 +7,6 @@
 #include "Win32Types.h"
 #include "WindowStyles.h"
 
-using WORD = std::uint16_t;
-using LONG = std::int32_t;
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
@@ -22,18 +20,8 @@ struct HICON__;
 using HICON = HICON__*;
 using HCURSOR = HICON;
 
-struct POINT {
-    LONG x;
-    LONG y;
-};
+// POINT, RECT, SIZE and COLORREF come from Win32Types.h.
 using LPPOINT = POINT*;
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 
@@ -190,6 +178,8 @@ constexpr int SW_SHOW = 5;
 // GetSystemMetrics
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
+constexpr int SM_CXDRAG = 68;  // how far the mouse moves with a button down before a drag begins
+constexpr int SM_CYDRAG = 69;
 int GetSystemMetrics(int index);
 
 // Marks message handlers in class declarations.

@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include "Controls.h"
+#include "CustomWindow.h"
 #include "Layer.h"
 #include "Messages.h"
 
@@ -116,6 +117,12 @@ void ForgetWindowTree(wxWindow* window) {
     }
     auto found = Records().find(window);
     if (found == Records().end()) return;
+    // A window of the program's own class hears of its end while it still has its object.
+    if (found->second->kind == WindowKind::Custom) {
+        DispatchFromToolkit(ToHandle(window), WM_DESTROY);
+        found = Records().find(window);
+        if (found == Records().end()) return;
+    }
     std::unique_ptr<WindowRecord> record = std::move(found->second);
     Records().erase(found);
     const HWND handle = ToHandle(window);
@@ -235,6 +242,12 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
     WindowRecord* record = FindRecord(hWnd);
     if (record == nullptr || m_hWnd != nullptr) return FALSE;
     if (record->object != nullptr && record->object != record->wrapper.get()) return FALSE;
+    if (record->kind != WindowKind::Custom && record->kind != WindowKind::TopLevel &&
+        FindMessageEntry(WM_PAINT, 0, 0) != nullptr) {
+        record = FindRecord(layer::ReplaceWithCustomWindow(hWnd));
+        if (record == nullptr) return FALSE;
+        hWnd = ToHandle(record->window);
+    }
     record->object = this;
     m_hWnd = hWnd;
     return TRUE;

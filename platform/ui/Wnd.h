@@ -7,6 +7,7 @@
 
 #include "MessageMap.h"
 #include "UiTypes.h"
+#include "WindowServices.h"
 
 class CMenu;
 
@@ -48,12 +49,25 @@ public:
     static CWnd* FromHandlePermanent(HWND hWnd);
 
     // Binds this object to an existing window: from now on the window's messages go through
-    // this object's message map. Fails when the object already has a window.
+    // this object's message map. Fails when the object already has a window. An object that
+    // paints itself (its message map handles WM_PAINT) bound to a control of a dialog template
+    // gets a window of its own in the control's place, with the control's id, rectangle, style,
+    // class name and tab position; the control goes.
     virtual BOOL SubclassWindow(HWND hWnd);
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();
 
     virtual BOOL DestroyWindow();
+
+    // Creates a child window of a registered window class (WindowServices.h) with this object
+    // bound to it from its first message on. PreCreateWindow may change the creation values
+    // first; FALSE from it, or a class that refuses, and no window is made.
+    virtual BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                        const RECT& rect, CWnd* pParentWnd, UINT nID,
+                        CCreateContext* pContext = nullptr);
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // The whole client area is painted again at the next WM_PAINT (InvalidateRect).
+    void Invalidate(BOOL bErase = TRUE);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Queues the message; it passes PreTranslateMessage and then the message map once the

@@ -1,0 +1,313 @@
+// CHexEditBase's data and settings: construction and destruction, the window classes and the
+// self-creating window procedure, SetData and AttachData, the setters, the selection, fonts
+// (WM_SETFONT, WM_GETFONT), the notification of the parent, and the message map.
+#include "HexEditBase.h"
+
+#include <clocale>
+#include <cstring>
+#include <new>
+
+#include "HexCaretMouse.h"
+
+using hexview::kNone;
+
+BEGIN_MESSAGE_MAP(CHexEditBase, CWnd)
+    ON_MESSAGE(hexview::kUpdateScrollBarsMessage, &CHexEditBase::OnUpdateScrollBars)
+    ON_MESSAGE(WM_SETFONT, &CHexEditBase::OnSetFont)
+    ON_MESSAGE(WM_GETFONT, &CHexEditBase::OnGetFont)
+    ON_WM_DESTROY()
+    ON_WM_TIMER()
+    ON_WM_KILLFOCUS()
+    ON_WM_PAINT()
+    ON_WM_SETFOCUS()
+    ON_WM_SIZE()
+    ON_WM_VSCROLL()
+    ON_WM_HSCROLL()
+    ON_WM_GETDLGCODE()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEWHEEL()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kClassName = "CHexEditBase";
+constexpr const char* kSelfCreatingClassName = "CHexEditBase_SC";
+
+}  // namespace
+
+CHexEditBase::CHexEditBase()
+    : m_bAutoDelete(false),
+      m_bOwnsData(true),
+      m_layout{},
+      m_pData(nullptr),
+      m_nBytesPerRowSetting(16),
+      m_nAddressDigits(8),
+      m_nSelStart(kNone),
+      m_nSelEnd(kNone),
+      m_nCaretPos(0),
+      m_nCaretHeight(0),
+      m_nLength(0),
+      m_nTopRow(0),
+      m_nMaxTopRow(0),
+      m_nHorzOffset(0),
+      m_nMaxHorzOffset(0),
+      m_nCaretWidth(0),
+      m_nSelAnchor(kNone),
+      m_nClipboardFormat(0),
+      m_bLayoutDirty(true),
+      m_bCaretCreated(false),
+      m_bHighNibble(true),
+      m_bAutoBytesPerRow(false),
+      m_bShowAddress(false),
+      m_bShowCharacters(false),
+      m_bReadOnly(false),
+      m_crAddressBk(RGB(90, 0, 0)),
+      m_crAddressText(RGB(255, 0, 0)),
+      m_crCharsBk(RGB(0, 20, 0)),
+      m_crCharsText(RGB(0, 255, 0)),
+      m_crHexText(RGB(0, 0, 255)),
+      m_crHexBk(RGB(180, 210, 190)),
+      m_crBackground(RGB(210, 210, 210)),
+      m_crSelTextInactive(0),
+      m_crSelBkInactive(0),
+      m_crSelTextActive(0),
+      m_crSelBkActive(0),
+      m_strCopy("Copy"),
+      m_strPaste("Paste"),
+      m_rcDragDetect{0, 0, 0, 0},
+      m_ptAutoScroll{0, 0},
+      m_nAutoScrollStep(0),
+      m_nAutoScrollDelay(0),
+      m_nAutoScrollCountdown(0),
+      m_bAutoScrollActive(false) {
+    // The selection colours are the desktop's at construction; they do not follow it later.
+    m_crSelTextInactive = GetSysColor(COLOR_WINDOWTEXT);
+    m_crSelBkInactive = GetSysColor(COLOR_BTNFACE);
+    m_crSelTextActive = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    m_crSelBkActive = GetSysColor(COLOR_HIGHLIGHT);
+
+    if (!m_font.CreateStockObject(ANSI_FIXED_FONT)) AfxThrowResourceException();
+    m_nClipboardFormat = RegisterClipboardFormat("BinaryData");
+    RegisterWindowClasses();
+    // The character column's test of printable bytes follows the user's locale.
+    std::setlocale(LC_ALL, "");
+}
+
+CHexEditBase::~CHexEditBase() {
+    if (m_bOwnsData) delete[] m_pData;
+    m_pData = nullptr;
+    m_font.DeleteObject();
+    if (::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+BOOL CHexEditBase::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                          const RECT& rect, CWnd* pParentWnd, UINT nID,
+                          CCreateContext* pContext) {
+    return CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CHexEditBase::PreCreateWindow(CREATESTRUCT& cs) { return CWnd::PreCreateWindow(cs); }
+
+void CHexEditBase::PostNcDestroy() {
+    if (m_bAutoDelete) {
+        m_bAutoDelete = false;
+        delete this;
+    }
+}
+
+void CHexEditBase::RegisterWindowClasses() {
+    const HINSTANCE instance = AfxGetInstanceHandle();
+    const struct {
+        const char* name;
+        WNDPROC procedure;
+    } classes[] = {{kClassName, &::DefWindowProc},
+                   {kSelfCreatingClassName, &CHexEditBase::SelfCreatingWindowProc}};
+    for (const auto& entry : classes) {
+        WNDCLASS windowClass;
+        if (::GetClassInfo(instance, entry.name, &windowClass)) continue;
+        std::memset(&windowClass, 0, sizeof(windowClass));
+        windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+        windowClass.lpfnWndProc = entry.procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = ::LoadCursor(nullptr, IDC_IBEAM);
+        windowClass.lpszClassName = entry.name;
+        if (!AfxRegisterClass(&windowClass)) AfxThrowResourceException();
+    }
+}
+
+LRESULT CHexEditBase::SelfCreatingWindowProc(HWND hWnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message != WM_NCCREATE) return ::DefWindowProc(hWnd, message, wParam, lParam);
+    CHexEditBase* control = nullptr;
+    try {
+        control = new CHexEditBase;
+    } catch (...) {
+        return 0;
+    }
+    control->m_bAutoDelete = true;
+    if (!control->SubclassWindow(hWnd)) {
+        delete control;
+        return 0;
+    }
+    return TRUE;
+}
+
+bool CHexEditBase::IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
+
+void CHexEditBase::Repaint(bool bRepaint) {
+    if (bRepaint && ::IsWindow(m_hWnd)) Invalidate();
+}
+
+void CHexEditBase::SettingsChanged(bool bRepaint) {
+    m_bLayoutDirty = true;
+    if (!::IsWindow(m_hWnd)) return;
+    PlaceCaret(m_nCaretPos, m_bHighNibble);
+    Repaint(bRepaint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+void CHexEditBase::SetData(const BYTE* pData, UINT nLength, bool bRepaint) {
+    m_nSelAnchor = kNone;
+    m_nSelStart = kNone;
+    m_nSelEnd = kNone;
+    if (m_bOwnsData) delete[] m_pData;
+    // Empty first: a copy that cannot be made leaves no pointer to the freed bytes.
+    m_pData = nullptr;
+    m_nLength = 0;
+    m_bOwnsData = false;
+    if (pData != nullptr) {
+        BYTE* copy = new (std::nothrow) BYTE[nLength];
+        if (copy == nullptr) {
+            m_bLayoutDirty = true;
+            throw std::bad_alloc();
+        }
+        if (nLength > 0) std::memcpy(copy, pData, nLength);
+        m_pData = copy;
+        m_nLength = nLength;
+        m_bOwnsData = true;
+    }
+    m_bLayoutDirty = true;
+    Repaint(bRepaint);
+    PlaceCaret(0, true);
+}
+
+void CHexEditBase::AttachData(BYTE* pData, UINT nLength, bool bRepaint) {
+    m_nSelAnchor = kNone;
+    m_nSelStart = kNone;
+    m_nSelEnd = kNone;
+    if (m_bOwnsData) delete[] m_pData;
+    m_bOwnsData = false;
+    m_nLength = nLength;
+    m_pData = pData;
+    m_bLayoutDirty = true;
+    Repaint(bRepaint);
+    PlaceCaret(0, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void CHexEditBase::SetBytesPerRow(UINT nCount, bool bAutoFit, bool bRepaint) {
+    if (bAutoFit == m_bAutoBytesPerRow && nCount == m_nBytesPerRowSetting) return;
+    m_nBytesPerRowSetting = nCount;
+    m_bAutoBytesPerRow = bAutoFit;
+    SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetAddressDigits(BYTE nDigits, bool bRepaint) {
+    m_nAddressDigits = nDigits;
+    SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetShowAddress(bool bShow, bool bRepaint) {
+    if (bShow == m_bShowAddress) return;
+    m_bShowAddress = bShow;
+    SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetShowCharacters(bool bShow, bool bRepaint) {
+    if (bShow == m_bShowCharacters) return;
+    m_bShowCharacters = bShow;
+    SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetReadOnly(bool bReadOnly, bool bRepaint) {
+    m_bReadOnly = bReadOnly;
+    Repaint(bRepaint);
+}
+
+void CHexEditBase::SetAddressColors(COLORREF crBackground, COLORREF crText, bool bRepaint) {
+    m_crAddressBk = crBackground;
+    m_crAddressText = crText;
+    Repaint(bRepaint);
+}
+
+void CHexEditBase::SetCharacterColors(COLORREF crBackground, COLORREF crText, bool bRepaint) {
+    m_crCharsBk = crBackground;
+    m_crCharsText = crText;
+    Repaint(bRepaint);
+}
+
+void CHexEditBase::SetHexColors(COLORREF crBackground, COLORREF crText, bool bRepaint) {
+    m_crHexBk = crBackground;
+    m_crHexText = crText;
+    Repaint(bRepaint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+bool CHexEditBase::HasSelection() const { return hexview::HasSelection(m_nSelStart, m_nSelEnd); }
+
+void CHexEditBase::SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint) {
+    if (nEnd == m_nSelEnd && nStart == m_nSelStart) return;
+    const hexview::Selection selection = hexview::ClampSelection(nStart, nEnd, m_nLength);
+    m_nSelStart = selection.nStart;
+    m_nSelEnd = selection.nEnd;
+    if (bMakeVisible && HasSelection()) ScrollIntoView(m_nSelStart, m_nSelEnd, false);
+    Repaint(bRepaint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts, the parent, messages without a part of their own
+
+LRESULT CHexEditBase::OnSetFont(WPARAM wParam, LPARAM lParam) {
+    const HFONT font = reinterpret_cast<HFONT>(wParam);
+    LOGFONT logFont;
+    // A copy of a fixed-pitch font; the caller keeps its own. Other fonts are ignored.
+    if (font != nullptr &&
+        ::GetObject(font, static_cast<int>(sizeof(logFont)), &logFont) == static_cast<int>(sizeof(logFont)) &&
+        (logFont.lfPitchAndFamily & 0x03) == FIXED_PITCH) {
+        m_font.DeleteObject();
+        m_font.CreateFontIndirect(&logFont);
+    }
+    if (m_font.GetSafeHandle() == nullptr) m_font.CreateStockObject(SYSTEM_FIXED_FONT);
+    m_bLayoutDirty = true;
+    Repaint(lParam != 0);
+    return 0;
+}
+
+LRESULT CHexEditBase::OnGetFont(WPARAM, LPARAM) {
+    return reinterpret_cast<LRESULT>(m_font.GetSafeHandle());
+}
+
+void CHexEditBase::NotifyParent(WORD nCode) {
+    CWnd* parent = GetParent();
+    if (parent == nullptr) return;
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(GetDlgCtrlID()), nCode),
+                        reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CHexEditBase::PrepareContextMenu(CMenu*) {}
+
+void CHexEditBase::OnDestroy() { Default(); }
+
+UINT CHexEditBase::OnGetDlgCode() { return DLGC_WANTALLKEYS; }

@@ -1,0 +1,198 @@
+// CHexEditBase: the hex view control. It shows a block of bytes as rows of an address, the
+// bytes' hexadecimal digits and their characters, with a caret on one digit, a selection,
+// scrolling and the mouse.
+//
+// The class is spread over one file per concern: HexEditBase.cpp (the data, the settings,
+// construction, fonts, the window classes), HexEditLayout.cpp (layout and scrolling),
+// HexEditPaint.cpp (painting) and HexEditMouse.cpp (caret, selection and mouse). Its arithmetic
+// lives in the display-free core (HexLayout.h, HexCaretMouse.h, HexRowText.h); these files keep
+// the state and talk to the window.
+//
+// A window becomes a CHexEditBase in one of three ways: an object bound to a dialog control with
+// DDX_Control or SubclassWindow (the main dialog's edit 1012), Create with the window class
+// "CHexEditBase", or a window of the class "CHexEditBase_SC" (from a dialog template, or
+// CreateWindowEx), which makes its own object and deletes it when the window is gone.
+//
+// Choices where the plain rules leave a gap, kept here so that callers know them:
+// - A control with a non-null pointer and length 0 (AttachData) is treated like one without data
+//   by the caret, the mouse and the timer: no position is ever made from its missing bytes.
+// - PointToPosition before the first layout answers byte 0, high digit (and 0xFFFFFFFF without
+//   bytes); it never computes the layout itself, since it changes nothing.
+// - Rows longer than the paint's buffers (341 bytes of hex, 511 characters) and addresses of more
+//   than 31 digits are drawn as far as they fit; the rest of such a row stays empty.
+// - SetData frees the old bytes before it copies the new ones; when the copy cannot be made the
+//   control is left empty (never pointing at the freed bytes) and the failure is thrown.
+// - Thumb tracking of the horizontal bar takes the 32-bit track position, like the vertical one,
+//   so a content wider than 65535 pixels scrolls to where the thumb is.
+// - Without a window, PlaceCaret only stores the caret's byte and digit.
+#pragma once
+
+#include <string>
+
+#include "Gdi.h"
+#include "HexLayout.h"
+#include "Menu.h"
+#include "WindowMessageMap.h"
+#include "Wnd.h"
+
+class CHexEditBase : public CWnd {
+public:
+    CHexEditBase();
+    ~CHexEditBase() override;
+
+    BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                const RECT& rect, CWnd* pParentWnd, UINT nID,
+                CCreateContext* pContext = nullptr) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // The data. SetData shows a private copy (nullptr clears the control); AttachData shows the
+    // caller's buffer, which the caller keeps valid and frees. Both end the selection and put
+    // the caret on byte 0, high digit.
+    void SetData(const BYTE* pData, UINT nLength, bool bRepaint);
+    void AttachData(BYTE* pData, UINT nLength, bool bRepaint);
+    BYTE* GetData() const { return m_pData; }
+    UINT GetDataLength() const { return m_nLength; }
+
+    // Settings. Each "repaint" asks for the whole client area to be painted again when the
+    // window exists; nothing paints at once.
+    void SetBytesPerRow(UINT nCount, bool bAutoFit, bool bRepaint);
+    void SetAddressDigits(BYTE nDigits, bool bRepaint);
+    void SetShowAddress(bool bShow, bool bRepaint);
+    void SetShowCharacters(bool bShow, bool bRepaint);
+    virtual void SetReadOnly(bool bReadOnly, bool bRepaint);
+    void SetAddressColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
+    void SetCharacterColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
+    void SetHexColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
+
+    // The selection: both ends included; 0xFFFFFFFF at either end means none. SetSelection pulls
+    // an end past the data back to the last byte and does not reorder the ends; it leaves the
+    // caret and the anchor where they are.
+    bool HasSelection() const;
+    void SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint);
+
+    // The byte and digit under a client point: always a byte of the data when there is data.
+    void PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const;
+
+    // Called with the context menu before it is shown; a derived class may add items.
+    virtual void PrepareContextMenu(CMenu* pMenu);
+
+    // Sends WM_COMMAND with the control's id and the code to the parent, and waits for it.
+    void NotifyParent(WORD nCode);
+
+protected:
+    void PostNcDestroy() override;
+
+    // The window classes "CHexEditBase" and "CHexEditBase_SC", registered once per program.
+    static void RegisterWindowClasses();
+    // Window procedure of "CHexEditBase_SC": WM_NCCREATE makes the window's object.
+    static LRESULT SelfCreatingWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ES_MULTILINE, read from the window each time.
+    bool IsMultiLine() const;
+    // Data of at least one byte: without it there is no byte for the caret or the mouse.
+    bool HasBytes() const { return m_pData != nullptr && m_nLength != 0; }
+    // Invalidates the whole client area when asked to and the window exists.
+    void Repaint(bool bRepaint);
+    // The caret placed again after a settings change that needs a new layout.
+    void SettingsChanged(bool bRepaint);
+
+    // Layout and scrolling (HexEditLayout.cpp)
+    void RecalcLayout(CDC* pDC);
+    void UpdateScrollBars();
+    void SetTopRow(UINT nRow, bool bRepaint);
+    void SetHorzOffset(UINT nPixels, bool bRepaint);
+    void ScrollRows(int nDelta, bool bRepaint);
+    void ScrollPixels(int nDelta, bool bRepaint);
+
+    // Painting (HexEditPaint.cpp)
+    void PaintAddresses(CDC* pDC);
+    void PaintHexColumn(CDC* pDC);
+    void PaintCharColumn(CDC* pDC);
+
+    // Caret, selection and mouse (HexEditMouse.cpp)
+    void PlaceCaret(UINT nPos, bool bHighNibble);
+    void RemoveCaret();
+    void ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint);
+    void StartAutoScroll(const POINT& pt, int nStep, WORD nDelay);
+    void StopAutoScroll();
+    // Ends a drag step: the selection from the anchor to the caret, then a repaint.
+    void SelectToCaret();
+
+    afx_msg LRESULT OnUpdateScrollBars(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnPaint();
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, POINT point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, POINT point);
+    afx_msg void OnMouseMove(UINT nFlags, POINT point);
+    afx_msg void OnLButtonUp(UINT nFlags, POINT point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, POINT pt);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    bool m_bAutoDelete;
+    bool m_bOwnsData;
+    HexLayout m_layout;
+    BYTE* m_pData;
+    UINT m_nBytesPerRowSetting;
+    UINT m_nAddressDigits;
+    UINT m_nSelStart;
+    UINT m_nSelEnd;
+    UINT m_nCaretPos;
+    UINT m_nCaretHeight;
+    UINT m_nLength;
+    UINT m_nTopRow;
+    UINT m_nMaxTopRow;
+    UINT m_nHorzOffset;
+    UINT m_nMaxHorzOffset;
+    UINT m_nCaretWidth;
+    UINT m_nSelAnchor;
+    UINT m_nClipboardFormat;
+    bool m_bLayoutDirty;
+    bool m_bCaretCreated;
+    bool m_bHighNibble;
+    bool m_bAutoBytesPerRow;
+    bool m_bShowAddress;
+    bool m_bShowCharacters;
+    bool m_bReadOnly;
+    COLORREF m_crAddressBk;
+    COLORREF m_crAddressText;
+    COLORREF m_crCharsBk;
+    COLORREF m_crCharsText;
+    COLORREF m_crHexText;
+    COLORREF m_crHexBk;
+    COLORREF m_crBackground;
+    COLORREF m_crSelTextInactive;
+    COLORREF m_crSelBkInactive;
+    COLORREF m_crSelTextActive;
+    COLORREF m_crSelBkActive;
+    std::string m_strCopy;
+    std::string m_strPaste;
+    CFont m_font;
+    RECT m_rcDragDetect;
+    POINT m_ptAutoScroll;
+    int m_nAutoScrollStep;
+    WORD m_nAutoScrollDelay;
+    WORD m_nAutoScrollCountdown;
+    bool m_bAutoScrollActive;
+};
+
+namespace hexview {
+
+// Posted by every layout computation; its handler updates the scroll bars.
+constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;
+// The drag auto-scroll timer and its period.
+constexpr UINT_PTR kAutoScrollTimer = 1024;
+constexpr UINT kAutoScrollPeriod = 5;
+
+}  // namespace hexview

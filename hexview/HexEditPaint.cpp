@@ -1,0 +1,129 @@
+// CHexEditBase's painting: the whole client area is composed in an off-screen bitmap and copied
+// to the window in one step. Only the rows on the screen are formatted (HexRowText.h), so a
+// paint costs the same whatever the length of the data.
+#include "HexEditBase.h"
+#include "HexRowText.h"
+
+namespace {
+
+constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX;
+
+int TextLength(std::size_t nLength) { return static_cast<int>(nLength); }
+
+}  // namespace
+
+BOOL CHexEditBase::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CHexEditBase::OnPaint() {
+    CPaintDC dc(this);
+    RECT rcClient;
+    GetClientRect(&rcClient);
+    const int nWidth = rcClient.right - rcClient.left;
+    const int nHeight = rcClient.bottom - rcClient.top;
+
+    CDC memDC;
+    memDC.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, nWidth, nHeight);
+    CBitmap* pOldBitmap = memDC.SelectObject(&bitmap);
+    CFont* pOldFont = memDC.SelectObject(&m_font);
+    if (m_bLayoutDirty) RecalcLayout(&memDC);
+
+    CBrush background(m_crBackground);
+    memDC.FillRect(&rcClient, &background);
+    // The columns reach 2 pixels into the side margins at most, never into the top and bottom.
+    const RECT rcClip = hexview::PaintClipRect(m_layout);
+    CRgn clip;
+    clip.CreateRectRgnIndirect(&rcClip);
+    memDC.SelectClipRgn(&clip);
+
+    if (m_bShowAddress) PaintAddresses(&memDC);
+    PaintHexColumn(&memDC);
+    if (m_bShowCharacters) PaintCharColumn(&memDC);
+
+    dc.BitBlt(0, 0, nWidth, nHeight, &memDC, 0, 0, SRCCOPY);
+    memDC.SelectClipRgn(nullptr);
+    memDC.SelectObject(pOldFont);
+    memDC.SelectObject(pOldBitmap);
+}
+
+void CHexEditBase::PaintAddresses(CDC* pDC) {
+    if (m_nLength == 0 || m_pData == nullptr) return;
+    const RECT rcColumn = hexview::AddressColumnRect(m_layout, m_nHorzOffset);
+    CBrush brush(m_crAddressBk);
+    pDC->FillRect(&rcColumn, &brush);
+    pDC->SetBkMode(OPAQUE);
+    pDC->SetTextColor(m_crAddressText);
+    pDC->SetBkColor(m_crAddressBk);
+
+    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
+    char address[hexview::kAddressBufferLength];
+    for (UINT i = 0; i < rows.nCount; ++i) {
+        const hexview::RowBytes bytes =
+            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+        const std::size_t nText =
+            hexview::FormatAddress(bytes.nFirst, m_nAddressDigits, address, sizeof(address));
+        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
+        pDC->DrawText(address, TextLength(nText), &rcRow, kTextFormat);
+    }
+}
+
+void CHexEditBase::PaintHexColumn(CDC* pDC) {
+    if (m_nLength == 0 || m_pData == nullptr) return;
+    const RECT rcColumn = hexview::HexColumnRect(m_layout, m_nHorzOffset);
+    CBrush brush(m_crHexBk);
+    pDC->FillRect(&rcColumn, &brush);
+    pDC->SetBkMode(TRANSPARENT);
+
+    // The selection shows in the active colours while the control has the focus; without it, a
+    // multi-line control shows it in the inactive colours and a single-line one not at all.
+    const bool bFocused = CWnd::GetFocus() == this;
+    const bool bShowSelection = HasSelection() && (bFocused || IsMultiLine());
+    const COLORREF crSelBk = bFocused ? m_crSelBkActive : m_crSelBkInactive;
+    const COLORREF crSelText = bFocused ? m_crSelTextActive : m_crSelTextInactive;
+
+    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
+    char text[hexview::kHexRowBufferLength];
+    for (UINT i = 0; i < rows.nCount; ++i) {
+        const hexview::RowBytes bytes =
+            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+        const std::size_t nText =
+            hexview::FormatHexRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
+        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
+        pDC->SetTextColor(m_crHexText);
+        pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
+        if (!bShowSelection) continue;
+
+        const hexview::RowSelection selection =
+            hexview::HexRowSelection(bytes.nFirst, bytes.nCount, m_nSelStart, m_nSelEnd, nText);
+        if (!selection.bPresent) continue;
+        hexview::SelectionRects rects =
+            hexview::HexSelectionRects(rcRow, selection, m_layout.nCharWidth);
+        CBrush selectionBrush(crSelBk);
+        pDC->FillRect(&rects.rcFill, &selectionBrush);
+        pDC->SetTextColor(crSelText);
+        pDC->DrawText(text + selection.nFrom, static_cast<int>(selection.nTo - selection.nFrom),
+                      &rects.rcText, kTextFormat);
+    }
+}
+
+void CHexEditBase::PaintCharColumn(CDC* pDC) {
+    if (m_nLength == 0 || m_pData == nullptr) return;
+    const RECT rcColumn = hexview::CharColumnRect(m_layout, m_nHorzOffset);
+    CBrush brush(m_crCharsBk);
+    pDC->FillRect(&rcColumn, &brush);
+    pDC->SetBkMode(OPAQUE);
+    pDC->SetTextColor(m_crCharsText);
+    pDC->SetBkColor(m_crCharsBk);
+
+    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
+    char text[hexview::kCharRowBufferLength];
+    for (UINT i = 0; i < rows.nCount; ++i) {
+        const hexview::RowBytes bytes =
+            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+        const std::size_t nText =
+            hexview::FormatCharRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
+        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
+        pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
+    }
+}

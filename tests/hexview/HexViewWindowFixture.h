@@ -1,0 +1,158 @@
+// What the hex view's window tests share: a control whose state the tests can read, a dialog that
+// holds it the way the main dialog does (edit 1012, multi-line, bound with DDX_Control), the
+// painted picture of a window, and small helpers for points and messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Dialog.h"
+#include "DialogTemplate.h"
+#include "Gdi.h"
+#include "HexEditBase.h"
+#include "UiTesting.h"
+
+namespace hexviewtest {
+
+constexpr int kViewId = 1012;
+constexpr int kSelfCreatingId = 1020;
+
+// The control with its state and its protected operations open to the tests.
+class TestHexEdit : public CHexEditBase {
+public:
+    using CHexEditBase::m_bAutoDelete;
+    using CHexEditBase::m_bOwnsData;
+    using CHexEditBase::m_layout;
+    using CHexEditBase::m_pData;
+    using CHexEditBase::m_nBytesPerRowSetting;
+    using CHexEditBase::m_nAddressDigits;
+    using CHexEditBase::m_nSelStart;
+    using CHexEditBase::m_nSelEnd;
+    using CHexEditBase::m_nCaretPos;
+    using CHexEditBase::m_nCaretHeight;
+    using CHexEditBase::m_nLength;
+    using CHexEditBase::m_nTopRow;
+    using CHexEditBase::m_nMaxTopRow;
+    using CHexEditBase::m_nHorzOffset;
+    using CHexEditBase::m_nMaxHorzOffset;
+    using CHexEditBase::m_nCaretWidth;
+    using CHexEditBase::m_nSelAnchor;
+    using CHexEditBase::m_nClipboardFormat;
+    using CHexEditBase::m_bLayoutDirty;
+    using CHexEditBase::m_bCaretCreated;
+    using CHexEditBase::m_bHighNibble;
+    using CHexEditBase::m_bAutoBytesPerRow;
+    using CHexEditBase::m_bShowAddress;
+    using CHexEditBase::m_bShowCharacters;
+    using CHexEditBase::m_bReadOnly;
+    using CHexEditBase::m_crAddressBk;
+    using CHexEditBase::m_crAddressText;
+    using CHexEditBase::m_crCharsBk;
+    using CHexEditBase::m_crCharsText;
+    using CHexEditBase::m_crHexText;
+    using CHexEditBase::m_crHexBk;
+    using CHexEditBase::m_crBackground;
+    using CHexEditBase::m_crSelTextInactive;
+    using CHexEditBase::m_crSelBkInactive;
+    using CHexEditBase::m_crSelTextActive;
+    using CHexEditBase::m_crSelBkActive;
+    using CHexEditBase::m_strCopy;
+    using CHexEditBase::m_strPaste;
+    using CHexEditBase::m_font;
+    using CHexEditBase::m_rcDragDetect;
+    using CHexEditBase::m_ptAutoScroll;
+    using CHexEditBase::m_nAutoScrollStep;
+    using CHexEditBase::m_nAutoScrollDelay;
+    using CHexEditBase::m_nAutoScrollCountdown;
+    using CHexEditBase::m_bAutoScrollActive;
+
+    using CHexEditBase::PlaceCaret;
+    using CHexEditBase::RecalcLayout;
+    using CHexEditBase::RemoveCaret;
+    using CHexEditBase::ScrollIntoView;
+    using CHexEditBase::ScrollPixels;
+    using CHexEditBase::ScrollRows;
+    using CHexEditBase::SetHorzOffset;
+    using CHexEditBase::SetTopRow;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        ++preCreateCalls;
+        return CHexEditBase::PreCreateWindow(cs);
+    }
+
+    int preCreateCalls = 0;
+};
+
+// A dialog with the hex view's edit 1012 (multi-line, borderless so that its client area is its
+// rectangle), an OK button to take the focus, and optionally a "CHexEditBase_SC" control 1020.
+// WM_COMMAND that reaches the dialog is noted.
+class HexViewDialog : public CDialog {
+public:
+    struct Command {
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit HexViewDialog(bool withSelfCreating = false, DWORD viewStyle = ES_MULTILINE);
+
+    TestHexEdit view;
+    bool bindView = true;
+    std::vector<Command> commands;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::vector<DialogItemTemplate> m_items;
+    DialogTemplate m_template{};
+};
+
+// Runs `script` inside the running dialog and fails the test when the dialog did not run it.
+void RunInDialog(HexViewDialog& dialog, const std::function<void()>& script);
+
+// Lets the toolkit handle what is waiting: size changes, posted messages, paints.
+void Settle(int milliseconds = 200);
+
+// Puts the control at (10, 10) with a client area of the given size and waits until the
+// toolkit has given it that size.
+void PlaceView(CWnd& view, int width, int height);
+
+// Gives the control a font whose "0" is `charWidth` pixels wide, if one of the desktop's
+// monospace sizes has it; false when none has.
+bool UseFontWithCharWidth(TestHexEdit& view, int charWidth);
+
+// Lays the control out now, as a paint would.
+void Layout(TestHexEdit& view);
+
+// The window's client area as its paint draws it (caret included), read back pixel by pixel.
+class Picture {
+public:
+    explicit Picture(CWnd& window);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    COLORREF At(int x, int y) const;
+    // Whether some pixel of the rectangle has the colour, give or take `tolerance` per channel.
+    bool Contains(const RECT& area, COLORREF color, int tolerance = 0) const;
+    // Whether every pixel of the rectangle has the colour.
+    bool AllOf(const RECT& area, COLORREF color) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<BYTE> m_bits;
+};
+
+// Client point of the first digit (high) or the second (low) of byte `nPos`, in the middle of
+// the digit, for a byte on the screen.
+POINT DigitPoint(const TestHexEdit& view, UINT nPos, bool bHighNibble);
+
+LRESULT SendMouse(CWnd& window, UINT message, POINT point, WPARAM flags = 0);
+
+std::vector<BYTE> Counting(std::size_t length);
+
+}  // namespace hexviewtest

@@ -1,0 +1,251 @@
+// The hex view's layout and scrolling in a real window: bytes per row fitted to the width, the
+// scroll limits and the scroll bars that the posted update sets, scroll messages, the wheel, and
+// a single-line control.
+#include "HexViewInput.h"
+#include "HexViewWindowFixture.h"
+
+namespace {
+
+using namespace hexviewtest;
+
+SCROLLINFO ScrollBarOf(CWnd& window, int nBar) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(window.m_hWnd, nBar, &info));
+    return info;
+}
+
+RECT ClientOf(CWnd& window) {
+    RECT client;
+    window.GetClientRect(&client);
+    return client;
+}
+
+TEST(HexViewLayout, AutoFitPutsAsManyBytesInARowAsTheViewWidthHolds) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        PlaceView(view, 610, 200);  // a view 600 pixels wide inside the inset
+        ASSERT_TRUE(UseFontWithCharWidth(view, 8)) << "no monospace size with an 8-pixel zero";
+        const std::vector<BYTE> bytes = Counting(40);
+        view.SetData(bytes.data(), 40, false);
+        view.SetBytesPerRow(16, true, false);
+        struct Case {
+            bool address;
+            BYTE digits;
+            bool characters;
+            UINT bytesPerRow;
+            UINT hexLeft;
+            UINT contentWidth;
+        };
+        const Case cases[] = {
+            // 595 / 32 = 18 remainder 19 < 24: 18 bytes; hex 53 cells + 5, characters 18 cells.
+            {false, 8, true, 18, 0, 573},
+            // 600 / 24 = 25 remainder 0: 25 bytes; 74 cells of hex.
+            {false, 8, false, 25, 0, 592},
+            // 8 address digits and their gap take 69: 526 / 32 = 16.
+            {true, 8, true, 16, 69, 69 + 47 * 8 + 5 + 16 * 8},
+            // 4 digits move the hex column 32 pixels left: 558 / 32 = 17.
+            {true, 4, true, 17, 37, 37 + 50 * 8 + 5 + 17 * 8},
+        };
+        for (const Case& c : cases) {
+            view.SetShowAddress(c.address, false);
+            view.SetAddressDigits(c.digits, false);
+            view.SetShowCharacters(c.characters, false);
+            Layout(view);
+            const HexLayout& layout = view.m_layout;
+            EXPECT_EQ(layout.nBytesPerRow, c.bytesPerRow) << c.address << c.characters;
+            EXPECT_EQ(layout.nHexLeft, c.hexLeft);
+            EXPECT_EQ(layout.nHexWidth, (3 * c.bytesPerRow - 1) * 8 + 5);
+            if (c.characters) {
+                EXPECT_EQ(layout.nCharsLeft, layout.nHexLeft + layout.nHexWidth);
+                EXPECT_EQ(layout.nCharsLeft + layout.nCharsWidth, c.contentWidth);
+            } else {
+                EXPECT_EQ(layout.nCharsWidth, 0u);
+            }
+            EXPECT_EQ(view.m_nMaxHorzOffset, 0u) << "the content fits the view";
+        }
+    });
+}
+
+TEST(HexViewLayout, ScrollLimitsAndBarsFollowTheDataAndTheViewHeight) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        Layout(view);
+        const int rowHeight = static_cast<int>(view.m_layout.nRowHeight);
+        PlaceView(view, 500, 5 * rowHeight + 10);  // a view of exactly 5 rows
+        const std::vector<BYTE> bytes = Counting(100);
+        view.SetData(bytes.data(), 100, true);
+        Settle();  // the layout's posted message sets the bars
+
+        EXPECT_EQ(view.m_layout.nFullRows, 5u);
+        EXPECT_EQ(view.m_layout.nVisibleRows, 5u);
+        EXPECT_EQ(view.m_nMaxTopRow, 2u);  // 7 rows of 16 bytes
+        SCROLLINFO bar = ScrollBarOf(view, SB_VERT);
+        EXPECT_EQ(bar.nMin, 0);
+        EXPECT_EQ(bar.nMax, 6);
+        EXPECT_EQ(bar.nPage, 5u);
+        EXPECT_EQ(bar.nPos, 0);
+        EXPECT_LT(ClientOf(view).right, 500) << "the vertical bar takes its place";
+
+        struct Step {
+            UINT code;
+            UINT topRow;
+        };
+        const Step steps[] = {{SB_PAGEDOWN, 2}, {SB_PAGEUP, 0}, {SB_LINEDOWN, 1},
+                              {SB_LINEDOWN, 2}, {SB_LINEDOWN, 2}, {SB_LINEUP, 1},
+                              {SB_TOP, 1},      {SB_ENDSCROLL, 1}};
+        for (const Step& step : steps) {
+            view.SendMessage(WM_VSCROLL, MAKEWPARAM(step.code, 0), 0);
+            EXPECT_EQ(view.m_nTopRow, step.topRow) << "code " << step.code;
+            EXPECT_EQ(ScrollBarOf(view, SB_VERT).nPos, static_cast<int>(step.topRow));
+        }
+        // Dragging the thumb scrolls as it goes; its 32-bit position is read from the bar.
+        TrackThumb(view, SB_VERT, 2, false);
+        EXPECT_EQ(view.m_nTopRow, 2u);
+        TrackThumb(view, SB_VERT, 0, true);
+        EXPECT_EQ(view.m_nTopRow, 0u);
+
+        // 4 pixels more: a partly visible sixth row, the same limit.
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+        PlaceView(view, 500, 5 * rowHeight + 14);
+        EXPECT_EQ(view.m_layout.nFullRows, 5u);
+        EXPECT_EQ(view.m_layout.nVisibleRows, 6u);
+        EXPECT_EQ(view.m_layout.nLastRowHeight, 4u);
+        EXPECT_EQ(view.m_nMaxTopRow, 2u);
+        EXPECT_EQ(view.m_nTopRow, 2u);
+
+        // Data that fits: no limit, the top row pulled back, the bar gone.
+        view.SetData(bytes.data(), 50, true);
+        Settle();
+        EXPECT_EQ(view.m_nMaxTopRow, 0u);
+        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(ClientOf(view).right, 500);
+
+        // Without data, scroll messages are ignored.
+        view.SetData(bytes.data(), 100, true);
+        Settle();
+        view.SetData(nullptr, 0, true);
+        view.m_nMaxTopRow = 2;  // as if the layout had not caught up yet
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        EXPECT_EQ(view.m_nTopRow, 0u);
+    });
+}
+
+TEST(HexViewLayout, TheWheelScrollsARowANotchTowardsTheStartWhenTurnedAway) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        PlaceView(view, 500, 120);
+        const std::vector<BYTE> bytes = Counting(4000);
+        view.SetData(bytes.data(), 4000, true);
+        Settle();
+        ASSERT_GT(view.m_nMaxTopRow, 20u);
+        struct Case {
+            short delta;
+            UINT topRow;
+        };
+        const Case cases[] = {{240, 8}, {120, 9}, {-119, 10}, {119, 10}, {-121, 11}, {-360, 13}};
+        for (const Case& c : cases) {
+            view.SetTopRow(10, false);
+            const LRESULT used = view.SendMessage(
+                WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
+            EXPECT_EQ(used, TRUE);
+            EXPECT_EQ(view.m_nTopRow, c.topRow) << "delta " << c.delta;
+        }
+    });
+}
+
+TEST(HexViewLayout, ScrollRowsAndPixelsStopAtTheirLimits) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        PlaceView(view, 200, 120);
+        const std::vector<BYTE> bytes = Counting(4000);
+        view.SetData(bytes.data(), 4000, true);
+        view.SetShowAddress(true, true);
+        Settle();
+        const UINT maxTop = view.m_nMaxTopRow;
+        const UINT maxOffset = view.m_nMaxHorzOffset;
+        ASSERT_GT(maxOffset, 0u) << "16 bytes and their addresses are wider than 200 pixels";
+        struct Case {
+            UINT from;
+            int delta;
+            UINT to;
+        };
+        const Case rows[] = {{3, -5, 0}, {3, 1000, maxTop}, {3, 2, 5}, {0, -1, 0},
+                             {maxTop, 1, maxTop}};
+        for (const Case& c : rows) {
+            view.SetTopRow(c.from, false);
+            view.ScrollRows(c.delta, true);
+            EXPECT_EQ(view.m_nTopRow, c.to) << c.from << " by " << c.delta;
+        }
+        const Case pixels[] = {{3, -5, 0}, {3, 100000, maxOffset}, {3, 2, 5}};
+        for (const Case& c : pixels) {
+            view.SetHorzOffset(c.from, false);
+            view.ScrollPixels(c.delta, true);
+            EXPECT_EQ(view.m_nHorzOffset, c.to) << c.from << " by " << c.delta;
+        }
+
+        // The horizontal bar: a page is the view's width, a line one character.
+        const SCROLLINFO bar = ScrollBarOf(view, SB_HORZ);
+        const UINT viewWidth = hexview::ViewWidth(view.m_layout);
+        EXPECT_EQ(bar.nPage, viewWidth);
+        EXPECT_EQ(bar.nMax, static_cast<int>(maxOffset + viewWidth - 1));
+        view.SetHorzOffset(0, true);
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+        EXPECT_EQ(view.m_nHorzOffset, view.m_layout.nCharWidth);
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+        EXPECT_EQ(view.m_nHorzOffset, std::min(maxOffset, view.m_layout.nCharWidth + viewWidth));
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGELEFT, 0), 0);
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
+        EXPECT_EQ(view.m_nHorzOffset, 0u);
+    });
+}
+
+TEST(HexViewLayout, ThumbTrackingReachesOffsetsBeyondSixteenBits) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        PlaceView(view, 400, 120);
+        const std::vector<BYTE> bytes = Counting(8000);
+        view.SetData(bytes.data(), 8000, true);
+        view.SetBytesPerRow(4000, false, true);  // rows far wider than 65535 pixels
+        Settle();
+        ASSERT_GT(view.m_nMaxHorzOffset, 70000u);
+        TrackThumb(view, SB_HORZ, 70000, false);
+        EXPECT_EQ(view.m_nHorzOffset, 70000u);
+        TrackThumb(view, SB_HORZ, 100, true);
+        EXPECT_EQ(view.m_nHorzOffset, 100u);
+        EXPECT_EQ(ScrollBarOf(view, SB_HORZ).nPos, 100);
+    });
+}
+
+TEST(HexViewLayout, ASingleLineControlShowsAllItsBytesInOneRowWithoutScrolling) {
+    HexViewDialog dialog(false, 0);
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        PlaceView(view, 500, 40);
+        const std::vector<BYTE> bytes = Counting(40);
+        view.SetData(bytes.data(), 40, true);
+        view.SetBytesPerRow(8, false, true);
+        Settle();
+        const HexLayout& layout = view.m_layout;
+        EXPECT_EQ(layout.nBytesPerRow, 40u);
+        EXPECT_EQ(layout.rcView.left, 0);
+        EXPECT_EQ(layout.rcView.top, 0);
+        EXPECT_EQ(layout.rcView.right, 500);
+        EXPECT_EQ(layout.rcView.bottom, 40);
+        EXPECT_EQ(view.m_nMaxTopRow, 0u);
+        view.SetTopRow(3, true);
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 0);
+        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(ClientOf(view).right, 500) << "no scroll bars";
+        EXPECT_EQ(ClientOf(view).bottom, 40);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The hex view's data and settings in a real window: defaults, SetData and AttachData, the
+// setters' layout and repaint rules, SetSelection, fonts, the parent's notification, and the
+// three ways a window becomes a CHexEditBase.
+#include <cstring>
+
+#include "HexViewWindowFixture.h"
+
+namespace {
+
+using namespace hexviewtest;
+using hexview::kNone;
+
+bool Invalidated(CWnd& window) { return GetUpdateRect(window.m_hWnd, nullptr, FALSE) != FALSE; }
+
+TEST(HexViewModel, NewControlHasTheDefaultsOfItsMembers) {
+    TestHexEdit view;
+    EXPECT_FALSE(view.m_bAutoDelete);
+    EXPECT_TRUE(view.m_bOwnsData);
+    EXPECT_EQ(view.m_layout.nBytesPerRow, 0u);
+    EXPECT_EQ(view.m_pData, nullptr);
+    EXPECT_EQ(view.m_nBytesPerRowSetting, 16u);
+    EXPECT_EQ(view.m_nAddressDigits, 8u);
+    EXPECT_EQ(view.m_nSelStart, kNone);
+    EXPECT_EQ(view.m_nSelEnd, kNone);
+    EXPECT_EQ(view.m_nSelAnchor, kNone);
+    EXPECT_EQ(view.m_nCaretPos, 0u);
+    EXPECT_EQ(view.m_nLength, 0u);
+    EXPECT_EQ(view.m_nTopRow, 0u);
+    EXPECT_EQ(view.m_nHorzOffset, 0u);
+    EXPECT_TRUE(view.m_bLayoutDirty);
+    EXPECT_FALSE(view.m_bCaretCreated);
+    EXPECT_TRUE(view.m_bHighNibble);
+    EXPECT_FALSE(view.m_bAutoBytesPerRow || view.m_bShowAddress || view.m_bShowCharacters ||
+                 view.m_bReadOnly || view.m_bAutoScrollActive);
+    EXPECT_EQ(view.m_crAddressBk, RGB(90, 0, 0));
+    EXPECT_EQ(view.m_crAddressText, RGB(255, 0, 0));
+    EXPECT_EQ(view.m_crCharsBk, RGB(0, 20, 0));
+    EXPECT_EQ(view.m_crCharsText, RGB(0, 255, 0));
+    EXPECT_EQ(view.m_crHexText, RGB(0, 0, 255));
+    EXPECT_EQ(view.m_crHexBk, RGB(180, 210, 190));
+    EXPECT_EQ(view.m_crBackground, RGB(210, 210, 210));
+    EXPECT_EQ(view.m_crSelTextInactive, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(view.m_crSelBkInactive, GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(view.m_crSelTextActive, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(view.m_crSelBkActive, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(view.m_strCopy, "Copy");
+    EXPECT_EQ(view.m_strPaste, "Paste");
+    EXPECT_EQ(view.m_font.GetSafeHandle(), GetStockObject(ANSI_FIXED_FONT));
+    EXPECT_EQ(view.m_nClipboardFormat, RegisterClipboardFormat("BinaryData"));
+    EXPECT_NE(view.m_nClipboardFormat, 0u);
+    EXPECT_EQ(view.m_nAutoScrollStep, 0);
+    EXPECT_EQ(view.m_nAutoScrollDelay, 0);
+    EXPECT_EQ(view.m_nAutoScrollCountdown, 0);
+    EXPECT_EQ(view.GetData(), nullptr);
+    EXPECT_EQ(view.GetDataLength(), 0u);
+    EXPECT_FALSE(view.HasSelection());
+}
+
+TEST(HexViewModel, TheWindowClassesAreRegisteredOnceWithDoubleClicksAndTheIBeam) {
+    WNDCLASS first{};
+    WNDCLASS selfCreating{};
+    {
+        TestHexEdit one;
+        ASSERT_TRUE(GetClassInfo(AfxGetInstanceHandle(), "CHexEditBase", &first));
+        ASSERT_TRUE(GetClassInfo(AfxGetInstanceHandle(), "CHexEditBase_SC", &selfCreating));
+    }
+    TestHexEdit two;  // finds both classes present and leaves them as they are
+    WNDCLASS again{};
+    ASSERT_TRUE(GetClassInfo(AfxGetInstanceHandle(), "CHexEditBase", &again));
+    EXPECT_EQ(again.lpszClassName, first.lpszClassName);
+    EXPECT_EQ(first.style, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
+    EXPECT_EQ(selfCreating.style, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
+    EXPECT_EQ(first.lpfnWndProc, &::DefWindowProc);
+    EXPECT_NE(selfCreating.lpfnWndProc, &::DefWindowProc);
+    EXPECT_EQ(first.hCursor, LoadCursor(nullptr, IDC_IBEAM));
+}
+
+TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        std::vector<BYTE> bytes = Counting(64);
+        view.SetData(bytes.data(), 64, false);
+        EXPECT_TRUE(view.m_bOwnsData);
+        EXPECT_NE(view.GetData(), bytes.data());
+        bytes[3] = 0xEE;
+        EXPECT_EQ(view.GetData()[3], 3) << "SetData shows a copy";
+
+        view.SetSelection(2, 9, false, false);
+        view.PlaceCaret(30, false);
+        view.m_nSelAnchor = 2;
+        view.m_bLayoutDirty = false;
+        view.AttachData(bytes.data(), 40, false);
+        EXPECT_FALSE(view.m_bOwnsData);
+        EXPECT_EQ(view.GetData(), bytes.data());
+        EXPECT_EQ(view.GetDataLength(), 40u);
+        EXPECT_FALSE(view.HasSelection());
+        EXPECT_EQ(view.m_nSelStart, kNone);
+        EXPECT_EQ(view.m_nSelAnchor, kNone);
+        EXPECT_EQ(view.m_nCaretPos, 0u);
+        EXPECT_TRUE(view.m_bHighNibble);
+
+        // Clearing an attached buffer leaves it to its owner (the sanitizer build would see a
+        // wrong free); the length argument of a null pointer is ignored.
+        view.SetData(nullptr, 77, true);
+        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_EQ(view.GetDataLength(), 0u);
+        EXPECT_FALSE(view.m_bOwnsData);
+        EXPECT_TRUE(Invalidated(view));
+        EXPECT_EQ(bytes[39], 39);
+
+        // A non-null pointer with length 0 holds an empty array of its own.
+        view.SetData(bytes.data(), 0, false);
+        EXPECT_NE(view.GetData(), nullptr);
+        EXPECT_TRUE(view.m_bOwnsData);
+        EXPECT_EQ(view.GetDataLength(), 0u);
+    });
+}
+
+TEST(HexViewModel, SettersMarkTheLayoutAndRepaintAsTheirRulesSay) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        // Without data, placing the caret does not compute the layout again, so the flag shows.
+        TestHexEdit& view = dialog.view;
+        struct Case {
+            const char* name;
+            std::function<void()> set;
+            bool dirty;
+            bool repaint;
+        };
+        const Case cases[] = {
+            {"same bytes per row", [&] { view.SetBytesPerRow(16, false, true); }, false, false},
+            {"other bytes per row", [&] { view.SetBytesPerRow(8, false, true); }, true, true},
+            {"auto-fit on", [&] { view.SetBytesPerRow(8, true, false); }, true, false},
+            {"same address digits", [&] { view.SetAddressDigits(8, true); }, true, true},
+            {"address shown", [&] { view.SetShowAddress(true, true); }, true, true},
+            {"address shown again", [&] { view.SetShowAddress(true, true); }, false, false},
+            {"characters shown", [&] { view.SetShowCharacters(true, false); }, true, false},
+            {"read-only", [&] { view.SetReadOnly(true, true); }, false, true},
+            {"hex colours", [&] { view.SetHexColors(RGB(1, 2, 3), RGB(4, 5, 6), true); }, false, true},
+            {"address colours", [&] { view.SetAddressColors(RGB(1, 2, 3), RGB(4, 5, 6), false); }, false, false},
+            {"character colours", [&] { view.SetCharacterColors(RGB(7, 8, 9), RGB(1, 1, 1), true); }, false, true},
+        };
+        for (const Case& c : cases) {
+            Layout(view);
+            ValidateRect(view.m_hWnd, nullptr);
+            c.set();
+            EXPECT_EQ(view.m_bLayoutDirty, c.dirty) << c.name;
+            EXPECT_EQ(Invalidated(view), c.repaint) << c.name;
+        }
+        EXPECT_EQ(view.m_nBytesPerRowSetting, 8u);
+        EXPECT_TRUE(view.m_bAutoBytesPerRow && view.m_bShowAddress && view.m_bShowCharacters);
+        EXPECT_TRUE(view.m_bReadOnly);
+        EXPECT_EQ(view.m_crHexBk, RGB(1, 2, 3));
+        EXPECT_EQ(view.m_crHexText, RGB(4, 5, 6));
+        EXPECT_EQ(view.m_crAddressBk, RGB(1, 2, 3));
+        EXPECT_EQ(view.m_crCharsBk, RGB(7, 8, 9));
+        EXPECT_EQ(view.m_crCharsText, RGB(1, 1, 1));
+
+        // With data and a window, a changed setting places the caret, which lays out at once.
+        const std::vector<BYTE> bytes = Counting(100);
+        view.SetData(bytes.data(), 100, false);
+        view.SetShowAddress(false, false);
+        EXPECT_FALSE(view.m_bLayoutDirty);
+        EXPECT_EQ(view.m_layout.nAddressWidth, 0u);
+    });
+}
+
+TEST(HexViewModel, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        const std::vector<BYTE> bytes = Counting(100);
+        view.AttachData(const_cast<BYTE*>(bytes.data()), 100, false);
+        view.PlaceCaret(42, false);
+        view.m_nSelAnchor = 7;
+        struct Case {
+            UINT start, end;
+            UINT storedStart, storedEnd;
+            bool has;
+        };
+        const Case cases[] = {
+            {5, 1000, 5, 99, true},    {0, 99, 0, 99, true},         {150, 200, 99, 99, true},
+            {50, 10, 50, 10, true},    {kNone, kNone, kNone, kNone, false},
+            {7, kNone, 7, kNone, false}, {kNone, 3, kNone, 3, false},
+        };
+        for (const Case& c : cases) {
+            view.SetSelection(c.start, c.end, false, false);
+            EXPECT_EQ(view.m_nSelStart, c.storedStart) << c.start << "-" << c.end;
+            EXPECT_EQ(view.m_nSelEnd, c.storedEnd) << c.start << "-" << c.end;
+            EXPECT_EQ(view.HasSelection(), c.has) << c.start << "-" << c.end;
+        }
+        EXPECT_EQ(view.m_nCaretPos, 42u);
+        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(view.m_nSelAnchor, 7u);
+
+        // The same selection again changes nothing, not even the picture.
+        view.SetSelection(1, 2, false, true);
+        ValidateRect(view.m_hWnd, nullptr);
+        view.SetSelection(1, 2, false, true);
+        EXPECT_FALSE(Invalidated(view));
+
+        // Without data every end becomes "none".
+        view.SetData(nullptr, 0, false);
+        view.SetSelection(3, 4, false, false);
+        EXPECT_EQ(view.m_nSelStart, kNone);
+        EXPECT_EQ(view.m_nSelEnd, kNone);
+    });
+}
+
+LOGFONT MonospaceFont(LONG height, BYTE pitch, const char* face) {
+    LOGFONT logFont{};
+    logFont.lfHeight = height;
+    logFont.lfPitchAndFamily = pitch;
+    logFont.lfCharSet = RUSSIAN_CHARSET;
+    std::strcpy(logFont.lfFaceName, face);
+    return logFont;
+}
+
+TEST(HexViewModel, SetFontCopiesAFixedPitchFontAndIgnoresOthers) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        Layout(view);
+        const UINT stockWidth = view.m_layout.nCharWidth;
+        const HGDIOBJ stock = GetStockObject(ANSI_FIXED_FONT);
+        ASSERT_EQ(reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT)), stock);
+
+        // A proportional font, and no font at all: only the layout flag and the redraw.
+        LOGFONT proportional = MonospaceFont(-20, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans");
+        const HFONT sans = CreateFontIndirect(&proportional);
+        for (const HFONT font : {sans, HFONT{nullptr}}) {
+            view.m_bLayoutDirty = false;
+            ValidateRect(view.m_hWnd, nullptr);
+            EXPECT_EQ(view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 1), 0);
+            EXPECT_EQ(reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT)), stock);
+            EXPECT_TRUE(view.m_bLayoutDirty);
+            EXPECT_TRUE(Invalidated(view));
+        }
+        DeleteObject(sans);
+
+        // A fixed-pitch font: the control's own copy, which outlives the caller's font.
+        LOGFONT fixed = MonospaceFont(-26, FIXED_PITCH | FF_MODERN, "Courier New");
+        const HFONT large = CreateFontIndirect(&fixed);
+        ValidateRect(view.m_hWnd, nullptr);
+        view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(large), 0);
+        EXPECT_FALSE(Invalidated(view)) << "no redraw asked";
+        const HGDIOBJ copy = reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT));
+        EXPECT_NE(copy, static_cast<HGDIOBJ>(large));
+        EXPECT_NE(copy, stock);
+        DeleteObject(large);
+        LOGFONT kept{};
+        ASSERT_EQ(GetObject(copy, sizeof(kept), &kept), static_cast<int>(sizeof(kept)));
+        EXPECT_EQ(kept.lfHeight, -26);
+        EXPECT_STREQ(kept.lfFaceName, "Courier New");
+        Layout(view);
+        EXPECT_GT(view.m_layout.nCharWidth, stockWidth) << "the larger font lays out wider";
+
+        // A font handle that names nothing is ignored too.
+        view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(large), 0);
+        EXPECT_EQ(reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT)), copy);
+    });
+}
+
+TEST(HexViewModel, NotifyParentSendsTheControlsIdCodeAndHandle) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        dialog.commands.clear();
+        dialog.view.NotifyParent(EN_CHANGE);
+        ASSERT_EQ(dialog.commands.size(), 1u);
+        EXPECT_EQ(dialog.commands[0].wParam, MAKEWPARAM(kViewId, EN_CHANGE));
+        EXPECT_EQ(dialog.commands[0].lParam, reinterpret_cast<LPARAM>(dialog.view.m_hWnd));
+        EXPECT_EQ(dialog.view.SendMessage(WM_GETDLGCODE), DLGC_WANTALLKEYS);
+    });
+    TestHexEdit orphan;  // no window, no parent: nothing happens
+    orphan.NotifyParent(EN_CHANGE);
+}
+
+// A font of its own, so that the object's end shows: its destructor deletes the font.
+HGDIOBJ GiveOwnFont(CWnd& window) {
+    LOGFONT logFont = MonospaceFont(-14, FIXED_PITCH | FF_MODERN, "Courier New");
+    const HFONT font = CreateFontIndirect(&logFont);
+    window.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    DeleteObject(font);
+    return reinterpret_cast<HGDIOBJ>(window.SendMessage(WM_GETFONT));
+}
+
+bool FontExists(HGDIOBJ font) {
+    LOGFONT logFont{};
+    return GetObject(font, sizeof(logFont), &logFont) != 0;
+}
+
+TEST(HexViewModel, ABoundEditBecomesTheControlsOwnWindowInItsPlace) {
+    HexViewDialog dialog;
+    dialog.bindView = false;
+    HWND handle = nullptr;
+    RunInDialog(dialog, [&]() {
+        CWnd* edit = dialog.GetDlgItem(kViewId);
+        ASSERT_NE(edit, nullptr);
+        RECT before;
+        edit->GetWindowRect(&before);
+        const HWND editHandle = edit->m_hWnd;
+
+        CDataExchange exchange(&dialog, FALSE);
+        DDX_Control(&exchange, kViewId, dialog.view);
+        handle = dialog.view.m_hWnd;
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(dialog.GetDlgItem(kViewId), &dialog.view);
+        EXPECT_FALSE(IsWindow(editHandle));
+        EXPECT_EQ(dialog.view.GetDlgCtrlID(), kViewId);
+        EXPECT_TRUE(dialog.view.GetStyle() & ES_MULTILINE);
+        EXPECT_EQ(dialog.view.GetParent(), &dialog);
+        Settle();
+        RECT after;
+        dialog.view.GetWindowRect(&after);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.right, before.right);
+        EXPECT_EQ(after.bottom, before.bottom);
+    });
+    // The member object survives its window, and still works without one.
+    EXPECT_EQ(dialog.view.m_hWnd, nullptr);
+    EXPECT_FALSE(IsWindow(handle));
+    const std::vector<BYTE> bytes = Counting(5);
+    dialog.view.SetData(bytes.data(), 5, true);
+    EXPECT_EQ(dialog.view.GetDataLength(), 5u);
+}
+
+TEST(HexViewModel, CreateMakesAWindowOfTheClassForTheCallingObject) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        HWND handle = nullptr;
+        {
+            TestHexEdit created;
+            const RECT rect{20, 300, 320, 400};
+            ASSERT_TRUE(created.Create("CHexEditBase", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE,
+                                       rect, &dialog, 1030));
+            EXPECT_EQ(created.preCreateCalls, 1);
+            EXPECT_EQ(CWnd::FromHandlePermanent(created.m_hWnd), &created);
+            EXPECT_EQ(dialog.GetDlgItem(1030), &created);
+            EXPECT_EQ(created.GetParent(), &dialog);
+            Settle();
+            RECT client;
+            created.GetClientRect(&client);
+            EXPECT_EQ(client.right, 300);
+            EXPECT_EQ(client.bottom, 100);
+            EXPECT_FALSE(created.Create("CHexEditBase", "", WS_CHILD, rect, &dialog, 1032))
+                << "an object has one window";
+            TestHexEdit unknown;
+            EXPECT_FALSE(unknown.Create("NoSuchClass", "", WS_CHILD, rect, &dialog, 1031));
+            EXPECT_EQ(unknown.m_hWnd, nullptr);
+            handle = created.m_hWnd;
+        }
+        // A created window goes with its object.
+        EXPECT_FALSE(IsWindow(handle));
+    });
+}
+
+TEST(HexViewModel, ASelfCreatingWindowMakesItsObjectAndFreesItWithTheWindow) {
+    HexViewDialog dialog(true);
+    HGDIOBJ templateFont = nullptr;
+    RunInDialog(dialog, [&]() {
+        // From the dialog template.
+        auto* fromTemplate = dynamic_cast<CHexEditBase*>(dialog.GetDlgItem(kSelfCreatingId));
+        ASSERT_NE(fromTemplate, nullptr);
+        templateFont = GiveOwnFont(*fromTemplate);
+
+        // Made with CreateWindowEx and destroyed by the program.
+        const HWND made = CreateWindowEx(0, "CHexEditBase_SC", "", WS_CHILD | WS_VISIBLE, 20,
+                                         300, 200, 80, dialog.m_hWnd, 1040,
+                                         AfxGetInstanceHandle(), nullptr);
+        ASSERT_NE(made, nullptr);
+        auto* object = dynamic_cast<CHexEditBase*>(CWnd::FromHandlePermanent(made));
+        ASSERT_NE(object, nullptr);
+        const HGDIOBJ font = GiveOwnFont(*object);
+        ASSERT_TRUE(FontExists(font));
+        object->DestroyWindow();
+        EXPECT_FALSE(IsWindow(made));
+        EXPECT_FALSE(FontExists(font)) << "the object was not deleted with its window";
+        EXPECT_TRUE(FontExists(templateFont));
+    });
+    // The parent took the template's window with it, and its object.
+    EXPECT_FALSE(FontExists(templateFont));
+}
+
+}  // namespace

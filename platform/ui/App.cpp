@@ -122,6 +122,7 @@ public:
     bool OnInit() override { return true; }
 
     int FilterEvent(wxEvent& event) override {
+        layer::NoteInputModifiers(event);
         MSG msg = {};
         if (!TranslateInputEvent(event, msg)) return Event_Skip;
         bool used = false;
@@ -132,6 +133,17 @@ public:
             used = true;
         }
         if (used) return Event_Processed;
+        // Shift+F10 and the menu key ask a window of the program's own classes for its context
+        // menu, at no point: (-1, -1).
+        const bool menuKey = msg.message == WM_KEYDOWN &&
+                             (msg.wParam == VK_APPS ||
+                              (msg.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0));
+        layer::WindowRecord* target = menuKey ? layer::FindRecord(msg.hwnd) : nullptr;
+        if (target != nullptr && target->kind == layer::WindowKind::Custom) {
+            layer::DispatchFromToolkit(msg.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(msg.hwnd),
+                                       MAKELPARAM(0xFFFF, 0xFFFF));
+            return Event_Processed;
+        }
         // Alt+Space opens the system menu of the window.
         if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_SPACE) {
             wxWindow* topLevel = wxGetTopLevelParent(layer::ToWindow(msg.hwnd));

@@ -291,8 +291,9 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 BOOL CDialog::IsDialogMessage(MSG* pMsg) {
     if (pMsg->message != WM_KEYDOWN) return FALSE;
     if (!IsSelfOrDescendant(m_hWnd, pMsg->hwnd)) return FALSE;
-    if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_CANCEL) {
-        return FALSE;  // Tab, arrows and mnemonics: the toolkit's own dialog navigation
+    if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_CANCEL &&
+        pMsg->wParam != VK_TAB) {
+        return FALSE;  // arrows and mnemonics: the toolkit's own dialog navigation
     }
     CWnd* target = CWnd::FromHandle(pMsg->hwnd);
     const LRESULT code =
@@ -300,6 +301,19 @@ BOOL CDialog::IsDialogMessage(MSG* pMsg) {
             ? target->SendMessage(WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg))
             : 0;
     if (code & DLGC_WANTALLKEYS) return FALSE;
+
+    if (pMsg->wParam == VK_TAB) {
+        if (code & DLGC_WANTTAB) return FALSE;
+        // Ctrl+Tab and the like are not the dialog's.
+        if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return FALSE;
+        // From wherever the focus is, also from a control without WS_TABSTOP such as a radio
+        // button, in template order.
+        const bool previous = ::GetKeyState(VK_SHIFT) < 0;
+        if (CWnd* next = GetNextDlgTabItem(target != this ? target : nullptr, previous)) {
+            next->SetFocus();
+        }
+        return TRUE;
+    }
 
     if (pMsg->wParam == VK_RETURN) {
         UINT id = GetDefID();

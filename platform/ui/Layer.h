@@ -111,6 +111,10 @@ void ShowSystemMenu(CWnd* window, POINT screenPoint);
 // Keys
 UINT VirtualKeyFromWx(int keyCode);
 int WxKeyFromVirtualKey(UINT virtualKey);
+// Notes Shift, Ctrl and Alt as a key or mouse event of the program's input carries them (a
+// modifier's own press counts as down, its release as up), so that GetKeyState answers for the
+// input being handled, not for the keyboard as it is by then. Other events are ignored.
+void NoteInputModifiers(const wxEvent& event);
 
 // The window that a message box or a file chooser belongs to: the innermost running dialog.
 wxWindow* ModalOwner();

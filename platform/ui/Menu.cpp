@@ -5,6 +5,16 @@
 
 #include "Layer.h"
 
+BOOL CMenu::CreatePopupMenu() {
+    m_items.clear();
+    return TRUE;
+}
+
+BOOL CMenu::DestroyMenu() {
+    m_items.clear();
+    return TRUE;
+}
+
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* lpszNewItem) {
     Item item;
     item.flags = nFlags;
@@ -71,6 +81,23 @@ IPopupMenuSink* SetPopupMenuSink(IPopupMenuSink* sink) {
 
 UINT TrackPopupMenuThroughSink(const CMenu& menu, POINT screenPoint, CWnd* pOwner) {
     return g_popupMenuSink->TrackPopupMenu(menu, screenPoint, pOwner);
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
+    if (pWnd == nullptr || !IsWindow(pWnd->m_hWnd)) return FALSE;
+    const HWND owner = pWnd->m_hWnd;
+    const UINT chosen = TrackPopupMenuThroughSink(*this, POINT{x, y}, pWnd);
+    if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    // An item that could not be chosen is not passed on, whatever the menu's shower says.
+    bool enabled = false;
+    for (const Item& item : m_items) {
+        if (!(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && item.id == chosen) {
+            enabled = true;
+        }
+    }
+    if (chosen == 0 || !enabled || !IsWindow(owner)) return FALSE;
+    ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, CN_COMMAND), 0);
+    return TRUE;
 }
 
 namespace layer {

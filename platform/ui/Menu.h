@@ -16,6 +16,10 @@ public:
         std::string text;
     };
 
+    // A popup menu starts empty; DestroyMenu empties it again.
+    BOOL CreatePopupMenu();
+    BOOL DestroyMenu();
+
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
     UINT GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
     // The id of the item at nPos; 0 for a separator, -1 (as UINT) past the end.
@@ -23,6 +27,11 @@ public:
     int GetMenuString(UINT nIDItem, std::string& text, UINT nFlags) const;
     const std::vector<Item>& Items() const { return m_items; }
     void RemoveAll() { m_items.clear(); }
+
+    // Shows the menu with its top-left corner at the screen point (x, y), owned by pWnd. A chosen
+    // item is posted to the owner as WM_COMMAND with its id, or with TPM_RETURNCMD returned
+    // instead. Returns 0 when nothing was chosen; grayed and disabled items cannot be chosen.
+    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
 
 private:
     std::vector<Item> m_items;

@@ -117,6 +117,9 @@ constexpr UINT SC_KEYMENU = 0xF100;
 
 // Standard command ids
 constexpr UINT ID_HELP = 0xE146;
+constexpr UINT ID_EDIT_COPY = 0xE122;
+constexpr UINT ID_EDIT_PASTE = 0xE125;
+constexpr UINT ID_EDIT_SELECT_ALL = 0xE12A;
 constexpr int IDABORT = 3;
 
 // Menu item flags
@@ -125,6 +128,13 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_SEPARATOR = 0x0800;
+
+// TrackPopupMenu: the point is the menu's top-left corner unless told otherwise; with
+// TPM_RETURNCMD the chosen id is returned instead of sent to the owner as WM_COMMAND.
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_RETURNCMD = 0x0100;
 
 // Answers to WM_GETDLGCODE: which keys a control wants for itself in a dialog.
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;

@@ -329,10 +329,11 @@ LRESULT DialogCodeOf(const WindowRecord& record, const MSG* message) {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
             if (record.style & ES_MULTILINE) {
                 // A multi-line edit takes every key but Enter, which it leaves to the dialog's
-                // default button unless it has ES_WANTRETURN.
-                const bool enter = message != nullptr && message->message == WM_KEYDOWN &&
-                                   message->wParam == VK_RETURN;
-                if (!enter || (record.style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+                // default button unless it has ES_WANTRETURN, and Tab, which moves the focus on.
+                const bool keyDown = message != nullptr && message->message == WM_KEYDOWN;
+                const bool enter = keyDown && message->wParam == VK_RETURN;
+                const bool tab = keyDown && message->wParam == VK_TAB;
+                if (!tab && (!enter || (record.style & ES_WANTRETURN))) code |= DLGC_WANTALLKEYS;
             }
             return code;
         }

@@ -106,6 +106,12 @@ public:
 
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // The control that Tab (Shift+Tab with bPrevious) moves the focus to from pWndCtl, among this
+    // dialog's controls: the next (previous) visible, enabled control with WS_TABSTOP in template
+    // order, wrapping round; pWndCtl itself when it is the only one. pWndCtl may lack WS_TABSTOP
+    // (a radio button); without it the search starts at the first (last) control. nullptr when no
+    // control qualifies or this window is no dialog.
+    CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
 
     // WM_SETICON / WM_GETICON: the caption bar, the task bar and the window switcher show it.
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);

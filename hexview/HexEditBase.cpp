@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "HexCaretMouse.h"
@@ -30,6 +31,12 @@ BEGIN_MESSAGE_MAP(CHexEditBase, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEWHEEL()
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_CHAR, &CHexEditBase::OnCharMessage)
+    ON_WM_CONTEXTMENU()
+    ON_COMMAND(ID_EDIT_COPY, &CHexEditBase::OnEditCopy)
+    ON_COMMAND(ID_EDIT_PASTE, &CHexEditBase::OnEditPaste)
+    ON_COMMAND(ID_EDIT_SELECT_ALL, &CHexEditBase::OnEditSelectAll)
 END_MESSAGE_MAP()
 
 namespace {
@@ -178,23 +185,32 @@ void CHexEditBase::SetData(const BYTE* pData, UINT nLength, bool bRepaint) {
     m_nSelAnchor = kNone;
     m_nSelStart = kNone;
     m_nSelEnd = kNone;
+    // Bytes taken from the control's own copy are copied before that copy goes; any others
+    // after, so that two copies of a large block never live at once.
+    const bool bFromOwnCopy = m_bOwnsData && m_pData != nullptr && pData != nullptr &&
+                              std::less_equal<const BYTE*>()(m_pData, pData) &&
+                              std::less<const BYTE*>()(pData, m_pData + m_nLength);
+    BYTE* pCopy = nullptr;
+    if (bFromOwnCopy) {
+        pCopy = new (std::nothrow) BYTE[nLength];
+        if (pCopy != nullptr && nLength > 0) std::memcpy(pCopy, pData, nLength);
+    }
     if (m_bOwnsData) delete[] m_pData;
     // Empty first: a copy that cannot be made leaves no pointer to the freed bytes.
     m_pData = nullptr;
     m_nLength = 0;
     m_bOwnsData = false;
+    m_bLayoutDirty = true;
     if (pData != nullptr) {
-        BYTE* copy = new (std::nothrow) BYTE[nLength];
-        if (copy == nullptr) {
-            m_bLayoutDirty = true;
-            throw std::bad_alloc();
+        if (!bFromOwnCopy) {
+            pCopy = new (std::nothrow) BYTE[nLength];
+            if (pCopy != nullptr && nLength > 0) std::memcpy(pCopy, pData, nLength);
         }
-        if (nLength > 0) std::memcpy(copy, pData, nLength);
-        m_pData = copy;
+        if (pCopy == nullptr) throw std::bad_alloc();
+        m_pData = pCopy;
         m_nLength = nLength;
         m_bOwnsData = true;
     }
-    m_bLayoutDirty = true;
     Repaint(bRepaint);
     PlaceCaret(0, true);
 }

@@ -4,7 +4,9 @@
 //
 // The class is spread over one file per concern: HexEditBase.cpp (the data, the settings,
 // construction, fonts, the window classes), HexEditLayout.cpp (layout and scrolling),
-// HexEditPaint.cpp (painting) and HexEditMouse.cpp (caret, selection and mouse). Its arithmetic
+// HexEditPaint.cpp (painting), HexEditMouse.cpp (caret, selection and mouse), HexEditKeyboard.cpp
+// (keys and typed digits) and HexEditClipboard.cpp (copy, paste, select all, the context menu).
+// Its arithmetic
 // lives in the display-free core (HexLayout.h, HexCaretMouse.h, HexRowText.h); these files keep
 // the state and talk to the window.
 //
@@ -79,6 +81,23 @@ public:
     // Sends WM_COMMAND with the control's id and the code to the parent, and waits for it.
     void NotifyParent(WORD nCode);
 
+    // Moves the caret by nDelta bytes onto the given digit, clamped to the data. With Shift up
+    // the selection and the anchor end; with Shift down the selection runs from the anchor to
+    // the new caret. The caret is scrolled into view.
+    void MoveCaret(int nDelta, bool bHighNibble);
+
+    // Ctrl+A, Ctrl+C and Ctrl+V while the control has the focus (Shift and Alt not looked at).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The edit commands, also reached as WM_COMMAND with ID_EDIT_COPY, ID_EDIT_PASTE and
+    // ID_EDIT_SELECT_ALL. Copy offers the selection as "BinaryData" (a 32-bit little-endian
+    // count, then the bytes) and as hex text; paste overwrites bytes from the selection's start
+    // or the caret with a "BinaryData" item, never past the data's end nor past the item's own
+    // bytes, whatever count it claims.
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectAll();
+
 protected:
     void PostNcDestroy() override;
 
@@ -136,6 +155,15 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, POINT point);
     afx_msg void OnLButtonUp(UINT nFlags, POINT point);
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, POINT pt);
+
+    // Keyboard (HexEditKeyboard.cpp)
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // WM_CHAR: 0 when a typed digit changed a byte, 1 otherwise.
+    afx_msg LRESULT OnCharMessage(WPARAM wParam, LPARAM lParam);
+    bool EnterDigit(UINT nChar);
+
+    // Context menu (HexEditClipboard.cpp)
+    afx_msg void OnContextMenu(CWnd* pWnd, POINT point);
 
     DECLARE_MESSAGE_MAP()
 

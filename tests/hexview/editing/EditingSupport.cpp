@@ -1,0 +1,60 @@
+// The recording clipboard and popup menu of the editing tests.
+#include "EditingSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace hexviewtest {
+
+bool RecordingClipboard::SetItems(const std::vector<ClipboardItem>& newItems) {
+    ++setCalls;
+    items = newItems;
+    return true;
+}
+
+bool RecordingClipboard::GetItem(UINT format, std::vector<BYTE>& data) {
+    const ClipboardItem* item = Find(format);
+    if (item == nullptr) return false;
+    data = item->data;
+    return true;
+}
+
+const ClipboardItem* RecordingClipboard::Find(UINT format) const {
+    for (const ClipboardItem& item : items) {
+        if (item.format == format) return &item;
+    }
+    return nullptr;
+}
+
+std::string RecordingClipboard::Text() const {
+    const ClipboardItem* item = Find(CF_TEXT);
+    if (item == nullptr || item->data.empty() || item->data.back() != 0) {
+        ADD_FAILURE() << "no text item ending in a zero byte";
+        return std::string();
+    }
+    return std::string(item->data.begin(), item->data.end() - 1);
+}
+
+std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
+    std::vector<BYTE> block(4 + bytes.size());
+    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<BYTE>(count >> (8 * i));
+    for (std::size_t i = 0; i < bytes.size(); ++i) block[4 + i] = bytes[i];
+    return block;
+}
+
+bool RecordingPopupMenus::Enabled(UINT id) const {
+    for (const CMenu::Item& item : items) {
+        if (item.id == id) return (item.flags & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    ADD_FAILURE() << "the menu has no item " << id;
+    return false;
+}
+
+int ChangeCount(const HexViewDialog& dialog) {
+    int count = 0;
+    for (const HexViewDialog::Command& command : dialog.commands) {
+        if (LOWORD(command.wParam) == kViewId && HIWORD(command.wParam) == EN_CHANGE) ++count;
+    }
+    return count;
+}
+
+}  // namespace hexviewtest

@@ -1,0 +1,66 @@
+// What the hex view's editing tests share: a clipboard and a popup menu that record what the
+// control offers and answer what the test chose, each installed for one scope.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Clipboard.h"
+#include "HexViewWindowFixture.h"
+#include "Menu.h"
+
+namespace hexviewtest {
+
+class RecordingClipboard : public IClipboardSink {
+public:
+    RecordingClipboard() : m_previous(SetClipboardSink(this)) {}
+    ~RecordingClipboard() override { SetClipboardSink(m_previous); }
+
+    bool SetItems(const std::vector<ClipboardItem>& newItems) override;
+    bool IsFormatAvailable(UINT format) override { return Find(format) != nullptr; }
+    bool GetItem(UINT format, std::vector<BYTE>& data) override;
+
+    const ClipboardItem* Find(UINT format) const;
+    // The CF_TEXT item without its zero byte; fails the test when it lacks one.
+    std::string Text() const;
+
+    std::vector<ClipboardItem> items;
+    int setCalls = 0;
+
+private:
+    IClipboardSink* m_previous;
+};
+
+// A "BinaryData" block: the count as given, then the bytes.
+std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes);
+
+class RecordingPopupMenus : public IPopupMenuSink {
+public:
+    explicit RecordingPopupMenus(UINT choice = 0) : m_choice(choice), m_previous(SetPopupMenuSink(this)) {}
+    ~RecordingPopupMenus() override { SetPopupMenuSink(m_previous); }
+
+    UINT TrackPopupMenu(const CMenu& menu, POINT screenPoint, CWnd* pOwner) override {
+        ++shown;
+        items = menu.Items();
+        point = screenPoint;
+        owner = pOwner;
+        return m_choice;
+    }
+
+    // Whether the item with that id can be chosen; fails the test when there is none.
+    bool Enabled(UINT id) const;
+
+    int shown = 0;
+    std::vector<CMenu::Item> items;
+    POINT point{0, 0};
+    CWnd* owner = nullptr;
+
+private:
+    UINT m_choice;
+    IPopupMenuSink* m_previous;
+};
+
+// The EN_CHANGE notifications of the view that reached the dialog.
+int ChangeCount(const HexViewDialog& dialog);
+
+}  // namespace hexviewtest

@@ -1,0 +1,369 @@
+// The hex view's edit commands, clipboard and context menu in a real dialog: the copy text and
+// "BinaryData" block, paste placement and its limits (the data's end, items whose count lies),
+// the menu's enabled and grayed items and where it opens, and the desktop's own clipboard,
+// shared with another program (xclip).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "EditingSupport.h"
+
+namespace {
+
+using namespace hexviewtest;
+using hexview::kNone;
+using UiTesting::PressKey;
+using UiTesting::PumpUntil;
+
+void Focus(CWnd& window) {
+    window.SetFocus();
+    ASSERT_TRUE(PumpUntil([&]() { return CWnd::GetFocus() == &window; }));
+}
+
+// 100 counting bytes at 16 a row, with the focus.
+void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
+    PlaceView(view, 600, 200);
+    bytes = Counting(100);
+    view.AttachData(bytes.data(), 100, true);
+    Focus(view);
+    Settle();
+    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
+}
+
+std::string Pairs(UINT first, UINT last) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (UINT i = first; i <= last; ++i) {
+        if (i != first) text += ' ';
+        text += digits[(i >> 4) & 0xF];
+        text += digits[i & 0xF];
+    }
+    return text;
+}
+
+TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
+    HexViewDialog dialog;
+    std::vector<BYTE> bytes;
+    RecordingClipboard clipboard;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        ShowHundredBytes(view, bytes);
+        struct Case {
+            UINT nSelStart, nSelEnd;
+            std::string text;
+            UINT nFirst, nCount;  // the bytes of the "BinaryData" block
+        };
+        const Case cases[] = {
+            {10, 10, "0A\n", 10, 1},
+            {5, 21, Pairs(5, 20) + "\n" + Pairs(21, 21) + "\n", 5, 17},  // 16 + 1: no indent
+            {5, 22, std::string(15, ' ') + Pairs(5, 15) + "\n" + Pairs(16, 22) + "\n", 5, 18},
+            {32, 48, Pairs(32, 47) + "\n" + Pairs(48, 48) + "\n", 32, 17},
+            {7, 5, "05 06 07\n", 5, 3},  // ends in the wrong order are taken in order
+            {90, 99, Pairs(90, 99) + "\n", 90, 10},
+        };
+        for (const Case& c : cases) {
+            view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
+            view.PlaceCaret(50, false);
+            const int before = clipboard.setCalls;
+            view.SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
+            ASSERT_EQ(clipboard.setCalls, before + 1) << c.nSelStart;
+            EXPECT_EQ(clipboard.Text(), c.text) << c.nSelStart << "-" << c.nSelEnd;
+            const ClipboardItem* block = clipboard.Find(view.m_nClipboardFormat);
+            ASSERT_NE(block, nullptr);
+            std::vector<BYTE> expected(bytes.begin() + c.nFirst, bytes.begin() + c.nFirst + c.nCount);
+            EXPECT_EQ(block->data, BinaryDataBlock(c.nCount, expected)) << c.nSelStart;
+            EXPECT_EQ(clipboard.items.front().format, view.m_nClipboardFormat) << "offered first";
+            // The caret and the selection stay.
+            EXPECT_EQ(view.m_nCaretPos, 50u);
+            EXPECT_EQ(view.m_nSelStart, c.nSelStart);
+            EXPECT_EQ(view.m_nSelEnd, c.nSelEnd);
+        }
+
+        // Without both ends of a selection nothing is copied.
+        const int before = clipboard.setCalls;
+        view.m_nSelStart = 5;
+        view.m_nSelEnd = kNone;
+        view.OnEditCopy();
+        view.m_nSelStart = kNone;
+        view.m_nSelEnd = 5;
+        view.OnEditCopy();
+        EXPECT_EQ(clipboard.setCalls, before);
+    });
+}
+
+TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool bReadOnly;
+        UINT nSelStart, nSelEnd, nCaret;
+        std::vector<BYTE> block;  // empty: the clipboard holds only text
+        UINT nWrittenAt, nWritten;
+    };
+    const std::vector<BYTE> ten = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9};
+    const Case cases[] = {
+        {"caret, cut at the end", false, kNone, kNone, 96, BinaryDataBlock(10, ten), 96, 4},
+        {"from the selection's start", false, 20, 29, 0, BinaryDataBlock(3, {1, 2, 3}), 20, 3},
+        {"longer than the selection", false, 20, 21, 0, BinaryDataBlock(4, {1, 2, 3, 4}), 20, 4},
+        {"count beyond the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1000, {7, 8, 9}), 40, 3},
+        {"count 0xFFFFFFFF", false, kNone, kNone, 40, BinaryDataBlock(0xFFFFFFFF, {7, 8}), 40, 2},
+        {"count below the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1, {7, 8, 9}), 40, 1},
+        {"count 0", false, 20, 29, 3, BinaryDataBlock(0, {7, 8, 9}), 0, 0},
+        {"too short for a count", false, kNone, kNone, 3, {1, 2}, 0, 0},
+        {"only text", false, kNone, kNone, 3, {}, 0, 0},
+        {"read-only", true, kNone, kNone, 3, BinaryDataBlock(2, {7, 8}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        HexViewDialog dialog;
+        std::vector<BYTE> bytes;
+        RecordingClipboard clipboard;
+        RunInDialog(dialog, [&]() {
+            TestHexEdit& view = dialog.view;
+            ShowHundredBytes(view, bytes);
+            view.SetReadOnly(c.bReadOnly, false);
+            view.PlaceCaret(c.nCaret, true);
+            view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
+            clipboard.items = {{CF_TEXT, {'7', '7', '\n', 0}}};
+            if (!c.block.empty()) clipboard.items.push_back({view.m_nClipboardFormat, c.block});
+
+            PressKey('V', false, false, true);
+
+            std::vector<BYTE> expected = Counting(100);
+            for (UINT i = 0; i < c.nWritten; ++i) expected[c.nWrittenAt + i] = c.block[4 + i];
+            EXPECT_EQ(bytes, expected) << c.name;
+            EXPECT_EQ(ChangeCount(dialog), c.nWritten > 0 ? 1 : 0) << c.name;
+            if (c.nWritten > 0) {
+                const UINT nLast = c.nWrittenAt + c.nWritten - 1;
+                EXPECT_EQ(view.m_nSelStart, c.nWrittenAt) << c.name;
+                EXPECT_EQ(view.m_nSelEnd, nLast) << c.name;
+                EXPECT_EQ(view.m_nCaretPos, nLast) << c.name;
+                EXPECT_FALSE(view.m_bHighNibble) << c.name;
+            } else {
+                // Nothing written: caret and selection as they were.
+                EXPECT_EQ(view.m_nSelStart, c.nSelStart) << c.name;
+                EXPECT_EQ(view.m_nSelEnd, c.nSelEnd) << c.name;
+                EXPECT_EQ(view.m_nCaretPos, c.nCaret) << c.name;
+            }
+        });
+    }
+}
+
+TEST(HexViewClipboard, MenuGraysWhatCannotBeDoneAndItsChoiceRunsTheCommand) {
+    struct Case {
+        bool bSelection, bBinaryData, bReadOnly;
+        bool bCopy, bPaste;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false}, {true, false, false, true, false},
+        {false, true, false, false, true},   {true, true, false, true, true},
+        {true, true, true, true, false},  // read-only: no paste even with an item
+    };
+    HexViewDialog dialog;
+    std::vector<BYTE> bytes;
+    RecordingClipboard clipboard;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        ShowHundredBytes(view, bytes);
+        for (const Case& c : cases) {
+            RecordingPopupMenus menus;
+            view.SetReadOnly(c.bReadOnly, false);
+            view.SetSelection(c.bSelection ? 2 : kNone, c.bSelection ? 4 : kNone, false, true);
+            clipboard.items = {{CF_TEXT, {'x', 0}}};
+            if (c.bBinaryData) {
+                clipboard.items.push_back({view.m_nClipboardFormat, BinaryDataBlock(1, {9})});
+            }
+            view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd),
+                             MAKELPARAM(0xFFFF, 0xFFFF));
+            ASSERT_EQ(menus.shown, 1);
+            ASSERT_EQ(menus.items.size(), 2u);
+            EXPECT_EQ(menus.items[0].text, "Copy");
+            EXPECT_EQ(menus.items[1].text, "Paste");
+            EXPECT_EQ(menus.Enabled(ID_EDIT_COPY), c.bCopy);
+            EXPECT_EQ(menus.Enabled(ID_EDIT_PASTE), c.bPaste);
+            EXPECT_EQ(menus.owner, &view);
+        }
+
+        // The chosen item reaches the control as its command.
+        view.SetReadOnly(false, false);
+        view.SetSelection(2, 4, false, true);
+        RecordingPopupMenus copying(ID_EDIT_COPY);
+        const int before = clipboard.setCalls;
+        view.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+        EXPECT_TRUE(PumpUntil([&]() { return clipboard.setCalls == before + 1; }));
+        EXPECT_EQ(clipboard.Text(), "02 03 04\n");
+    });
+}
+
+TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
+    HexViewDialog dialog;
+    std::vector<BYTE> bytes;
+    RecordingClipboard clipboard;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        ShowHundredBytes(view, bytes);
+
+        // Inside the selection: nothing changes before the menu opens.
+        view.SetSelection(20, 40, false, true);
+        view.PlaceCaret(40, false);
+        {
+            RecordingPopupMenus menus;
+            UiTesting::ClickAt(&view, DigitPoint(view, 30, false), true);
+            ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
+            EXPECT_EQ(view.m_nSelStart, 20u);
+            EXPECT_EQ(view.m_nSelEnd, 40u);
+            EXPECT_EQ(view.m_nCaretPos, 40u);
+            EXPECT_TRUE(menus.Enabled(ID_EDIT_COPY));
+        }
+        // Outside it: the selection ends, the caret goes to the clicked byte's high digit.
+        {
+            RecordingPopupMenus menus;
+            UiTesting::ClickAt(&view, DigitPoint(view, 50, false), true);
+            ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
+            EXPECT_FALSE(view.HasSelection());
+            EXPECT_EQ(view.m_nCaretPos, 50u);
+            EXPECT_TRUE(view.m_bHighNibble);
+            EXPECT_FALSE(menus.Enabled(ID_EDIT_COPY));
+            POINT client = menus.point;
+            view.ScreenToClient(&client);
+            const POINT clicked = DigitPoint(view, 50, false);
+            EXPECT_NEAR(client.x, clicked.x, 1);
+            EXPECT_NEAR(client.y, clicked.y, 1);
+        }
+        // Shift+F10 and the menu key: at client point (5, 5), caret and selection stay.
+        view.SetSelection(60, 70, false, true);
+        view.PlaceCaret(65, false);
+        Focus(view);
+        for (const bool menuKey : {false, true}) {
+            RecordingPopupMenus menus;
+            if (menuKey) {
+                PressKey(VK_APPS);
+            } else {
+                PressKey(VK_F10, false, true);
+            }
+            ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }))
+                << (menuKey ? "menu key" : "Shift+F10");
+            POINT expected{5, 5};
+            view.ClientToScreen(&expected);
+            EXPECT_EQ(menus.point.x, expected.x);
+            EXPECT_EQ(menus.point.y, expected.y);
+            EXPECT_EQ(view.m_nSelStart, 60u);
+            EXPECT_EQ(view.m_nSelEnd, 70u);
+            EXPECT_EQ(view.m_nCaretPos, 65u);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The desktop's clipboard
+
+std::string ScratchFile(const std::string& name) {
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "/tmp") + "/" + name + "-" +
+           std::to_string(getpid());
+}
+
+void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Another program puts a "BinaryData" item on the clipboard (xclip keeps serving it).
+void OfferFromAnotherProgram(const std::vector<BYTE>& block) {
+    const std::string path = ScratchFile("offer");
+    WriteFile(path, block);
+    const std::string command = "xclip -selection clipboard -t BinaryData -i '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Another program reads the clipboard in the given format while this one keeps serving it.
+bool ReadFromAnotherProgram(const std::string& target, std::vector<BYTE>& bytes) {
+    const std::string path = ScratchFile("read-" + target);
+    std::remove(path.c_str());
+    const std::string command = "(xclip -selection clipboard -o -t " + target + " > '" + path +
+                                ".part' && mv '" + path + ".part' '" + path + "') &";
+    if (std::system(command.c_str()) != 0) return false;
+    return PumpUntil([&]() { return ReadFile(path, bytes); }, 5000);
+}
+
+TEST(HexViewDesktopClipboard, CopyAndPasteRoundTripThroughTheDesktopsClipboard) {
+    HexViewDialog dialog;
+    std::vector<BYTE> bytes;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        ShowHundredBytes(view, bytes);
+        view.SetSelection(5, 22, false, true);
+        PressKey('C', false, false, true);
+
+        // Another program sees both items.
+        std::vector<BYTE> block;
+        ASSERT_TRUE(ReadFromAnotherProgram("BinaryData", block));
+        std::vector<BYTE> copied(bytes.begin() + 5, bytes.begin() + 23);
+        EXPECT_EQ(block, BinaryDataBlock(18, copied));
+        std::vector<BYTE> text;
+        ASSERT_TRUE(ReadFromAnotherProgram("UTF8_STRING", text));
+        const std::string expected =
+            std::string(15, ' ') + Pairs(5, 15) + "\n" + Pairs(16, 22) + "\n";
+        EXPECT_EQ(std::string(text.begin(), text.end()), expected);
+
+        // Back into the control, at the caret.
+        view.SetSelection(kNone, kNone, false, true);
+        view.PlaceCaret(60, true);
+        PressKey('V', false, false, true);
+        ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
+        for (UINT i = 0; i < 18; ++i) EXPECT_EQ(bytes[60 + i], 5 + i) << i;
+        EXPECT_EQ(bytes[78], 78);
+        EXPECT_EQ(view.m_nSelStart, 60u);
+        EXPECT_EQ(view.m_nSelEnd, 77u);
+    });
+}
+
+TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
+    HexViewDialog dialog;
+    std::vector<BYTE> bytes;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        ShowHundredBytes(view, bytes);
+
+        OfferFromAnotherProgram(BinaryDataBlock(3, {0xDE, 0xAD, 0xBE}));
+        {
+            RecordingPopupMenus menus;
+            view.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+            EXPECT_TRUE(menus.Enabled(ID_EDIT_PASTE));
+        }
+        view.PlaceCaret(10, true);
+        PressKey('V', false, false, true);
+        ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
+        EXPECT_EQ(bytes[10], 0xDE);
+        EXPECT_EQ(bytes[11], 0xAD);
+        EXPECT_EQ(bytes[12], 0xBE);
+        EXPECT_EQ(bytes[13], 13);
+
+        // An item whose count claims 60000 bytes but holds 2: the 2 are pasted.
+        OfferFromAnotherProgram(BinaryDataBlock(60000, {0x11, 0x22}));
+        view.SetSelection(kNone, kNone, false, true);
+        view.PlaceCaret(50, true);
+        PressKey('V', false, false, true);
+        ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 2; }));
+        std::vector<BYTE> expected = Counting(100);
+        expected[10] = 0xDE;
+        expected[11] = 0xAD;
+        expected[12] = 0xBE;
+        expected[50] = 0x11;
+        expected[51] = 0x22;
+        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(view.m_nSelStart, 50u);
+        EXPECT_EQ(view.m_nSelEnd, 51u);
+    });
+}
+
+}  // namespace

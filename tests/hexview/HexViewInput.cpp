@@ -50,6 +50,16 @@ void DoubleClickAt(CWnd& window, POINT client) {
     UiTesting::Pump();
 }
 
+void HoldShift(bool down) {
+    wxUIActionSimulator simulator;
+    if (down) {
+        simulator.KeyDown(WXK_SHIFT);
+    } else {
+        simulator.KeyUp(WXK_SHIFT);
+    }
+    UiTesting::Pump(50);
+}
+
 void TrackThumb(CWnd& window, int nBar, int position, bool release) {
     wxWindow* target = layer::ToWindow(window.m_hWnd);
     if (target == nullptr) return;

@@ -13,6 +13,9 @@ void MouseUp();
 void ClickAt(CWnd& window, POINT client);
 void DoubleClickAt(CWnd& window, POINT client);
 
+// The Shift key pressed (true) or let go (false) on the keyboard.
+void HoldShift(bool down);
+
 // The toolkit's events of a thumb drag on the window's own scroll bar (SB_HORZ or SB_VERT):
 // one tracking step to `position`, and with `release`, the thumb let go there.
 void TrackThumb(CWnd& window, int nBar, int position, bool release);

@@ -109,6 +109,14 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         EXPECT_TRUE(Invalidated(view));
         EXPECT_EQ(bytes[39], 39);
 
+        // Bytes taken from the control's own copy are copied before that copy is freed (the
+        // sanitizer build would see a read of freed memory).
+        view.SetData(bytes.data(), 40, false);
+        view.SetData(view.GetData() + 30, 8, false);
+        ASSERT_EQ(view.GetDataLength(), 8u);
+        EXPECT_EQ(view.GetData()[0], 30);
+        EXPECT_EQ(view.GetData()[7], 37);
+
         // A non-null pointer with length 0 holds an empty array of its own.
         view.SetData(bytes.data(), 0, false);
         EXPECT_NE(view.GetData(), nullptr);
@@ -332,7 +340,7 @@ TEST(HexViewModel, CreateMakesAWindowOfTheClassForTheCallingObject) {
         HWND handle = nullptr;
         {
             TestHexEdit created;
-            const RECT rect{20, 300, 320, 400};
+            const RECT rect{20, 300, 620, 400};
             ASSERT_TRUE(created.Create("CHexEditBase", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE,
                                        rect, &dialog, 1030));
             EXPECT_EQ(created.preCreateCalls, 1);
@@ -342,7 +350,7 @@ TEST(HexViewModel, CreateMakesAWindowOfTheClassForTheCallingObject) {
             Settle();
             RECT client;
             created.GetClientRect(&client);
-            EXPECT_EQ(client.right, 300);
+            EXPECT_EQ(client.right, 600);
             EXPECT_EQ(client.bottom, 100);
             EXPECT_FALSE(created.Create("CHexEditBase", "", WS_CHILD, rect, &dialog, 1032))
                 << "an object has one window";

@@ -45,15 +45,16 @@ TEST(HexViewPaint, WithoutDataOnlyTheBackgroundIsPainted) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
-        PlaceView(view, 300, 150);
+        PlaceView(view, 700, 150);
         ShowColumns(view, 16);
         const std::vector<BYTE> bytes = Counting(10);
-        const RECT whole = Area(0, 0, 300, 150);
+        const RECT whole = Area(0, 0, 700, 150);
         // No data at all, and data of no bytes: neither draws even a column background.
         for (BYTE* data : {static_cast<BYTE*>(nullptr), const_cast<BYTE*>(bytes.data())}) {
             view.AttachData(data, 0, true);
             const Picture picture(view);
-            ASSERT_EQ(picture.Width(), 300);
+            ASSERT_EQ(picture.Width(), 700);
+            ASSERT_EQ(picture.Height(), 150);
             EXPECT_TRUE(picture.AllOf(whole, RGB(210, 210, 210))) << (data != nullptr);
         }
     });

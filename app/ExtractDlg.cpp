@@ -12,6 +12,10 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE_INPUT, &CExtractDlg::OnBrowseInput)
     ON_BN_CLICKED(IDC_BROWSE_OUTPUT, &CExtractDlg::OnBrowseOutput)
     ON_BN_CLICKED(IDC_PROCEED, &CExtractDlg::OnProceed)
+    ON_BN_CLICKED(IDC_HEXVIEW_TOGGLE, &CExtractDlg::OnHexViewToggle)
+    ON_BN_CLICKED(IDC_FIND_NEXT, &CExtractDlg::OnFindNext)
+    ON_BN_CLICKED(IDC_PICK_START, &CExtractDlg::OnPickStart)
+    ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
 END_MESSAGE_MAP()
 
 CExtractDlg::CExtractDlg(CWnd* pParent)
@@ -38,7 +42,7 @@ void CExtractDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_START, m_request.m_strStart);
     DDX_Text(pDX, IDC_END, m_request.m_strEnd);
     DDX_Radio(pDX, IDC_END_ADDRESS, m_request.m_nEndKind);
-    // Control 1012 becomes the hex view here (DDX_Control) once the hex view exists.
+    DDX_Control(pDX, IDC_HEXVIEW, m_hexView);  // the first exchange makes 1012 the hex view
     DDX_Text(pDX, IDC_SEARCH_TEXT, m_strSearchText);
     DDX_Control(pDX, IDC_PICK_START, m_btnPickStart);
     DDX_Control(pDX, IDC_PICK_END, m_btnPickEnd);
@@ -61,7 +65,7 @@ BOOL CExtractDlg::OnInitDialog() {
     SetIcon(m_hAppIcon, TRUE);
     SetIcon(m_hAppIcon, FALSE);
 
-    // The hex view's settings (ConfigureHexView) are made here once the hex view exists.
+    ConfigureHexView();
 
     m_btnPickStart.SetIcon(LoadIcon(IDI_HAND_LEFT));
     m_btnPickEnd.SetIcon(LoadIcon(IDI_HAND_RIGHT));
@@ -71,17 +75,24 @@ BOOL CExtractDlg::OnInitDialog() {
     m_tooltip.AddTool(&m_btnPickStart, IDS_PICK_START_HINT);
     m_tooltip.AddTool(&m_btnPickEnd, IDS_PICK_END_HINT);
 
-    // The hex view's font (CreateHexViewFont) and the folding of its panel (FoldHexViewPanel)
-    // follow here once the hex view exists.
+    CreateHexViewFont();
+    FoldHexViewPanel();  // the dialog starts folded
 
     return TRUE;
 }
 
 BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
     m_tooltip.RelayEvent(pMsg);
-    // The enabling of the hex view panel's controls (UpdatePanelControls) runs here once the
-    // panel exists.
+    UpdatePanelControls();
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+LRESULT CExtractDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+    // Only input and posted messages pass PreTranslateMessage here; a command that a click ran
+    // has changed the view after its input was seen.
+    UpdatePanelControls();
+    return result;
 }
 
 void CExtractDlg::OnSysCommand(UINT nID, LPARAM lParam) {
@@ -115,7 +126,7 @@ void CExtractDlg::OnBrowseInput() {
     m_nFindPos = 0;
     m_request.m_strInputFile = dlg.GetPathName();
     UpdateData(FALSE);
-    // The hex view loads the file here (LoadHexView) once it exists.
+    LoadHexView();  // shown when the panel is unfolded, else the view is emptied
 }
 
 void CExtractDlg::OnBrowseOutput() {

@@ -1,6 +1,8 @@
 // The main dialog: the range request (input and output file, Copy or Cut, start address, end
 // address or offset), the two file choosers, the Proceed command, the hints of the two pick
-// buttons, and the About entry of the system menu.
+// buttons, the About entry of the system menu, and the hex view panel below the divider
+// (HexViewPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
+// its controls).
 #pragma once
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "Gdi.h"
+#include "HexEditBase.h"
 #include "RangeRequest.h"
 #include "Resource.h"
 
@@ -29,11 +32,29 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
+    // Every message that the dialog's window handles, the commands of its buttons included, ends
+    // with the panel's controls brought in line with the view (see UpdatePanelControls).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnBrowseInput();
     afx_msg void OnBrowseOutput();
     afx_msg void OnProceed();
+
+    // The hex view panel (HexViewPanel.cpp).
+    void ConfigureHexView();
+    void CreateHexViewFont();
+    void FoldHexViewPanel();
+    void LoadHexView();
+    void UpdatePanelControls();
+    afx_msg void OnHexViewToggle();
+    afx_msg void OnFindNext();
+    afx_msg void OnPickStart();
+    afx_msg void OnPickEnd();
+    // The byte under the view's own caret, for the two picks.
+    UINT HexViewCaretPosition() const;
+    // The caret's byte written as "0x%x" into one address text; "&End address" becomes chosen.
+    void PickAddress(std::string& strAddress);
     // A minimised window shows no client area and is not dragged as an icon on Linux desktops,
     // so the dialog paints nothing of its own and answers no drag-icon query.
 
@@ -51,9 +72,14 @@ protected:
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
     RangeRequest m_request;
-    // The hex view bound to control 1012 (m_hexView) takes its place here with the hex view.
+    CHexEditBase m_hexView;       // the hex view, bound to control 1012
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017
     CButton m_btnPickEnd;         // button 1018
     CToolTipCtrl m_tooltip;       // the hints of 1017 and 1018
 };
+
+// The first position from nFrom on where the n bytes of pText stand in the nSize bytes of pData,
+// letters of either case counting as equal under the current locale's lower-case mapping; nSize
+// when there is none (also when n is 0 or the text does not fit behind nFrom).
+UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n);

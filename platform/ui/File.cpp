@@ -35,6 +35,14 @@ ULONGLONG CFile::GetLength() const {
     return static_cast<ULONGLONG>(size);
 }
 
+UINT CFile::Read(void* lpBuf, UINT nCount) {
+    DWORD read = 0;
+    if (m_hFile == INVALID_HANDLE_VALUE || !ReadFile(m_hFile, lpBuf, nCount, &read, nullptr)) {
+        throw CFileException("The file cannot be read.");
+    }
+    return read;
+}
+
 void CFile::Close() {
     if (m_hFile == INVALID_HANDLE_VALUE) return;
     CloseHandle(m_hFile);

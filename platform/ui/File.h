@@ -37,6 +37,9 @@ public:
     BOOL Open(const char* lpszFileName, UINT nOpenFlags);
     // The file's length in bytes; throws CFileException when it cannot be read.
     ULONGLONG GetLength() const;
+    // Reads up to nCount bytes into lpBuf and returns the number read, fewer only at the end of
+    // the file; throws CFileException when the read fails.
+    UINT Read(void* lpBuf, UINT nCount);
     void Close();
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;

@@ -1,0 +1,221 @@
+// The hex view panel of the main dialog: the view's settings and font, folding and unfolding the
+// panel, loading the input file into the view, the text search, the two address picks, and the
+// enabling of the panel's controls.
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "ExtractDlg.h"
+#include "File.h"
+#include "Messages.h"
+#include "Paths.h"
+
+namespace {
+
+// Files from this length on are not shown: 512 MiB less 1 KiB.
+constexpr ULONGLONG kHexViewLimit = 0x1FFFFC00;
+
+// The colours of the view's three columns.
+constexpr COLORREF kAddressBackground = 0xC0C0E0;
+constexpr COLORREF kCharactersBackground = 0xC0E0C0;
+constexpr COLORREF kHexBackground = 0xE0C0C0;
+constexpr COLORREF kTextColor = 0;
+
+// Ends the wait cursor on every way out of a command.
+class WaitCursor {
+public:
+    WaitCursor() { BeginWaitCursor(); }
+    ~WaitCursor() { EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// nNumber * nNumerator / nDenominator, rounded to the nearest whole number.
+int MulDiv(int nNumber, int nNumerator, int nDenominator) {
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    const long long half = nDenominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / nDenominator
+                                         : (product - half) / nDenominator);
+}
+
+// The caret's byte is kept by the view itself; reading it needs the view's protected member.
+struct CaretOfView : CHexEditBase {
+    static UINT Of(const CHexEditBase& view) { return view.*(&CaretOfView::m_nCaretPos); }
+};
+
+}  // namespace
+
+// Every byte pair is compared through the locale's lower-case mapping, so the positions found
+// are those of a plain comparison at each position in turn; the search only skips positions that
+// the byte under the text's last one rules out (Horspool's rule on the lower-case forms).
+UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n) {
+    if (n == 0 || nSize < n || nFrom > nSize - n) return nSize;
+    BYTE lower[256];
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
+    std::string text(n, '\0');
+    for (UINT j = 0; j < n; ++j) text[j] = static_cast<char>(lower[pText[j]]);
+    const BYTE* pattern = reinterpret_cast<const BYTE*>(text.data());
+    UINT shift[256];
+    for (UINT& s : shift) s = n;
+    for (UINT j = 0; j + 1 < n; ++j) shift[pattern[j]] = n - 1 - j;
+
+    const BYTE last = pattern[n - 1];
+    const UINT end = nSize - n;  // the last position where the text fits
+    for (UINT i = nFrom; i <= end;) {
+        const BYTE c = lower[pData[i + n - 1]];
+        if (c == last) {
+            UINT j = 0;
+            while (j + 1 < n && lower[pData[i + j]] == pattern[j]) ++j;
+            if (j + 1 >= n) return i;
+        }
+        const UINT step = shift[c];
+        if (end - i < step) break;
+        i += step;
+    }
+    return nSize;
+}
+
+void CExtractDlg::ConfigureHexView() {
+    m_hexView.SetAddressDigits(8, false);
+    m_hexView.SetBytesPerRow(8, true, false);
+    m_hexView.SetShowAddress(true, false);
+    m_hexView.SetShowCharacters(true, false);
+    m_hexView.SetAddressColors(kAddressBackground, kTextColor, true);
+    m_hexView.SetCharacterColors(kCharactersBackground, kTextColor, true);
+    m_hexView.SetHexColors(kHexBackground, kTextColor, true);
+    m_hexView.SetReadOnly(true, true);
+}
+
+void CExtractDlg::CreateHexViewFont() {
+    int pixelsPerInch = 96;
+    {
+        CClientDC dc(this);
+        pixelsPerInch = dc.GetDeviceCaps(LOGPIXELSY);
+    }
+    LOGFONT logFont = {};
+    logFont.lfHeight = -MulDiv(10, pixelsPerInch, 72);  // 10 points
+    logFont.lfWeight = FW_DONTCARE;
+    logFont.lfCharSet = RUSSIAN_CHARSET;
+    // Default output and clip precision and quality: 0.
+    logFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    std::snprintf(logFont.lfFaceName, sizeof(logFont.lfFaceName), "%s", "Courier New");
+    if (m_pHexFont != nullptr) m_pHexFont->CreateFontIndirect(&logFont);
+    // The view keeps a copy of its own; the dialog's font stays the dialog's.
+    const HFONT hFont = m_pHexFont != nullptr ? static_cast<HFONT>(*m_pHexFont) : nullptr;
+    m_hexView.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hFont), 1);
+}
+
+void CExtractDlg::FoldHexViewPanel() {
+    RECT rc;
+    GetWindowRect(&rc);
+    m_nFullHeight = rc.bottom - rc.top;
+    // The hidden divider's top edge is where the folded dialog ends.
+    RECT rd;
+    GetDlgItem(IDC_DIVIDER)->GetWindowRect(&rd);
+    m_nCompactHeight = rd.top - rc.top;
+    MoveWindow(rc.left, rc.top, rc.right - rc.left, m_nCompactHeight, TRUE);
+    m_bHexViewOpen = 0;
+}
+
+void CExtractDlg::OnHexViewToggle() {
+    RECT rc;
+    GetWindowRect(&rc);
+    const int height = m_bHexViewOpen ? m_nCompactHeight : m_nFullHeight;
+    MoveWindow(rc.left, rc.top, rc.right - rc.left, height, TRUE);
+    m_bHexViewOpen = m_bHexViewOpen ? 0 : 1;
+    std::string strText;
+    AfxLoadString(m_bHexViewOpen ? IDS_HEXVIEW_FOLD : IDS_HEXVIEW_UNFOLD, strText);
+    GetDlgItem(IDC_HEXVIEW_TOGGLE)->SetWindowText(strText.c_str());
+}
+
+// The view is never left pointing at a buffer that has been released: it lets go of the old
+// bytes before they are freed, and when the new ones cannot be allocated or read, it shows
+// nothing and the dialog holds no buffer. A read that ends before the length the file had a
+// moment before (the file shrank) counts as a failed read.
+void CExtractDlg::LoadHexView() {
+    WaitCursor wait;
+    const char* path = m_request.m_strInputFile.c_str();
+    if (!PathFileExistsA(path) || !m_bHexViewOpen) {
+        m_hexView.SetData(nullptr, 0, true);
+        return;
+    }
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return;
+    try {
+        const ULONGLONG length = file.GetLength();
+        if (length == 0) {
+            m_hexView.SetData(nullptr, 0, true);
+            return;
+        }
+        if (length >= kHexViewLimit) return;  // too large for the view: it keeps what it shows
+
+        const UINT nLength = static_cast<UINT>(length);
+        m_hexView.SetData(nullptr, 0, true);
+        delete[] m_pFileData;
+        m_pFileData = new (std::nothrow) BYTE[nLength];
+        if (m_pFileData == nullptr) return;
+        if (file.Read(m_pFileData, nLength) != nLength) throw CFileException("short read");
+        file.Close();
+        m_hexView.AttachData(m_pFileData, nLength, true);
+    } catch (const CFileException&) {
+        delete[] m_pFileData;
+        m_pFileData = nullptr;
+    }
+}
+
+void CExtractDlg::OnFindNext() {
+    UpdateData(TRUE);
+    if (m_strSearchText.empty()) return;
+    WaitCursor wait;
+    const BYTE* pData = m_hexView.GetData();
+    if (pData == nullptr) return;
+    const UINT n = static_cast<UINT>(m_strSearchText.size());
+    const UINT size = m_hexView.GetDataLength();
+    if (m_strSearchText.size() > size) {
+        m_nFindPos = 0;
+        return;
+    }
+    if (m_nFindPos >= size) m_nFindPos = 0;
+    const UINT found = FindTextNoCase(pData, size, m_nFindPos,
+                                      reinterpret_cast<const BYTE*>(m_strSearchText.data()), n);
+    if (found >= size) {
+        m_nFindPos = 0;
+        return;
+    }
+    m_nFindPos = found;
+    m_hexView.SetFocus();
+    m_hexView.SetSelection(found, found + n - 1, true, true);
+    // The next search begins one byte on, so overlapping matches are found too.
+    m_nFindPos = found + 1;
+}
+
+// The byte under the view's own caret. The caret's point is not asked of the system: after the
+// view lost the focus, another control may have placed its caret since, and a view scrolled
+// since would put another byte under the old point.
+UINT CExtractDlg::HexViewCaretPosition() const { return CaretOfView::Of(m_hexView); }
+
+void CExtractDlg::PickAddress(std::string& strAddress) {
+    UpdateData(TRUE);
+    // The buttons are enabled only while the view shows bytes; without any, there is no byte.
+    if (m_hexView.GetData() == nullptr || m_hexView.GetDataLength() == 0) return;
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", HexViewCaretPosition());
+    m_request.m_nEndKind = 0;
+    strAddress = text;
+    UpdateData(FALSE);
+}
+
+void CExtractDlg::OnPickStart() { PickAddress(m_request.m_strStart); }
+
+void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd); }
+
+void CExtractDlg::UpdatePanelControls() {
+    if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;
+    const BOOL bHasData = m_hexView.GetData() != nullptr ? TRUE : FALSE;
+    const BOOL bCanPick = bHasData && m_hexView.HasSelection() ? TRUE : FALSE;
+    GetDlgItem(IDC_PICK_START)->EnableWindow(bCanPick);
+    GetDlgItem(IDC_PICK_END)->EnableWindow(bCanPick);
+    GetDlgItem(IDC_SEARCH_TEXT)->EnableWindow(bHasData);
+    GetDlgItem(IDC_FIND_NEXT)->EnableWindow(bHasData);
+}

@@ -1,0 +1,379 @@
+// The hex view panel of the main dialog: folding, loading the input file into the view (the size
+// limit and a failed read included), the search, the two address picks and the enabling of the
+// panel's controls, driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+
+#include "ExtractDlg.h"
+#include "FileDialog.h"
+#include "HexEditBase.h"
+#include "HexViewInput.h"
+#include "Recorders.h"
+#include "TestFiles.h"
+#include "UiTesting.h"
+
+namespace {
+
+using testsupport::Bytes;
+using UiTesting::Pump;
+using UiTesting::PumpUntil;
+
+// Answers every input chooser with the next path of a list.
+class ChoosingFileDialogs : public IFileDialogSink {
+public:
+    ChoosingFileDialogs() { m_previous = SetFileDialogSink(this); }
+    ~ChoosingFileDialogs() override { SetFileDialogSink(m_previous); }
+    void Choose(const std::string& path) { m_answers.push_back(path); }
+    int RunFileDialog(const FileDialogRequest&, std::string& path) override {
+        ++asked;
+        if (m_answers.empty()) return IDCANCEL;
+        path = m_answers.front();
+        m_answers.pop_front();
+        return IDOK;
+    }
+    int asked = 0;
+
+private:
+    std::deque<std::string> m_answers;
+    IFileDialogSink* m_previous = nullptr;
+};
+
+std::string TextOf(CDialog& dialog, int id) {
+    std::string text;
+    dialog.GetDlgItem(id)->GetWindowText(text);
+    return text;
+}
+
+CHexEditBase& ViewOf(CDialog& dialog) {
+    auto* view = dynamic_cast<CHexEditBase*>(dialog.GetDlgItem(IDC_HEXVIEW));
+    EXPECT_NE(view, nullptr) << "1012 is the hex view";
+    return *view;
+}
+
+// The selection's two ends, kept inside the view.
+struct SelectionOfView : CHexEditBase {
+    static std::pair<UINT, UINT> Of(const CHexEditBase& view) {
+        return {view.*(&SelectionOfView::m_nSelStart), view.*(&SelectionOfView::m_nSelEnd)};
+    }
+};
+
+// The enabled states of 1015, 1016, 1017 and 1018, as four letters: E enabled, d disabled.
+std::string PanelStates(CDialog& d) {
+    std::string states;
+    for (int id : {IDC_SEARCH_TEXT, IDC_FIND_NEXT, IDC_PICK_START, IDC_PICK_END}) {
+        states += d.GetDlgItem(id)->IsWindowEnabled() ? 'E' : 'd';
+    }
+    return states;
+}
+
+// A client point of the view over the high digit of byte nPos, found through the view's own
+// point mapping.
+POINT PointOfByte(CHexEditBase& view, UINT nPos) {
+    RECT client;
+    view.GetClientRect(&client);
+    for (int y = 6; y < client.bottom - 6; y += 2) {
+        for (int x = 6; x < client.right - 6; ++x) {
+            UINT pos = 0;
+            bool high = false;
+            view.PointToPosition(POINT{x, y}, pos, high);
+            if (pos == nPos && high) return POINT{x + 1, y + 2};
+        }
+    }
+    ADD_FAILURE() << "byte " << nPos << " is not in view";
+    return POINT{0, 0};
+}
+
+class HexViewPanelTest : public ::testing::Test {
+protected:
+    // Chooses the input file through "..." and waits until the chooser has run.
+    void ChooseInput(CDialog& d, const std::string& path) {
+        const int before = choosers.asked;
+        choosers.Choose(path);
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
+        ASSERT_TRUE(PumpUntil([&] { return choosers.asked > before; }));
+        Pump(100);
+    }
+    void Toggle(CDialog& d) {
+        UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
+        Pump(100);
+    }
+    void FindNext(CDialog& d, const std::string& text) {
+        d.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(text.c_str());
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_NEXT, BN_CLICKED), 0);
+        Pump(50);
+    }
+    // A sparse file of the given length: cheap to make, read as zeros.
+    std::string SparseFile(const std::string& name, off_t length) {
+        const std::string path = folder / name;
+        const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ftruncate(fd, length), 0);
+        close(fd);
+        return path;
+    }
+
+    testsupport::TempFolder folder;
+    testsupport::RecordingMessages messages;
+    ChoosingFileDialogs choosers;
+};
+
+TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControlsFollowIt) {
+    const Bytes content = testsupport::PatternBytes(300);
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, content);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        EXPECT_EQ(PanelStates(d), "dddd") << "no data at start";
+
+        // Chosen while folded: the view stays empty, also once unfolded.
+        ChooseInput(d, path);
+        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), path);
+        EXPECT_EQ(view.GetData(), nullptr);
+        Toggle(d);
+        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_EQ(PanelStates(d), "dddd");
+
+        // Chosen again unfolded: shown, without a selection.
+        ChooseInput(d, path);
+        ASSERT_NE(view.GetData(), nullptr);
+        ASSERT_EQ(view.GetDataLength(), content.size());
+        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), content);
+        EXPECT_FALSE(view.HasSelection());
+        EXPECT_EQ(PanelStates(d), "EEdd");
+
+        // A selection enables the picks, also once folded.
+        hexviewtest::DoubleClickAt(view, PointOfByte(view, 5));
+        ASSERT_TRUE(view.HasSelection());
+        EXPECT_EQ(PanelStates(d), "EEEE");
+        Toggle(d);
+        EXPECT_EQ(PanelStates(d), "EEEE");
+
+        // A single click ends the selection (well after the double-click, so that it is not
+        // taken as a part of it).
+        Toggle(d);
+        Pump(800);
+        hexviewtest::ClickAt(view, PointOfByte(view, 9));
+        EXPECT_FALSE(view.HasSelection());
+        EXPECT_EQ(PanelStates(d), "EEdd");
+
+        // Chosen while folded once more: the view is emptied.
+        Toggle(d);
+        ChooseInput(d, path);
+        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_EQ(PanelStates(d), "dddd");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndTheViewKeepsThePreviousOne) {
+    const std::string small = folder / "small.bin";
+    testsupport::WriteBytes(small, testsupport::PatternBytes(64));
+    const std::string largest = SparseFile("largest.bin", 536869887);
+    const std::string tooLarge = SparseFile("too-large.bin", 536869888);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, small);
+        ASSERT_EQ(view.GetDataLength(), 64u);
+        const BYTE* smallData = view.GetData();
+
+        ChooseInput(d, tooLarge);
+        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
+        EXPECT_EQ(view.GetData(), smallData) << "the view keeps the previous file's bytes";
+        EXPECT_EQ(view.GetDataLength(), 64u);
+
+        ChooseInput(d, largest);
+        ASSERT_EQ(view.GetDataLength(), 536869887u);
+        ASSERT_NE(view.GetData(), nullptr);
+        EXPECT_EQ(view.GetData()[536869886], 0);
+
+        ChooseInput(d, tooLarge);
+        EXPECT_EQ(view.GetDataLength(), 536869887u);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HexViewPanelTest, AFailedReadLeavesTheViewEmptyNotOnTheReleasedBuffer) {
+    // The system's files that claim a page of length and hold a few bytes: the read ends early.
+    const std::string shortFile = "/sys/devices/system/cpu/online";
+    struct stat info {};
+    if (stat(shortFile.c_str(), &info) != 0 || info.st_size <= 64) {
+        GTEST_SKIP() << "no file here reads shorter than its length";
+    }
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(100));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_EQ(view.GetDataLength(), 100u);
+        hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
+
+        ChooseInput(d, shortFile);
+        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_EQ(view.GetDataLength(), 0u);
+        EXPECT_EQ(PanelStates(d), "dddd");
+        // The view paints and takes the mouse without any bytes.
+        view.Invalidate();
+        hexviewtest::ClickAt(view, POINT{20, 20});
+        Pump(100);
+
+        ChooseInput(d, path);
+        EXPECT_EQ(view.GetDataLength(), 100u);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
+    struct Case {
+        const char* data;
+        const char* text;
+        std::vector<std::pair<UINT, UINT>> selections;  // per press; {0xFFFFFFFF, 0}: nothing found
+    };
+    const std::pair<UINT, UINT> none{0xFFFFFFFFu, 0};
+    const Case cases[] = {
+        {"abcabc", "ABC", {{0, 2}, {3, 5}, none, {0, 2}}},
+        {"aaaa", "aa", {{0, 1}, {1, 2}, {2, 3}, none, {0, 1}}},
+        {"xxabc", "abc", {{2, 4}, none, {2, 4}}},
+        {"ab", "abc", {none, none}},
+        {"xXyYxX", "Yx", {{3, 4}, none}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / "data.bin";
+        const std::string data = c.data;
+        testsupport::WriteBytes(path, Bytes(data.begin(), data.end()));
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            Toggle(d);
+            ChooseInput(d, path);
+            ASSERT_EQ(view.GetDataLength(), data.size());
+            int press = 0;
+            for (const auto& expected : c.selections) {
+                // What was selected before stays when nothing is found.
+                const auto before = SelectionOfView::Of(view);
+                FindNext(d, c.text);
+                if (expected == none) {
+                    EXPECT_EQ(SelectionOfView::Of(view), before) << c.data << " press " << press;
+                } else {
+                        EXPECT_EQ(SelectionOfView::Of(view), expected) << c.data << " press " << press;
+                    // The view took the focus.
+                    EXPECT_EQ(CWnd::GetFocus(), &view) << c.data << " press " << press;
+                }
+                ++press;
+            }
+        });
+    }
+}
+
+TEST(HexViewSearch, FindsThePositionsOfAComparisonAtEveryPosition) {
+    // A plain comparison at each position in turn, as the search must answer.
+    const auto plain = [](const std::string& data, UINT from, const std::string& text) -> UINT {
+        const UINT size = static_cast<UINT>(data.size());
+        const UINT n = static_cast<UINT>(text.size());
+        if (n == 0 || size < n) return size;
+        for (UINT i = from; i + n <= size; ++i) {
+            UINT j = 0;
+            while (j < n && std::tolower(static_cast<unsigned char>(data[i + j])) ==
+                                std::tolower(static_cast<unsigned char>(text[j]))) {
+                ++j;
+            }
+            if (j == n) return i;
+        }
+        return size;
+    };
+    struct Case {
+        std::string data, text;
+    };
+    std::vector<Case> cases = {
+        {"abcabc", "ABC"}, {"aaaa", "aa"}, {"xxabc", "abc"}, {"ab", "abc"},
+        {"abababa", "aba"}, {"ABxabxAbX", "abx"}, {std::string("\0\xff\0\xff", 4), std::string("\xff\0", 2)},
+        {"the end", "d"}, {"no match here", "zz"},
+    };
+    // Random data over a small alphabet, where matches and near matches are many.
+    const Bytes noise = testsupport::PatternBytes(4000, 7);
+    std::string letters;
+    for (unsigned char b : noise) letters += "aAbB"[b % 4];
+    cases.push_back({letters, "abBa"});
+    cases.push_back({letters, "AbAbA"});
+    for (const Case& c : cases) {
+        const auto* data = reinterpret_cast<const BYTE*>(c.data.data());
+        const auto* text = reinterpret_cast<const BYTE*>(c.text.data());
+        const UINT size = static_cast<UINT>(c.data.size());
+        for (UINT from = 0; from <= size; ++from) {
+            EXPECT_EQ(FindTextNoCase(data, size, from, text, static_cast<UINT>(c.text.size())),
+                      plain(c.data, from, c.text))
+                << c.text << " from " << from;
+        }
+    }
+}
+
+TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddress) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
+    struct Case {
+        const char* how;
+        std::function<void(CDialog&, CHexEditBase&)> select;
+    };
+    const Case cases[] = {
+        {"double-click", [](CDialog&, CHexEditBase& view) {
+             hexviewtest::DoubleClickAt(view, PointOfByte(view, 0x1f));
+         }},
+        {"drag from 16 forward to 31", [](CDialog&, CHexEditBase& view) {
+             hexviewtest::MouseDownAt(view, PointOfByte(view, 16));
+             hexviewtest::MouseMoveTo(view, PointOfByte(view, 24));
+             hexviewtest::MouseMoveTo(view, PointOfByte(view, 31));
+             hexviewtest::MouseUp();
+         }},
+        {"double-click, then another control's caret", [](CDialog& d, CHexEditBase& view) {
+             hexviewtest::DoubleClickAt(view, PointOfByte(view, 0x1f));
+             d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
+             Pump(50);
+             CreateCaret(d.GetDlgItem(IDC_START)->m_hWnd, nullptr, 1, 10);
+             SetCaretPos(200, 3);
+             DestroyCaret();
+         }},
+        {"double-click, then the view scrolled without its caret", [](CDialog& d, CHexEditBase& view) {
+             hexviewtest::DoubleClickAt(view, PointOfByte(view, 0x1f));
+             d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
+             Pump(50);
+             for (int i = 0; i < 3; ++i) view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+             Pump(50);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int button : {IDC_PICK_START, IDC_PICK_END}) {
+            CExtractDlg dialog;
+            UiTesting::RunModal(dialog, [&](CDialog& d) {
+                CHexEditBase& view = ViewOf(d);
+                d.GetDlgItem(IDC_START)->SetWindowText("12");
+                d.GetDlgItem(IDC_END)->SetWindowText("34");
+                static_cast<CButton*>(d.GetDlgItem(IDC_END_ADDRESS))->SetCheck(BST_UNCHECKED);
+                static_cast<CButton*>(d.GetDlgItem(IDC_END_OFFSET))->SetCheck(BST_CHECKED);
+                Toggle(d);
+                ChooseInput(d, path);
+                c.select(d, view);
+                ASSERT_TRUE(view.HasSelection()) << c.how;
+                UiTesting::Click(d.GetDlgItem(button));
+                const int edit = button == IDC_PICK_START ? IDC_START : IDC_END;
+                const int other = button == IDC_PICK_START ? IDC_END : IDC_START;
+                ASSERT_TRUE(PumpUntil([&] { return TextOf(d, edit) == "0x1f"; }))
+                    << c.how << ": " << TextOf(d, edit);
+                EXPECT_EQ(TextOf(d, other), other == IDC_START ? "12" : "34") << c.how;
+                EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_END_ADDRESS))->GetCheck(), BST_CHECKED);
+                EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_END_OFFSET))->GetCheck(), BST_UNCHECKED);
+            });
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Menus, popup menus and the system menu.
 #include "Menu.h"
 
+#include <vector>
+
 #include <wx/menu.h>
 
 #include "Layer.h"
@@ -49,22 +51,32 @@ int CMenu::GetMenuString(UINT nIDItem, std::string& text, UINT nFlags) const {
 namespace {
 
 class RealPopupMenus : public IPopupMenuSink {
+    static constexpr int kFirstEntryId = 1;
+
 public:
     UINT TrackPopupMenu(const CMenu& menu, POINT screenPoint, CWnd* pOwner) override {
         wxWindow* owner = pOwner != nullptr ? layer::ToWindow(pOwner->m_hWnd) : nullptr;
         if (owner == nullptr) return 0;
+        // The toolkit takes item ids below 0x7FFF only, while the program's commands reach
+        // 0xE1xx (copy, paste) and 0xF060 (close): the entries are numbered by position, and
+        // the chosen one answers with the program's own id.
         wxMenu popup;
+        std::vector<UINT> commands;
         for (const CMenu::Item& item : menu.Items()) {
             if (item.flags & MF_SEPARATOR) {
                 popup.AppendSeparator();
                 continue;
             }
-            wxMenuItem* entry = popup.Append(static_cast<int>(item.id), layer::ToWx(item.text));
+            const int entryId = kFirstEntryId + static_cast<int>(commands.size());
+            wxMenuItem* entry = popup.Append(entryId, layer::ToWx(item.text));
             entry->Enable(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            commands.push_back(static_cast<UINT>(item.id));
         }
         const int chosen = owner->GetPopupMenuSelectionFromUser(
             popup, owner->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y)));
-        return chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
+        const int position = chosen - kFirstEntryId;
+        if (chosen == wxID_NONE || position < 0 || position >= static_cast<int>(commands.size())) return 0;
+        return commands[static_cast<std::size_t>(position)];
     }
 };
 

@@ -27,9 +27,9 @@ using Bytes = std::vector<unsigned char>;
 
 // Bytes that differ from their neighbours and do not repeat every 256 bytes, so a piece moved
 // by a wrong offset never matches by accident.
-inline Bytes PatternBytes(std::size_t size, unsigned seed = 1) {
+inline Bytes PatternBytes(std::size_t size, unsigned variant = 1) {
     Bytes bytes(size);
-    std::uint32_t state = seed * 2654435761u + 12345u;
+    std::uint32_t state = variant * 2654435761u + 12345u;
     for (std::size_t i = 0; i < size; ++i) {
         state = state * 1664525u + 1013904223u;
         bytes[i] = static_cast<unsigned char>(state >> 24);

@@ -1,6 +1,7 @@
 // The main dialog.
 #include "ExtractDlg.h"
 
+#include "AboutDlg.h"
 #include "Extract.h"
 #include "File.h"
 #include "FileDialog.h"
@@ -96,8 +97,10 @@ LRESULT CExtractDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CExtractDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    // The About entry; the low four bits of a system command are the system's own.
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
-        // The About box opens here once it exists.
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
         return;
     }
     CDialog::OnSysCommand(nID, lParam);

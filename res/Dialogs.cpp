@@ -1,6 +1,7 @@
 // The dialog templates of the program.
 #include "DialogTemplate.h"
 
+#include "AboutDialog.h"
 #include "Resource.h"
 
 namespace res {
@@ -68,6 +69,7 @@ const DialogTemplate* FindDialogTemplate(unsigned id) {
     for (const DialogTemplate& dialog : kTemplates) {
         if (dialog.id == id) return &dialog;
     }
+    if (id == kAboutBoxTemplate.id) return &kAboutBoxTemplate;
     return nullptr;
 }
 

@@ -59,5 +59,12 @@
 #define IDC_PICK_START 1017
 #define IDC_PICK_END 1018
 
+// Controls of the About box
+#define IDC_WEB_ADDRESS 1014
+#define IDC_VERSION_LINE 1018
+
+// The program's version record
+#define VS_VERSION_INFO 1
+
 // System menu
 #define IDM_ABOUTBOX 0x0010

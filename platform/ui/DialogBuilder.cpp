@@ -6,12 +6,14 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "CustomWindow.h"
 #include "DialogTemplate.h"
+#include "Gdi.h"
 #include "Layer.h"
 
 namespace layer {
@@ -33,6 +35,44 @@ public:
 };
 
 int ToolkitId(int id) { return id > 0 ? id : wxID_ANY; }
+
+// A static with SS_SUNKEN stands inside a sunken edge, which the dialog draws around it; its
+// text keeps this distance from the template's rectangle.
+constexpr int kSunkenEdge = 2;
+
+void DrawSunkenEdges(wxDialog* dialog) {
+    wxPaintDC dc(dialog);
+    const WindowRecord* record = FindRecord(dialog);
+    if (record == nullptr) return;
+    const wxPen shadow(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    const wxPen light(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+    for (wxWindow* control : record->controls) {
+        const WindowRecord* controlRecord = FindRecord(control);
+        if (controlRecord == nullptr || controlRecord->kind != WindowKind::Static ||
+            !(controlRecord->style & SS_SUNKEN) || !control->IsShown()) {
+            continue;
+        }
+        const wxRect edge = control->GetRect().Inflate(kSunkenEdge);
+        dc.SetPen(shadow);
+        dc.DrawLine(edge.GetLeft(), edge.GetBottom(), edge.GetLeft(), edge.GetTop());
+        dc.DrawLine(edge.GetLeft(), edge.GetTop(), edge.GetRight() + 1, edge.GetTop());
+        dc.SetPen(light);
+        dc.DrawLine(edge.GetLeft() + 1, edge.GetBottom(), edge.GetRight(), edge.GetBottom());
+        dc.DrawLine(edge.GetRight(), edge.GetBottom(), edge.GetRight(), edge.GetTop());
+    }
+}
+
+// The icon that an icon static (SS_ICON) names by number in its text, "#128"; nullptr when the
+// text names none.
+HICON IconOfStatic(const char* text) {
+    if (text == nullptr || text[0] != '#' || text[1] == '\0') return nullptr;
+    UINT id = 0;
+    for (const char* digit = text + 1; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || id > 0xFFFF) return nullptr;
+        id = id * 10 + static_cast<UINT>(*digit - '0');
+    }
+    return LoadIcon(id);
+}
 
 // A static's text in the toolkit's form: SS_NOPREFIX shows '&' as it is.
 wxString StaticLabel(const WindowRecord& record) {
@@ -147,8 +187,18 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
                 return new FrameWindow(dialog, id, rect);
             }
             kind = WindowKind::Static;
-            return new wxStaticText(dialog, id, wxString(), rect.GetPosition(), rect.GetSize(),
-                                    wxST_NO_AUTORESIZE);
+            if ((item.style & SS_TYPEMASK) == SS_ICON) {
+                // The icon in the desktop's standard icon size at the rectangle's top left; the
+                // static takes the icon's size, whatever the template says.
+                const int side = GetSystemMetrics(SM_CXICON);
+                const wxBitmap image = IconImageToFit(IconOfStatic(item.text), side, side);
+                return new wxStaticBitmap(dialog, id, image, rect.GetPosition(),
+                                          image.IsOk() ? image.GetSize() : rect.GetSize());
+            }
+            const wxRect textRect =
+                (item.style & SS_SUNKEN) ? wxRect(rect).Deflate(kSunkenEdge) : rect;
+            return new wxStaticText(dialog, id, wxString(), textRect.GetPosition(),
+                                    textRect.GetSize(), wxST_NO_AUTORESIZE);
     }
     return nullptr;
 }
@@ -166,6 +216,7 @@ void CommandFromControl(wxWindow* dialog, wxCommandEvent& event) {
 }
 
 void BindDialogEvents(wxDialog* dialog) {
+    dialog->Bind(wxEVT_PAINT, [dialog](wxPaintEvent&) { DrawSunkenEdges(dialog); });
     dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
     dialog->Bind(wxEVT_RADIOBUTTON,
                  [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });

@@ -416,20 +416,76 @@ TEST_F(ExtractDialogTest, TheOutputChooserTouchesNothingUntilProceed) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(ExtractDialogTest, TheAboutEntryKeepsTheDialogAndItsValues) {
-    CExtractDlg dialog;
-    ChoosingPopupMenus menus(IDM_ABOUTBOX);
-    const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
-        SetText(d, IDC_START, "0x40");
-        RECT client;
-        d.GetClientRect(&client);
-        UiTesting::ClickAt(&d, POINT{client.right / 2, client.bottom - 2}, true);
-        ASSERT_TRUE(PumpUntil([&] { return menus.shown == 1; }));
-        Pump(100);
-        EXPECT_TRUE(UiTesting::IsRunning(d));
-        EXPECT_EQ(TextOf(d, IDC_START), "0x40");
+// What the About box showed when it opened on top of the main dialog.
+struct AboutSeen {
+    int count = 0;
+    UINT templateId = 0;
+    std::string caption;
+    bool onTop = false;
+};
+
+// The next dialog that opens is noted and closed with Esc.
+void NoteAndCloseNextDialog(AboutSeen& seen, CDialog& beneath) {
+    UiTesting::OnNextModalDialog([&seen, &beneath](CDialog& about) {
+        ++seen.count;
+        seen.templateId = about.GetTemplateID();
+        about.GetWindowText(seen.caption);
+        seen.onTop = UiTesting::IsRunning(beneath) && &about != &beneath;
+        UiTesting::PressKey(VK_ESCAPE);
     });
-    EXPECT_EQ(result, IDABORT);
+}
+
+TEST_F(ExtractDialogTest, TheAboutEntryOpensTheAboutBoxAndKeepsTheDialogAndItsValues) {
+    const std::vector<std::pair<const char*, std::function<void(CDialog&)>>> ways = {
+        {"right-click", [](CDialog& d) {
+             RECT client;
+             d.GetClientRect(&client);
+             UiTesting::ClickAt(&d, POINT{client.right / 2, client.bottom - 2}, true);
+         }},
+        {"Alt+Space", [](CDialog&) { UiTesting::PressKey(VK_SPACE, true); }},
+    };
+    for (const auto& way : ways) {
+        CExtractDlg dialog;
+        ChoosingPopupMenus menus(IDM_ABOUTBOX);
+        AboutSeen about;
+        const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
+            SetText(d, IDC_START, "0x40");
+            NoteAndCloseNextDialog(about, d);
+            way.second(d);
+            ASSERT_TRUE(PumpUntil([&] { return about.count == 1; })) << way.first;
+            Pump(100);
+            EXPECT_TRUE(UiTesting::IsRunning(d));
+            EXPECT_EQ(TextOf(d, IDC_START), "0x40");
+        });
+        EXPECT_EQ(result, IDABORT) << way.first;
+        EXPECT_EQ(menus.shown, 1) << way.first;
+        EXPECT_EQ(about.templateId, static_cast<UINT>(IDD_ABOUTBOX)) << way.first;
+        EXPECT_EQ(about.caption, "About Kelto...") << way.first;
+        EXPECT_TRUE(about.onTop) << way.first;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ExtractDialogTest, SystemCommands16To31OpenTheAboutBox) {
+    // The system keeps the low four bits of a system command for itself.
+    const std::pair<UINT, bool> commands[] = {
+        {0x0F, false}, {0x20, false}, {0x10, true}, {0x17, true}, {0x1F, true},
+    };
+    // A command that opens nothing leaves its watcher waiting; the next one replaces it.
+    AboutSeen seen[sizeof(commands) / sizeof(commands[0])];
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        for (std::size_t i = 0; i < sizeof(commands) / sizeof(commands[0]); ++i) {
+            NoteAndCloseNextDialog(seen[i], d);
+            d.SendMessage(WM_SYSCOMMAND, commands[i].first, 0);
+            Pump(100);
+            EXPECT_EQ(seen[i].count, commands[i].second ? 1 : 0) << commands[i].first;
+            if (commands[i].second) {
+                EXPECT_EQ(seen[i].templateId, static_cast<UINT>(IDD_ABOUTBOX));
+            }
+            EXPECT_TRUE(UiTesting::IsRunning(d)) << commands[i].first;
+        }
+    });
 }
 
 TEST_F(ExtractDialogTest, TheApplicationRunsTheDialogAndEndsTheProgram) {

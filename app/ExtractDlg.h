@@ -78,8 +78,3 @@ protected:
     CButton m_btnPickEnd;         // button 1018
     CToolTipCtrl m_tooltip;       // the hints of 1017 and 1018
 };
-
-// The first position from nFrom on where the n bytes of pText stand in the nSize bytes of pData,
-// letters of either case counting as equal under the current locale's lower-case mapping; nSize
-// when there is none (also when n is 0 or the text does not fit behind nFrom).
-UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n);

@@ -72,6 +72,9 @@ public:
     bool HasSelection() const;
     void SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint);
 
+    // The byte the caret stands on (0 without data), whether or not the caret is shown.
+    UINT GetCaretPosition() const { return m_nCaretPos; }
+
     // The byte and digit under a client point: always a byte of the data when there is data.
     void PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const;
 

@@ -1,5 +1,5 @@
 // The hex view panel of the main dialog: folding, loading the input file into the view (the size
-// limit and a failed read included), the search, the two address picks and the enabling of the
+// limit and a failed read included), the search in the view, the two address picks and the enabling of the
 // panel's controls, driven as a user drives them.
 #include <gtest/gtest.h>
 
@@ -271,48 +271,6 @@ TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
                 ++press;
             }
         });
-    }
-}
-
-TEST(HexViewSearch, FindsThePositionsOfAComparisonAtEveryPosition) {
-    // A plain comparison at each position in turn, as the search must answer.
-    const auto plain = [](const std::string& data, UINT from, const std::string& text) -> UINT {
-        const UINT size = static_cast<UINT>(data.size());
-        const UINT n = static_cast<UINT>(text.size());
-        if (n == 0 || size < n) return size;
-        for (UINT i = from; i + n <= size; ++i) {
-            UINT j = 0;
-            while (j < n && std::tolower(static_cast<unsigned char>(data[i + j])) ==
-                                std::tolower(static_cast<unsigned char>(text[j]))) {
-                ++j;
-            }
-            if (j == n) return i;
-        }
-        return size;
-    };
-    struct Case {
-        std::string data, text;
-    };
-    std::vector<Case> cases = {
-        {"abcabc", "ABC"}, {"aaaa", "aa"}, {"xxabc", "abc"}, {"ab", "abc"},
-        {"abababa", "aba"}, {"ABxabxAbX", "abx"}, {std::string("\0\xff\0\xff", 4), std::string("\xff\0", 2)},
-        {"the end", "d"}, {"no match here", "zz"},
-    };
-    // Random data over a small alphabet, where matches and near matches are many.
-    const Bytes noise = testsupport::PatternBytes(4000, 7);
-    std::string letters;
-    for (unsigned char b : noise) letters += "aAbB"[b % 4];
-    cases.push_back({letters, "abBa"});
-    cases.push_back({letters, "AbAbA"});
-    for (const Case& c : cases) {
-        const auto* data = reinterpret_cast<const BYTE*>(c.data.data());
-        const auto* text = reinterpret_cast<const BYTE*>(c.text.data());
-        const UINT size = static_cast<UINT>(c.data.size());
-        for (UINT from = 0; from <= size; ++from) {
-            EXPECT_EQ(FindTextNoCase(data, size, from, text, static_cast<UINT>(c.text.size())),
-                      plain(c.data, from, c.text))
-                << c.text << " from " << from;
-        }
     }
 }
 

@@ -1,35 +1,118 @@
 // The text search of the hex view panel.
+//
+// A search usually runs through a whole file of up to 512 MiB without a match, so the work per
+// byte decides its speed. Each position is first tested on two bytes only, the text's first and
+// its last, sixteen positions at a time: a data byte passes when it is one of the (at most two)
+// bytes that fold to the same lower-case form as the text's byte. Only positions that pass both
+// are compared in full through the lower-case table, so the positions found are those of a plain
+// comparison at each position in turn.
 #include "FindText.h"
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 
-// Every byte pair is compared through the locale's lower-case mapping, so the positions found
-// are those of a plain comparison at each position in turn; the search only skips positions that
-// the byte under the text's last one rules out (Horspool's rule on the lower-case forms).
-UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n) {
-    if (n == 0 || nSize < n || nFrom > nSize - n) return nSize;
-    BYTE lower[256];
-    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
-    std::string text(n, '\0');
-    for (UINT j = 0; j < n; ++j) text[j] = static_cast<char>(lower[pText[j]]);
-    const BYTE* pattern = reinterpret_cast<const BYTE*>(text.data());
-    UINT shift[256];
-    for (UINT& s : shift) s = n;
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Whether the n bytes at pData fold to the n bytes of pattern (already folded).
+inline bool MatchesAt(const BYTE* lower, const BYTE* pData, const BYTE* pattern, UINT n) {
+    for (UINT j = 0; j < n; ++j) {
+        if (lower[pData[j]] != pattern[j]) return false;
+    }
+    return true;
+}
+
+// Horspool's rule on the lower-case forms: skips the positions that the byte under the text's
+// last one rules out. Used where the two-byte test below cannot be: without SSE2, or when a byte
+// of the text has more than two bytes folding to its form.
+UINT SearchBySkipping(const BYTE* lower, const BYTE* pData, UINT nSize, UINT nFrom,
+                      const BYTE* pattern, UINT n) {
+    std::size_t shift[256];
+    for (std::size_t& s : shift) s = n;
     for (UINT j = 0; j + 1 < n; ++j) shift[pattern[j]] = n - 1 - j;
 
     const BYTE last = pattern[n - 1];
-    const UINT end = nSize - n;  // the last position where the text fits
-    for (UINT i = nFrom; i <= end;) {
-        const BYTE c = lower[pData[i + n - 1]];
-        if (c == last) {
-            UINT j = 0;
-            while (j + 1 < n && lower[pData[i + j]] == pattern[j]) ++j;
-            if (j + 1 >= n) return i;
+    const std::size_t end = nSize - n;  // the last position where the text fits
+    for (std::size_t i = nFrom; i <= end; i += shift[lower[pData[i + n - 1]]]) {
+        if (lower[pData[i + n - 1]] == last && MatchesAt(lower, pData + i, pattern, n - 1)) {
+            return static_cast<UINT>(i);
         }
-        const UINT step = shift[c];
-        if (end - i < step) break;
-        i += step;
     }
     return nSize;
+}
+
+#if defined(__SSE2__)
+
+// The bytes that fold to the same form as `folded`, into members[0..1]; false when there are
+// more than two. A byte with no other case fills both with itself.
+bool FoldingTo(const BYTE* lower, BYTE folded, BYTE members[2]) {
+    int count = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (lower[c] != folded) continue;
+        if (count == 2) return false;
+        members[count++] = static_cast<BYTE>(c);
+    }
+    if (count == 1) members[1] = members[0];
+    return count > 0;
+}
+
+// The two-byte test, sixteen positions a block; the positions of a last, partial block are taken
+// one by one.
+UINT SearchByFirstAndLast(const BYTE* lower, const BYTE* pData, UINT nSize, UINT nFrom,
+                          const BYTE* pattern, UINT n, const BYTE first[2], const BYTE last[2]) {
+    const __m128i first0 = _mm_set1_epi8(static_cast<char>(first[0]));
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(first[1]));
+    const __m128i last0 = _mm_set1_epi8(static_cast<char>(last[0]));
+    const __m128i last1 = _mm_set1_epi8(static_cast<char>(last[1]));
+    const std::size_t end = nSize - n;  // the last position where the text fits
+    std::size_t i = nFrom;
+    // A block of positions i..i+15 reads up to pData[i + 15 + n - 1], the data's last byte at most.
+    for (; i + 15 <= end; i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + n - 1));
+        const __m128i headsPass =
+            _mm_or_si128(_mm_cmpeq_epi8(heads, first0), _mm_cmpeq_epi8(heads, first1));
+        const __m128i tailsPass =
+            _mm_or_si128(_mm_cmpeq_epi8(tails, last0), _mm_cmpeq_epi8(tails, last1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(headsPass, tailsPass)));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
+            if (MatchesAt(lower, pData + at, pattern, n)) return static_cast<UINT>(at);
+            mask &= mask - 1;
+        }
+    }
+    for (; i <= end; ++i) {
+        if (MatchesAt(lower, pData + i, pattern, n)) return static_cast<UINT>(i);
+    }
+    return nSize;
+}
+
+#endif
+
+}  // namespace
+
+UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
+                    const BYTE* pText, UINT n) {
+    if (n == 0 || nSize < n || nFrom > nSize - n) return nSize;
+    std::string text(n, '\0');
+    for (UINT j = 0; j < n; ++j) text[j] = static_cast<char>(lower[pText[j]]);
+    const BYTE* pattern = reinterpret_cast<const BYTE*>(text.data());
+#if defined(__SSE2__)
+    BYTE first[2];
+    BYTE last[2];
+    if (FoldingTo(lower, pattern[0], first) && FoldingTo(lower, pattern[n - 1], last)) {
+        return SearchByFirstAndLast(lower, pData, nSize, nFrom, pattern, n, first, last);
+    }
+#endif
+    return SearchBySkipping(lower, pData, nSize, nFrom, pattern, n);
+}
+
+UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n) {
+    BYTE lower[256];
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
+    return FindTextFolded(lower, pData, nSize, nFrom, pText, n);
 }

@@ -216,6 +216,9 @@ void CommandFromControl(wxWindow* dialog, wxCommandEvent& event) {
 }
 
 void BindDialogEvents(wxDialog* dialog) {
+    // The controls keep the places the template gave them; the toolkit would otherwise stretch
+    // a dialog's only control over the whole client area.
+    dialog->Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     dialog->Bind(wxEVT_PAINT, [dialog](wxPaintEvent&) { DrawSunkenEdges(dialog); });
     dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
     dialog->Bind(wxEVT_RADIOBUTTON,
@@ -253,10 +256,27 @@ void BindDialogEvents(wxDialog* dialog) {
 
 }  // namespace
 
+void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool sizingFrame) {
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    if (origin.x != x || origin.y != y) {
+        const wxPoint outer = window->GetPosition();
+        window->Move(outer.x + x - origin.x, outer.y + y - origin.y);
+    }
+    const wxSize client(std::max(width, 1), std::max(height, 1));
+    if (!sizingFrame) {
+        // In the toolkit's terms, which count the frame it knows of now; it keeps the client
+        // size when it learns the frame later.
+        const wxSize outer = window->ClientToWindowSize(client);
+        window->SetSizeHints(outer, outer);
+    }
+    window->SetClientSize(client);
+}
+
 void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wxWindow* parent) {
-    long style = wxCAPTION;
+    // Every dialog can change its size (see PlaceTopLevel); one without WS_THICKFRAME is held at
+    // the size the program gives it.
+    long style = wxCAPTION | wxRESIZE_BORDER;
     if (dialogTemplate.style & WS_SYSMENU) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
-    if (dialogTemplate.style & WS_THICKFRAME) style |= wxRESIZE_BORDER;
     if (parent == nullptr) style |= wxDIALOG_NO_PARENT;
     auto* window = new wxDialog(parent, wxID_ANY, ToWx(dialogTemplate.caption), wxDefaultPosition,
                                 wxDefaultSize, style);
@@ -269,7 +289,11 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
     dialog.m_hWnd = ToHandle(window);
 
     const wxSize baseUnits = DialogBaseUnits(window);
-    window->SetClientSize(MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize());
+    const wxSize clientSize =
+        MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    PlaceTopLevel(window, origin.x, origin.y, clientSize.x, clientSize.y,
+                  (dialogTemplate.style & WS_THICKFRAME) != 0);
 
     for (std::size_t i = 0; i < dialogTemplate.itemCount; ++i) {
         const DialogItemTemplate& item = dialogTemplate.items[i];

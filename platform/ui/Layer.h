@@ -94,6 +94,11 @@ std::function<void(CDialog&)> TakeNextModalDialogHook();
 
 // Dialogs
 void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wxWindow* parent);
+// Puts a top-level window's client area at (x, y) on the screen with the given size. Without a
+// sizing frame, the window is held at that size: the toolkit cannot change the size of a window
+// that the desktop may not resize, so such windows are resizable ones whose smallest and largest
+// size are the same.
+void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool sizingFrame);
 // Shows a static's text: wrapped at its width, or on one line that may grow to the right.
 void ApplyStaticText(WindowRecord& record);
 // The dialog units of a window's font: the average character width and the character height.

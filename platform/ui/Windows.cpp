@@ -522,7 +522,9 @@ void CWnd::GetWindowRect(LPRECT rect) const {
         *rect = RECT{0, 0, 0, 0};
         return;
     }
-    const wxRect screen = window->GetScreenRect();
+    const wxRect screen = window->IsTopLevel()
+                              ? wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize())
+                              : window->GetScreenRect();
     *rect = RECT{screen.x, screen.y, screen.x + screen.width, screen.y + screen.height};
 }
 
@@ -549,7 +551,13 @@ void CWnd::ScreenToClient(LPPOINT point) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL bRepaint) {
     wxWindow* window = ToWindow(m_hWnd);
     if (window == nullptr) return;
-    window->SetSize(x, y, width, height, wxSIZE_ALLOW_MINUS_ONE);
+    if (window->IsTopLevel()) {
+        const WindowRecord* record = FindRecord(m_hWnd);
+        layer::PlaceTopLevel(window, x, y, width, height,
+                             record != nullptr && (record->style & WS_THICKFRAME));
+    } else {
+        window->SetSize(x, y, width, height, wxSIZE_ALLOW_MINUS_ONE);
+    }
     if (bRepaint) window->Refresh();
 }
 

@@ -90,11 +90,17 @@ public:
     void GetWindowText(std::string& text) const;
     int GetWindowTextLength() const;
 
-    void GetWindowRect(LPRECT rect) const;  // screen coordinates, frame included
+    // Screen coordinates, frame included. A top-level window's frame is the window manager's,
+    // whose size the program cannot know before the window shows (and which changes with the
+    // desktop's theme): its rectangle is its client area, so that sizes read before and after
+    // it showed can be given back to MoveWindow and mean the same.
+    void GetWindowRect(LPRECT rect) const;
     void GetClientRect(LPRECT rect) const;
     void ClientToScreen(LPPOINT point) const;
     void ScreenToClient(LPPOINT point) const;
-    // Children: in the parent's client coordinates; top-level windows: on the screen.
+    // Children: in the parent's client coordinates; top-level windows: their client area on the
+    // screen, as GetWindowRect tells it. A top-level window without a sizing frame
+    // (WS_THICKFRAME) takes the new size and the user still cannot change it.
     void MoveWindow(int x, int y, int width, int height, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT rect, BOOL bRepaint = TRUE);
 

@@ -1,6 +1,6 @@
 // The hex view panel of the main dialog: folding, loading the input file into the view (the size
-// limit and a failed read included), the search in the view, the two address picks and the enabling of the
-// panel's controls, driven as a user drives them.
+// limit and a failed read included), the search in the view, the two address picks and the
+// enabling of the panel's controls, driven as a user drives them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include "FileDialog.h"
 #include "HexEditBase.h"
 #include "HexViewInput.h"
+#include "Layer.h"
 #include "Recorders.h"
 #include "TestFiles.h"
 #include "UiTesting.h"
@@ -121,6 +122,41 @@ protected:
     testsupport::RecordingMessages messages;
     ChoosingFileDialogs choosers;
 };
+
+TEST_F(HexViewPanelTest, FoldingAndUnfoldingGiveTheExactHeightsAndButtonTexts) {
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        wxWindow* window = layer::ToWindow(d.m_hWnd);
+        ASSERT_NE(window, nullptr);
+        // The template's size in pixels; folded, the dialog ends at the hidden divider's top.
+        const wxRect full = layer::MapDialogRect(layer::DialogBaseUnits(window), 0, 0, 284, 294);
+        const int compact = UiTesting::RectInDialog(d.GetDlgItem(IDC_DIVIDER)).top;
+        ASSERT_GT(compact, 0);
+        ASSERT_LT(compact, full.height);
+        RECT start;
+        d.GetWindowRect(&start);
+
+        const auto expect = [&](int height, const char* text, const char* when) {
+            RECT client;
+            d.GetClientRect(&client);
+            EXPECT_EQ(client.bottom, height) << when;
+            EXPECT_EQ(client.right, full.width) << when;
+            RECT now;
+            d.GetWindowRect(&now);
+            EXPECT_EQ(now.bottom - now.top, height) << when;
+            EXPECT_EQ(now.left, start.left) << when << ": the dialog stays where it is";
+            EXPECT_EQ(now.top, start.top) << when << ": the dialog stays where it is";
+            EXPECT_EQ(TextOf(d, IDC_HEXVIEW_TOGGLE), text) << when;
+        };
+        expect(compact, "Hex view >>", "at start");
+        for (int round = 0; round < 3; ++round) {
+            Toggle(d);
+            expect(full.height, "<< Hex view", "unfolded");
+            Toggle(d);
+            expect(compact, "Hex view >>", "folded");
+        }
+    });
+}
 
 TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControlsFollowIt) {
     const Bytes content = testsupport::PatternBytes(300);

@@ -370,4 +370,40 @@ TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddre
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(HexViewPanelTest, EnterInTheSearchTextRunsProceedTheViewIgnoresEnterAndEscEndsTheDialog) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, Bytes{'a', 'b', 'c', 'a', 'b', 'c'});
+    CExtractDlg dialog;
+    const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_NE(view.GetData(), nullptr);
+
+        // Enter in 1015 is Proceed's, which refuses the request with its empty fields; nothing
+        // was searched.
+        CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
+        search->SetWindowText("abc");
+        search->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() == 1; }));
+        EXPECT_EQ(messages.Ids(), std::vector<UINT>{IDS_EMPTY_FIELDS});
+        EXPECT_FALSE(view.HasSelection());
+
+        // The view takes Enter and does nothing with it; Esc still ends the dialog.
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey(VK_RETURN);
+        Pump(200);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(UiTesting::IsRunning(d));
+        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()),
+                  (Bytes{'a', 'b', 'c', 'a', 'b', 'c'}));
+        UiTesting::PressKey(VK_ESCAPE);
+        PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 }  // namespace

@@ -13,11 +13,6 @@
 # when a result differs: the view's bytes against the file, or a position the search finds
 # against a plain comparison at every position and against grep.
 #
-# GTK probes the display's OpenGL when it starts, to choose a visual; on Xvfb that loads Mesa's
-# software driver, whose libraries stay resident (about 50 MiB) although the program never draws
-# with OpenGL. So the loads run once more with that probe turned off (GDK_GL=disable), for the
-# memory figures alone.
-#
 #   bench/panel/compare.sh [--runs N] [--text TEXT]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -49,7 +44,3 @@ export KELTO_GUI_TEST_TIMEOUT=${KELTO_GUI_TEST_TIMEOUT:-3600}
 bench=$folder/bench/panel/bench_panel
 tests/platform/ui/run-gui-test /usr/bin/time -f "peak resident memory of the whole run (GNU time): %M KiB" \
     "$bench" "$file" "$text" "$runs"
-echo
-echo "Memory once more, without GTK's OpenGL probe (GDK_GL=disable):"
-GDK_GL=disable tests/platform/ui/run-gui-test "$bench" "$file" "$text" 1 --load-only |
-    grep -E "resident|loads added"

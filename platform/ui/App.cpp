@@ -3,6 +3,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -210,6 +211,11 @@ BOOL AfxWinInit(int argc, char** argv) {
         AppAccess::Name(*g_app, AfxLoadString(AFX_IDS_APP_TITLE, title) ? title : g_programName);
     }
     wxApp::SetInstance(new LayerApp);
+    // Every window draws through the toolkit's 2D drawing; without this, the desktop library
+    // loads an OpenGL driver at start-up to choose a visual, which costs tens of megabytes of
+    // memory (a software driver on a virtual display) and is never used. A user's own choice
+    // stays.
+    setenv("GDK_GL", "disable", 0);
     int toolkitArgc = argc;
     if (!wxEntryStart(toolkitArgc, argv)) return FALSE;
     wxTheApp->SetAppName(wxString::FromUTF8(g_programName));

@@ -256,8 +256,12 @@ void BindDialogEvents(wxDialog* dialog) {
 
 }  // namespace
 
+wxPoint TopLevelClientOrigin(const wxWindow* window) {
+    return window->IsShown() ? window->ClientToScreen(wxPoint(0, 0)) : window->GetPosition();
+}
+
 void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool sizingFrame) {
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const wxPoint origin = TopLevelClientOrigin(window);
     if (origin.x != x || origin.y != y) {
         const wxPoint outer = window->GetPosition();
         window->Move(outer.x + x - origin.x, outer.y + y - origin.y);
@@ -291,7 +295,7 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
     const wxSize baseUnits = DialogBaseUnits(window);
     const wxSize clientSize =
         MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize();
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const wxPoint origin = TopLevelClientOrigin(window);
     PlaceTopLevel(window, origin.x, origin.y, clientSize.x, clientSize.y,
                   (dialogTemplate.style & WS_THICKFRAME) != 0);
 

@@ -99,6 +99,12 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
 // that the desktop may not resize, so such windows are resizable ones whose smallest and largest
 // size are the same.
 void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool sizingFrame);
+// Where a top-level window's client area begins on the screen. Before the window first shows,
+// its frame is not known yet: the window's own position.
+wxPoint TopLevelClientOrigin(const wxWindow* window);
+// A point of a window's client area on the screen, also before its top-level window shows (the
+// toolkit answers only for shown windows).
+wxPoint ClientPointOnScreen(const wxWindow* window, const wxPoint& point);
 // Shows a static's text: wrapped at its width, or on one line that may grow to the right.
 void ApplyStaticText(WindowRecord& record);
 // The dialog units of a window's font: the average character width and the character height.

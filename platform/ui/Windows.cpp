@@ -171,6 +171,20 @@ bool PreTranslateThroughTree(MSG& msg) {
 
 }  // namespace layer
 
+namespace layer {
+
+wxPoint ClientPointOnScreen(const wxWindow* window, const wxPoint& point) {
+    if (window == nullptr) return point;
+    if (window->IsTopLevel()) return TopLevelClientOrigin(window) + point;
+    const wxWindow* topLevel = wxGetTopLevelParent(const_cast<wxWindow*>(window));
+    if (topLevel != nullptr && topLevel->IsShown()) return window->ClientToScreen(point);
+    // Not shown yet: through the parents' client areas, with the child's own client offset.
+    return ClientPointOnScreen(window->GetParent(),
+                               window->GetPosition() + window->GetClientAreaOrigin() + point);
+}
+
+}  // namespace layer
+
 using layer::FindRecord;
 using layer::ToHandle;
 using layer::ToWindow;
@@ -522,9 +536,11 @@ void CWnd::GetWindowRect(LPRECT rect) const {
         *rect = RECT{0, 0, 0, 0};
         return;
     }
-    const wxRect screen = window->IsTopLevel()
-                              ? wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize())
-                              : window->GetScreenRect();
+    const wxRect screen =
+        window->IsTopLevel()
+            ? wxRect(layer::TopLevelClientOrigin(window), window->GetClientSize())
+            : wxRect(layer::ClientPointOnScreen(window->GetParent(), window->GetPosition()),
+                     window->GetSize());
     *rect = RECT{screen.x, screen.y, screen.x + screen.width, screen.y + screen.height};
 }
 
@@ -537,7 +553,7 @@ void CWnd::GetClientRect(LPRECT rect) const {
 void CWnd::ClientToScreen(LPPOINT point) const {
     wxWindow* window = ToWindow(m_hWnd);
     if (window == nullptr) return;
-    const wxPoint screen = window->ClientToScreen(wxPoint(point->x, point->y));
+    const wxPoint screen = layer::ClientPointOnScreen(window, wxPoint(point->x, point->y));
     *point = POINT{screen.x, screen.y};
 }
 

@@ -469,4 +469,96 @@ TEST(Dialogs, HintsShowWhileActive) {
     });
 }
 
+// Reads rectangles while it is built, before it shows, and folds itself at the hidden frame.
+class FoldingDialog : public TestDialog {
+public:
+    RECT dialogBefore{};
+    RECT goBefore{};
+    RECT frameBefore{};
+
+protected:
+    BOOL OnInitDialog() override {
+        TestDialog::OnInitDialog();
+        GetWindowRect(&dialogBefore);
+        GetDlgItem(IDC_GO)->GetWindowRect(&goBefore);
+        GetDlgItem(IDC_FRAME)->GetWindowRect(&frameBefore);
+        MoveWindow(dialogBefore.left, dialogBefore.top, dialogBefore.right - dialogBefore.left,
+                   frameBefore.top - dialogBefore.top, TRUE);
+        return TRUE;
+    }
+};
+
+RECT Offset(const RECT& rect, const RECT& origin) {
+    return RECT{rect.left - origin.left, rect.top - origin.top, rect.right - origin.left,
+                rect.bottom - origin.top};
+}
+
+TEST(Dialogs, SizesReadBeforeTheDialogShowsMeanTheSameAfterAndMoveWindowResizesIt) {
+    FoldingDialog dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        wxWindow* window = layer::ToWindow(d.m_hWnd);
+        const wxSize full = layer::MapDialogRect(layer::DialogBaseUnits(window), 0, 0, 160, 135).GetSize();
+        const wxRect frame = layer::MapDialogRect(layer::DialogBaseUnits(window), 5, 130, 145, 1);
+        // Before it showed, the dialog's rectangle was its client area, and the controls stood
+        // where the template puts them in it.
+        EXPECT_EQ(dialog.dialogBefore.right - dialog.dialogBefore.left, full.x);
+        EXPECT_EQ(dialog.dialogBefore.bottom - dialog.dialogBefore.top, full.y);
+        EXPECT_EQ(Offset(dialog.frameBefore, dialog.dialogBefore).top, frame.y);
+
+        // It shows folded at the frame's top, and its controls keep their places in it.
+        RECT now;
+        d.GetWindowRect(&now);
+        RECT client;
+        d.GetClientRect(&client);
+        EXPECT_EQ(client.bottom, frame.y);
+        EXPECT_EQ(client.right, full.x);
+        EXPECT_EQ(now.bottom - now.top, frame.y);
+        RECT go;
+        d.GetDlgItem(IDC_GO)->GetWindowRect(&go);
+        const RECT goInDialog = Offset(go, now);
+        const RECT goBeforeInDialog = Offset(dialog.goBefore, dialog.dialogBefore);
+        EXPECT_EQ(goInDialog.left, goBeforeInDialog.left);
+        EXPECT_EQ(goInDialog.top, goBeforeInDialog.top);
+        EXPECT_EQ(goInDialog.bottom, goBeforeInDialog.bottom);
+
+        // The height read before it showed is its whole height again, and back, as often as
+        // asked; the dialog stays where it is.
+        for (int round = 0; round < 2; ++round) {
+            d.MoveWindow(now.left, now.top, full.x, full.y, TRUE);
+            Pump(100);
+            d.GetClientRect(&client);
+            EXPECT_EQ(client.bottom, full.y);
+            d.MoveWindow(now.left, now.top, full.x, frame.y, TRUE);
+            Pump(100);
+            d.GetClientRect(&client);
+            EXPECT_EQ(client.bottom, frame.y);
+            RECT after;
+            d.GetWindowRect(&after);
+            EXPECT_EQ(after.left, now.left);
+            EXPECT_EQ(after.top, now.top);
+        }
+    });
+}
+
+const DialogItemTemplate kOneItem[] = {
+    {ControlClass::Button, IDOK, "OK", 10, 10, 50, 14,
+     WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+const DialogTemplate kOneItemTemplate = {
+    0, "One control", 120, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0,
+    "MS Shell Dlg", 8, kOneItem, 1,
+};
+
+TEST(Dialogs, AnOnlyControlKeepsItsPlace) {
+    CDialog dialog;
+    dialog.InitModalIndirect(&kOneItemTemplate);
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        wxWindow* window = layer::ToWindow(d.m_hWnd);
+        const wxRect expected = layer::MapDialogRect(layer::DialogBaseUnits(window), 10, 10, 50, 14);
+        Pump(100);
+        EXPECT_EQ(layer::ToWindow(d.GetDlgItem(IDOK)->m_hWnd)->GetRect(), expected);
+    });
+}
+
 }  // namespace

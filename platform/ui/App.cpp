@@ -126,14 +126,7 @@ public:
         layer::NoteInputModifiers(event);
         MSG msg = {};
         if (!TranslateInputEvent(event, msg)) return Event_Skip;
-        bool used = false;
-        try {
-            used = layer::PreTranslateThroughTree(msg);
-        } catch (const std::exception& failure) {
-            AfxMessageBox(failure.what(), MB_ICONHAND);
-            used = true;
-        }
-        if (used) return Event_Processed;
+        if (layer::PreTranslateThroughTree(msg)) return Event_Processed;
         // Shift+F10 and the menu key ask a window of the program's own classes for its context
         // menu, at no point: (-1, -1).
         const bool menuKey = msg.message == WM_KEYDOWN &&

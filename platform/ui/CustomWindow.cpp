@@ -315,8 +315,9 @@ void CustomWindow::StartTimer(UINT_PTR id, UINT milliseconds) {
     std::unique_ptr<wxTimer>& timer = m_timers[id];
     if (!timer) {
         timer = std::make_unique<wxTimer>();
-        timer->Bind(wxEVT_TIMER,
-                    [this, id](wxTimerEvent&) { DeliverQueuedMessage(Handle(), WM_TIMER, id, 0); });
+        timer->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) {
+            DeliverQueuedMessage(StampedMessage(Handle(), WM_TIMER, id, 0));
+        });
     }
     timer->Start(static_cast<int>(std::clamp<UINT>(milliseconds, 1, INT32_MAX)));
 }
@@ -402,19 +403,17 @@ HWND ReplaceWithCustomWindow(HWND hWnd) {
     return window->Handle();
 }
 
-void DeliverQueuedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ToWindow(hWnd) == nullptr) return;
+MSG StampedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const wxPoint mouse = wxGetMousePosition();
-    MSG msg = {hWnd, message, wParam, lParam,
-               static_cast<DWORD>(wxGetLocalTimeMillis().GetLo()), POINT{mouse.x, mouse.y}};
-    bool used = false;
-    try {
-        used = PreTranslateThroughTree(msg);
-    } catch (const std::exception& failure) {
-        AfxMessageBox(failure.what(), MB_ICONHAND);
-        used = true;
+    return MSG{hWnd, message, wParam, lParam, static_cast<DWORD>(wxGetLocalTimeMillis().GetLo()),
+               POINT{mouse.x, mouse.y}};
+}
+
+void DeliverQueuedMessage(MSG msg) {
+    if (ToWindow(msg.hwnd) == nullptr) return;
+    if (!PreTranslateThroughTree(msg)) {
+        DispatchFromToolkit(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     }
-    if (!used) DispatchFromToolkit(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 }  // namespace layer

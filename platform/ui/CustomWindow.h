@@ -106,8 +106,12 @@ void DrawCaret(CustomWindow& window, wxDC& dc);
 void ToggleCaretBlink(CustomWindow& window);
 void ForgetCaretOf(const CustomWindow& window);
 
-// Sends a message from the program's loop: PreTranslateMessage of the window and its parents
-// first, as posted messages and timer ticks take that road.
-void DeliverQueuedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A message with the time and the mouse position of now, as the program's loop stamps it.
+MSG StampedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sends a message from the program's loop, unless its window is gone meanwhile:
+// PreTranslateMessage of the window and its parents first, as posted messages and timer ticks
+// take that road.
+void DeliverQueuedMessage(MSG msg);
 
 }  // namespace layer

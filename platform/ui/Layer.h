@@ -72,7 +72,8 @@ std::string FromWx(const wxString& text);
 LRESULT DispatchFromToolkit(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // Runs PreTranslateMessage for the message's window and then each of its parents up to the
-// top-level window; true when one of them used the message.
+// top-level window; true when one of them used the message. An exception that escapes one is
+// shown in a message box, and the message counts as used.
 bool PreTranslateThroughTree(MSG& msg);
 
 // Icons

@@ -157,14 +157,19 @@ LRESULT DispatchFromToolkit(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool PreTranslateThroughTree(MSG& msg) {
-    for (wxWindow* current = ToWindow(msg.hwnd); current != nullptr;
-         current = current->GetParent()) {
-        WindowRecord* record = FindRecord(current);
-        if (record != nullptr && record->object != nullptr &&
-            record->object->PreTranslateMessage(&msg)) {
-            return true;
+    try {
+        for (wxWindow* current = ToWindow(msg.hwnd); current != nullptr;
+             current = current->GetParent()) {
+            WindowRecord* record = FindRecord(current);
+            if (record != nullptr && record->object != nullptr &&
+                record->object->PreTranslateMessage(&msg)) {
+                return true;
+            }
+            if (current->IsTopLevel()) break;
         }
-        if (current->IsTopLevel()) break;
+    } catch (const std::exception& failure) {
+        AfxMessageBox(failure.what(), MB_ICONHAND);
+        return true;
     }
     return false;
 }
@@ -668,21 +673,9 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     wxWindow* window = ToWindow(hWnd);
     if (window == nullptr) return FALSE;
-    const wxPoint mouse = wxGetMousePosition();
-    const MSG posted = {hWnd, message, wParam, lParam, static_cast<DWORD>(wxGetLocalTimeMillis().GetLo()),
-                        POINT{mouse.x, mouse.y}};
-    window->CallAfter([posted]() {
-        MSG msg = posted;
-        if (ToWindow(msg.hwnd) == nullptr) return;
-        bool used = false;
-        try {
-            used = layer::PreTranslateThroughTree(msg);
-        } catch (const std::exception& failure) {
-            AfxMessageBox(failure.what(), MB_ICONHAND);
-            used = true;
-        }
-        if (!used) layer::DispatchFromToolkit(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    });
+    // The message carries the time and the mouse position of its posting.
+    const MSG posted = layer::StampedMessage(hWnd, message, wParam, lParam);
+    window->CallAfter([posted]() { layer::DeliverQueuedMessage(posted); });
     return TRUE;
 }
 

@@ -23,23 +23,6 @@ constexpr COLORREF kCharactersBackground = 0xC0E0C0;
 constexpr COLORREF kHexBackground = 0xE0C0C0;
 constexpr COLORREF kTextColor = 0;
 
-// Ends the wait cursor on every way out of a command.
-class WaitCursor {
-public:
-    WaitCursor() { BeginWaitCursor(); }
-    ~WaitCursor() { EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// nNumber * nNumerator / nDenominator, rounded to the nearest whole number.
-int MulDiv(int nNumber, int nNumerator, int nDenominator) {
-    const long long product = static_cast<long long>(nNumber) * nNumerator;
-    const long long half = nDenominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / nDenominator
-                                         : (product - half) / nDenominator);
-}
-
 }  // namespace
 
 void CExtractDlg::ConfigureHexView() {
@@ -100,7 +83,8 @@ void CExtractDlg::OnHexViewToggle() {
 // nothing and the dialog holds no buffer. A read that ends before the length the file had a
 // moment before (the file shrank) counts as a failed read.
 void CExtractDlg::LoadHexView() {
-    WaitCursor wait;
+    WaitCursorScope wait;
+    wait.Begin();
     const char* path = m_request.m_strInputFile.c_str();
     if (!PathFileExistsA(path) || !m_bHexViewOpen) {
         m_hexView.SetData(nullptr, 0, true);
@@ -133,7 +117,8 @@ void CExtractDlg::LoadHexView() {
 void CExtractDlg::OnFindNext() {
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
-    WaitCursor wait;
+    WaitCursorScope wait;
+    wait.Begin();
     const BYTE* pData = m_hexView.GetData();
     if (pData == nullptr) return;
     const UINT n = static_cast<UINT>(m_strSearchText.size());

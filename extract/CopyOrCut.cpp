@@ -139,16 +139,6 @@ void FileHandles::Close(HANDLE& handle) {
     handle = INVALID_HANDLE_VALUE;
 }
 
-WaitCursorScope::~WaitCursorScope() {
-    if (m_bBegun) EndWaitCursor();
-}
-
-void WaitCursorScope::Begin() {
-    if (m_bBegun) return;
-    BeginWaitCursor();
-    m_bBegun = true;
-}
-
 bool CopyBytes(HANDLE source, HANDLE destination, LONGLONG count, DWORD chunkSize) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[chunkSize]);
     if (!buffer) {

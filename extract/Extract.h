@@ -1,6 +1,7 @@
 // The Proceed command: copy a range of the input file into the output file, or cut it out.
 #pragma once
 
+#include "Messages.h"
 #include "RangeRequest.h"
 #include "Win32Types.h"
 
@@ -21,19 +22,6 @@ struct FileHandles {
 
     // Closes one of the fields now and sets it back to INVALID_HANDLE_VALUE.
     static void Close(HANDLE& handle);
-};
-
-// Shows the wait cursor from Begin() until the scope ends.
-class WaitCursorScope {
-public:
-    WaitCursorScope() = default;
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
-    ~WaitCursorScope();
-    void Begin();
-
-private:
-    bool m_bBegun = false;
 };
 
 // The Proceed command: takes the dialog's values into `request`, validates them and carries

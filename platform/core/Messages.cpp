@@ -70,3 +70,13 @@ void BeginWaitCursor() {
 void EndWaitCursor() {
     if (g_waitCursorSink != nullptr) g_waitCursorSink->EndWaitCursor();
 }
+
+WaitCursorScope::~WaitCursorScope() {
+    if (m_bBegun) EndWaitCursor();
+}
+
+void WaitCursorScope::Begin() {
+    if (m_bBegun) return;
+    BeginWaitCursor();
+    m_bBegun = true;
+}

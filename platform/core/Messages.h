@@ -41,3 +41,16 @@ IWaitCursorSink* SetWaitCursorSink(IWaitCursorSink* sink);
 
 void BeginWaitCursor();
 void EndWaitCursor();
+
+// Shows the wait cursor from Begin() until the scope ends, on every way out.
+class WaitCursorScope {
+public:
+    WaitCursorScope() = default;
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+    ~WaitCursorScope();
+    void Begin();
+
+private:
+    bool m_bBegun = false;
+};

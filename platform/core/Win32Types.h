@@ -59,6 +59,20 @@ constexpr BYTE GetRValue(COLORREF color) { return static_cast<BYTE>(color & 0xFF
 constexpr BYTE GetGValue(COLORREF color) { return static_cast<BYTE>((color >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF color) { return static_cast<BYTE>((color >> 16) & 0xFF); }
 
+// nNumber * nNumerator / nDenominator with a 64-bit product, rounded to the nearest whole number
+// (halves away from zero); -1 when nDenominator is 0 or the result does not fit an int.
+constexpr int MulDiv(int nNumber, int nNumerator, int nDenominator) {
+    if (nDenominator == 0) return -1;
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    const long long denominator = nDenominator < 0 ? -static_cast<long long>(nDenominator)
+                                                   : static_cast<long long>(nDenominator);
+    const long long numerator = nDenominator < 0 ? -product : product;
+    const long long half = denominator / 2;
+    const long long result =
+        numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator;
+    return result > INT32_MAX || result < INT32_MIN ? -1 : static_cast<int>(result);
+}
+
 // Message box flags.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_ICONHAND = 0x00000010;

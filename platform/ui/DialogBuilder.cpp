@@ -120,23 +120,12 @@ wxSize DialogBaseUnits(const wxWindow* window) {
     return wxSize((letters.x / 26 + 1) / 2, window->GetCharHeight());
 }
 
-namespace {
-
-int MulDivRounded(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator
-                                         : (product - half) / denominator);
-}
-
-}  // namespace
-
 wxRect MapDialogRect(const wxSize& baseUnits, int x, int y, int cx, int cy) {
     // Both edges are converted, so neighbouring controls meet where the template says.
-    const int left = MulDivRounded(x, baseUnits.x, 4);
-    const int top = MulDivRounded(y, baseUnits.y, 8);
-    const int right = MulDivRounded(x + cx, baseUnits.x, 4);
-    const int bottom = MulDivRounded(y + cy, baseUnits.y, 8);
+    const int left = MulDiv(x, baseUnits.x, 4);
+    const int top = MulDiv(y, baseUnits.y, 8);
+    const int right = MulDiv(x + cx, baseUnits.x, 4);
+    const int bottom = MulDiv(y + cy, baseUnits.y, 8);
     return wxRect(left, top, right - left, bottom - top);
 }
 

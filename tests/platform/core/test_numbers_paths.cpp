@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Paths.h"
+#include "Win32Types.h"
 
 namespace {
 
@@ -52,6 +53,28 @@ TEST(StrToInt64ExA, ConvertsTheNumberAtTheStartOfTheText) {
         if (c.converts) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
         }
+    }
+}
+
+TEST(MulDiv, RoundsTheExactQuotientToTheNearestWholeNumber) {
+    struct Case {
+        int number, numerator, denominator, result;
+    };
+    const Case cases[] = {
+        {10, 96, 72, 13},     // 13.33: a 10-point font at 96 pixels an inch
+        {10, 120, 72, 17},    // 16.67
+        {-10, 96, 72, -13},   // the same away from zero
+        {1, 1, 2, 1},         // halves go away from zero
+        {-1, 1, 2, -1},
+        {3, 1, -2, -2},       // a negative denominator turns the sign
+        {-3, 1, -2, 2},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // the product needs 64 bits
+        {INT_MAX, 2, 1, -1},  // does not fit
+        {5, 7, 0, -1},        // no denominator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "AboutDialog.h"
 #include "AboutDlg.h"
 #include "Recorders.h"
+#include "UiRecorders.h"
 #include "UiTesting.h"
 
 namespace {
@@ -28,26 +29,6 @@ res::VersionRecord WithFileVersion(unsigned first, unsigned second, unsigned thi
     record.fixed.dwFileVersionLS = (third << 16) | fourth;
     return record;
 }
-
-// Fails to open every address, and notes the warning sounds.
-class FailingLinks : public IHyperLinkSink {
-public:
-    FailingLinks() { m_previous = SetHyperLinkSink(this); }
-    ~FailingLinks() override { SetHyperLinkSink(m_previous); }
-
-    bool OpenAddress(const std::string& address, std::string& reason) override {
-        opened.push_back(address);
-        reason = "No web browser is set up.";
-        return false;
-    }
-    void WarningBeep() override { ++beeps; }
-
-    std::vector<std::string> opened;
-    int beeps = 0;
-
-private:
-    IHyperLinkSink* m_previous = nullptr;
-};
 
 TEST(AboutBox, TheVersionLineShowsTheFileVersionOfTheRecord) {
     const res::VersionRecord other = WithFileVersion(2, 10, 300, 4);
@@ -135,7 +116,7 @@ TEST(AboutBox, OkEnterEscAndTheCloseBoxEndIt) {
 }
 
 TEST(AboutBox, ALinkThatCannotBeOpenedRingsAndSaysWhyAndTheBoxStaysOpen) {
-    FailingLinks links;
+    testsupport::RecordingLinks links("No web browser is set up.");
     testsupport::RecordingMessages messages;
     CAboutDlg dialog;
     const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {

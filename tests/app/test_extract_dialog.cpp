@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
 
 #include "ExtractApp.h"
 #include "ExtractDlg.h"
@@ -14,6 +13,7 @@
 #include "Menu.h"
 #include "Recorders.h"
 #include "TestFiles.h"
+#include "UiRecorders.h"
 #include "UiTesting.h"
 
 namespace {
@@ -21,50 +21,6 @@ namespace {
 using testsupport::Bytes;
 using UiTesting::Pump;
 using UiTesting::PumpUntil;
-
-// Answers the file choosers from a list, and notes what each one was asked.
-class ScriptedFileDialogs : public IFileDialogSink {
-public:
-    ScriptedFileDialogs() { m_previous = SetFileDialogSink(this); }
-    ~ScriptedFileDialogs() override { SetFileDialogSink(m_previous); }
-
-    void Choose(const std::string& path) { m_answers.push_back(path); }
-    void Cancel() { m_answers.push_back(std::string()); }
-
-    int RunFileDialog(const FileDialogRequest& request, std::string& path) override {
-        requests.push_back(request);
-        if (m_answers.empty()) return IDCANCEL;
-        const std::string answer = m_answers.front();
-        m_answers.pop_front();
-        if (answer.empty()) return IDCANCEL;
-        path = answer;
-        return IDOK;
-    }
-
-    std::vector<FileDialogRequest> requests;
-
-private:
-    std::deque<std::string> m_answers;
-    IFileDialogSink* m_previous = nullptr;
-};
-
-// Chooses an entry of every popup menu, and notes what the menus offered.
-class ChoosingPopupMenus : public IPopupMenuSink {
-public:
-    explicit ChoosingPopupMenus(UINT choice) : m_choice(choice) { m_previous = SetPopupMenuSink(this); }
-    ~ChoosingPopupMenus() override { SetPopupMenuSink(m_previous); }
-    UINT TrackPopupMenu(const CMenu& menu, POINT, CWnd*) override {
-        ++shown;
-        items = menu.Items();
-        return m_choice;
-    }
-    int shown = 0;
-    std::vector<CMenu::Item> items;
-
-private:
-    UINT m_choice;
-    IPopupMenuSink* m_previous = nullptr;
-};
 
 std::string TextOf(CDialog& dialog, int id) {
     std::string text;
@@ -107,7 +63,7 @@ protected:
 
     testsupport::TempFolder folder;
     testsupport::RecordingMessages messages;
-    ScriptedFileDialogs choosers;
+    testsupport::ScriptedFileDialogs choosers;
 
 private:
     std::string m_previousDirectory;
@@ -115,7 +71,7 @@ private:
 
 TEST_F(ExtractDialogTest, StartsWithTheFocusInTheInputFileAndTheFirstChoices) {
     CExtractDlg dialog;
-    ChoosingPopupMenus menus(0);
+    testsupport::RecordingPopupMenus menus(0);
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         EXPECT_EQ(FocusedId(), IDC_INPUT_FILE);
         EXPECT_TRUE(IsChecked(d, IDC_MODE_COPY));
@@ -173,7 +129,7 @@ TEST_F(ExtractDialogTest, EscTheCloseButtonTheCloseBoxAndTheMenusCloseEndTheDial
     }
     {
         CExtractDlg dialog;
-        ChoosingPopupMenus menus(SC_CLOSE);
+        testsupport::RecordingPopupMenus menus(SC_CLOSE);
         EXPECT_EQ(UiTesting::RunModal(dialog, [](CDialog& d) {
                       RECT client;
                       d.GetClientRect(&client);
@@ -446,7 +402,7 @@ TEST_F(ExtractDialogTest, TheAboutEntryOpensTheAboutBoxAndKeepsTheDialogAndItsVa
     };
     for (const auto& way : ways) {
         CExtractDlg dialog;
-        ChoosingPopupMenus menus(IDM_ABOUTBOX);
+        testsupport::RecordingPopupMenus menus(IDM_ABOUTBOX);
         AboutSeen about;
         const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
             SetText(d, IDC_START, "0x40");

@@ -6,16 +6,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <deque>
 #include <string>
 
 #include "ExtractDlg.h"
-#include "FileDialog.h"
 #include "HexEditBase.h"
 #include "HexViewInput.h"
 #include "Layer.h"
 #include "Recorders.h"
 #include "TestFiles.h"
+#include "UiRecorders.h"
 #include "UiTesting.h"
 
 namespace {
@@ -23,26 +22,6 @@ namespace {
 using testsupport::Bytes;
 using UiTesting::Pump;
 using UiTesting::PumpUntil;
-
-// Answers every input chooser with the next path of a list.
-class ChoosingFileDialogs : public IFileDialogSink {
-public:
-    ChoosingFileDialogs() { m_previous = SetFileDialogSink(this); }
-    ~ChoosingFileDialogs() override { SetFileDialogSink(m_previous); }
-    void Choose(const std::string& path) { m_answers.push_back(path); }
-    int RunFileDialog(const FileDialogRequest&, std::string& path) override {
-        ++asked;
-        if (m_answers.empty()) return IDCANCEL;
-        path = m_answers.front();
-        m_answers.pop_front();
-        return IDOK;
-    }
-    int asked = 0;
-
-private:
-    std::deque<std::string> m_answers;
-    IFileDialogSink* m_previous = nullptr;
-};
 
 std::string TextOf(CDialog& dialog, int id) {
     std::string text;
@@ -93,10 +72,10 @@ class HexViewPanelTest : public ::testing::Test {
 protected:
     // Chooses the input file through "..." and waits until the chooser has run.
     void ChooseInput(CDialog& d, const std::string& path) {
-        const int before = choosers.asked;
+        const std::size_t before = choosers.requests.size();
         choosers.Choose(path);
         UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
-        ASSERT_TRUE(PumpUntil([&] { return choosers.asked > before; }));
+        ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() > before; }));
         Pump(100);
     }
     void Toggle(CDialog& d) {
@@ -120,7 +99,7 @@ protected:
 
     testsupport::TempFolder folder;
     testsupport::RecordingMessages messages;
-    ChoosingFileDialogs choosers;
+    testsupport::ScriptedFileDialogs choosers;
 };
 
 TEST_F(HexViewPanelTest, FoldingAndUnfoldingGiveTheExactHeightsAndButtonTexts) {

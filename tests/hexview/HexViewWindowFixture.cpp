@@ -50,6 +50,11 @@ void RunInDialog(HexViewDialog& dialog, const std::function<void()>& script) {
 
 void Settle(int milliseconds) { UiTesting::Pump(milliseconds); }
 
+void Focus(CWnd& window) {
+    window.SetFocus();
+    ASSERT_TRUE(UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &window; }));
+}
+
 void PlaceView(CWnd& view, int width, int height) {
     view.MoveWindow(10, 10, width, height, TRUE);
     UiTesting::PumpUntil([&]() {

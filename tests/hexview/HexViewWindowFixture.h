@@ -118,6 +118,9 @@ void RunInDialog(HexViewDialog& dialog, const std::function<void()>& script);
 // Lets the toolkit handle what is waiting: size changes, posted messages, paints.
 void Settle(int milliseconds = 200);
 
+// Gives the window the keyboard focus and waits until it has it (fails the test otherwise).
+void Focus(CWnd& window);
+
 // Puts the control at (10, 10) with a client area of the given size and waits until the
 // toolkit has given it that size.
 void PlaceView(CWnd& view, int width, int height);

@@ -22,11 +22,6 @@ Position PositionAt(const TestHexEdit& view, POINT point) {
 
 POINT Offset(POINT point, LONG dx, LONG dy) { return POINT{point.x + dx, point.y + dy}; }
 
-void Focus(CWnd& window) {
-    window.SetFocus();
-    ASSERT_TRUE(UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &window; }));
-}
-
 // A multi-line control of 16 bytes a row, its view exactly `rows` rows high.
 void ShowRows(TestHexEdit& view, const std::vector<BYTE>& bytes, int width, UINT rows) {
     Layout(view);

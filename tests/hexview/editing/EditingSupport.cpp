@@ -41,8 +41,8 @@ std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
     return block;
 }
 
-bool RecordingPopupMenus::Enabled(UINT id) const {
-    for (const CMenu::Item& item : items) {
+bool MenuItemEnabled(const RecordingPopupMenus& menus, UINT id) {
+    for (const CMenu::Item& item : menus.items) {
         if (item.id == id) return (item.flags & (MF_GRAYED | MF_DISABLED)) == 0;
     }
     ADD_FAILURE() << "the menu has no item " << id;

@@ -8,6 +8,7 @@
 #include "Clipboard.h"
 #include "HexViewWindowFixture.h"
 #include "Menu.h"
+#include "UiRecorders.h"
 
 namespace hexviewtest {
 
@@ -34,31 +35,10 @@ private:
 // A "BinaryData" block: the count as given, then the bytes.
 std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes);
 
-class RecordingPopupMenus : public IPopupMenuSink {
-public:
-    explicit RecordingPopupMenus(UINT choice = 0) : m_choice(choice), m_previous(SetPopupMenuSink(this)) {}
-    ~RecordingPopupMenus() override { SetPopupMenuSink(m_previous); }
+using testsupport::RecordingPopupMenus;
 
-    UINT TrackPopupMenu(const CMenu& menu, POINT screenPoint, CWnd* pOwner) override {
-        ++shown;
-        items = menu.Items();
-        point = screenPoint;
-        owner = pOwner;
-        return m_choice;
-    }
-
-    // Whether the item with that id can be chosen; fails the test when there is none.
-    bool Enabled(UINT id) const;
-
-    int shown = 0;
-    std::vector<CMenu::Item> items;
-    POINT point{0, 0};
-    CWnd* owner = nullptr;
-
-private:
-    UINT m_choice;
-    IPopupMenuSink* m_previous;
-};
+// Whether the last menu's item with that id could be chosen; fails the test when there is none.
+bool MenuItemEnabled(const RecordingPopupMenus& menus, UINT id);
 
 // The EN_CHANGE notifications of the view that reached the dialog.
 int ChangeCount(const HexViewDialog& dialog);

@@ -19,11 +19,6 @@ using hexview::kNone;
 using UiTesting::PressKey;
 using UiTesting::PumpUntil;
 
-void Focus(CWnd& window) {
-    window.SetFocus();
-    ASSERT_TRUE(PumpUntil([&]() { return CWnd::GetFocus() == &window; }));
-}
-
 // 100 counting bytes at 16 a row, with the focus.
 void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
     PlaceView(view, 600, 200);
@@ -181,8 +176,8 @@ TEST(HexViewClipboard, MenuGraysWhatCannotBeDoneAndItsChoiceRunsTheCommand) {
             ASSERT_EQ(menus.items.size(), 2u);
             EXPECT_EQ(menus.items[0].text, "Copy");
             EXPECT_EQ(menus.items[1].text, "Paste");
-            EXPECT_EQ(menus.Enabled(ID_EDIT_COPY), c.bCopy);
-            EXPECT_EQ(menus.Enabled(ID_EDIT_PASTE), c.bPaste);
+            EXPECT_EQ(MenuItemEnabled(menus, ID_EDIT_COPY), c.bCopy);
+            EXPECT_EQ(MenuItemEnabled(menus, ID_EDIT_PASTE), c.bPaste);
             EXPECT_EQ(menus.owner, &view);
         }
 
@@ -215,7 +210,7 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             EXPECT_EQ(view.m_nSelStart, 20u);
             EXPECT_EQ(view.m_nSelEnd, 40u);
             EXPECT_EQ(view.m_nCaretPos, 40u);
-            EXPECT_TRUE(menus.Enabled(ID_EDIT_COPY));
+            EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_COPY));
         }
         // Outside it: the selection ends, the caret goes to the clicked byte's high digit.
         {
@@ -225,7 +220,7 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             EXPECT_FALSE(view.HasSelection());
             EXPECT_EQ(view.m_nCaretPos, 50u);
             EXPECT_TRUE(view.m_bHighNibble);
-            EXPECT_FALSE(menus.Enabled(ID_EDIT_COPY));
+            EXPECT_FALSE(MenuItemEnabled(menus, ID_EDIT_COPY));
             POINT client = menus.point;
             view.ScreenToClient(&client);
             const POINT clicked = DigitPoint(view, 50, false);
@@ -338,7 +333,7 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
         {
             RecordingPopupMenus menus;
             view.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
-            EXPECT_TRUE(menus.Enabled(ID_EDIT_PASTE));
+            EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_PASTE));
         }
         view.PlaceCaret(10, true);
         PressKey('V', false, false, true);

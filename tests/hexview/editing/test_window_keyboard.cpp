@@ -11,11 +11,6 @@ using UiTesting::PressKey;
 using UiTesting::Pump;
 using UiTesting::PumpUntil;
 
-void Focus(CWnd& window) {
-    window.SetFocus();
-    ASSERT_TRUE(PumpUntil([&]() { return CWnd::GetFocus() == &window; }));
-}
-
 // 1000 counting bytes at 16 a row in a view of about ten rows, with the focus.
 void ShowThousandBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
     PlaceView(view, 600, 150);

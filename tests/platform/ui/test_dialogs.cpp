@@ -16,6 +16,7 @@
 #include "Messages.h"
 #include "Recorders.h"
 #include "Resource.h"
+#include "UiRecorders.h"
 #include "UiTesting.h"
 
 namespace {
@@ -146,27 +147,6 @@ int FocusedId() {
     CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
-
-// Answers popup menus with a chosen id, and records what they offered.
-class ChoosingPopupMenus : public IPopupMenuSink {
-public:
-    explicit ChoosingPopupMenus(UINT choice) : m_choice(choice) { m_previous = SetPopupMenuSink(this); }
-    ~ChoosingPopupMenus() override { SetPopupMenuSink(m_previous); }
-    UINT TrackPopupMenu(const CMenu& menu, POINT, CWnd* owner) override {
-        ++shown;
-        items.clear();
-        for (const CMenu::Item& item : menu.Items()) items.push_back(item.text);
-        this->owner = owner;
-        return m_choice;
-    }
-    int shown = 0;
-    std::vector<std::string> items;
-    CWnd* owner = nullptr;
-
-private:
-    UINT m_choice;
-    IPopupMenuSink* m_previous;
-};
 
 TEST(Dialogs, ControlsStandWhereTheTemplatePutsThemInTemplateOrder) {
     TestDialog dialog;
@@ -387,7 +367,7 @@ TEST(Dialogs, PostedMessagesArriveLaterThroughPreTranslateAndNotAfterTheWindowIs
 
 TEST(Dialogs, SystemMenuOpensOnTheFreeAreaAndOnAltSpace) {
     TestDialog dialog;
-    ChoosingPopupMenus menus(IDM_CUSTOM);
+    testsupport::RecordingPopupMenus menus(IDM_CUSTOM);
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         // A right-click on a button is the button's own.
         UiTesting::Click(d.GetDlgItem(IDC_GO), true);
@@ -403,7 +383,7 @@ TEST(Dialogs, SystemMenuOpensOnTheFreeAreaAndOnAltSpace) {
         UiTesting::PressKey(VK_SPACE, true);
         EXPECT_TRUE(PumpUntil([&] { return menus.shown == 3; }));
     });
-    EXPECT_EQ(menus.items, (std::vector<std::string>{"&Close", "", "&Custom"}));
+    EXPECT_EQ(menus.Texts(), (std::vector<std::string>{"&Close", "", "&Custom"}));
     EXPECT_EQ(menus.owner, &dialog);
     // Each choice arrived as a system command with its id; the dialog kept running.
     std::vector<UINT> custom;
@@ -425,7 +405,7 @@ TEST(Dialogs, TheCloseBoxAndTheSystemMenuCloseEndTheDialogWithCancel) {
     }
     {
         TestDialog dialog;
-        ChoosingPopupMenus menus(SC_CLOSE);
+        testsupport::RecordingPopupMenus menus(SC_CLOSE);
         EXPECT_EQ(UiTesting::RunModal(dialog, [](CDialog&) {
                       UiTesting::PressKey(VK_SPACE, true);
                       Pump(100);

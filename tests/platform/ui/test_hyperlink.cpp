@@ -18,6 +18,7 @@
 #include "Layer.h"
 #include "Recorders.h"
 #include "TestFiles.h"
+#include "UiRecorders.h"
 #include "UiTesting.h"
 
 namespace {
@@ -63,29 +64,6 @@ protected:
         mail.SetLinkAddress(kMailAddress);
         return TRUE;
     }
-};
-
-// Opens every address, or none, and notes what it was asked.
-class RecordingLinks : public IHyperLinkSink {
-public:
-    explicit RecordingLinks(bool succeed = true) : m_succeed(succeed) {
-        m_previous = SetHyperLinkSink(this);
-    }
-    ~RecordingLinks() override { SetHyperLinkSink(m_previous); }
-
-    bool OpenAddress(const std::string& address, std::string& reason) override {
-        opened.push_back(address);
-        if (!m_succeed) reason = "Nothing here opens it.";
-        return m_succeed;
-    }
-    void WarningBeep() override { ++beeps; }
-
-    std::vector<std::string> opened;
-    int beeps = 0;
-
-private:
-    bool m_succeed;
-    IHyperLinkSink* m_previous = nullptr;
 };
 
 wxRect LinkRectOnScreen(const CHyperLink& link) {
@@ -250,7 +228,7 @@ TEST(HyperLink, UnderlinesAndShowsTheHandOnlyWhileTheMouseIsOverTheText) {
 }
 
 TEST(HyperLink, AClickOnTheTextOpensTheAddressAndMarksTheLinkVisited) {
-    RecordingLinks links;
+    testsupport::RecordingLinks links;
     testsupport::RecordingMessages messages;
     LinkDialog dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
@@ -283,7 +261,7 @@ TEST(HyperLink, AClickOnTheTextOpensTheAddressAndMarksTheLinkVisited) {
 }
 
 TEST(HyperLink, AFailedOpeningRingsAndSaysWhyAndTheDialogGoesOn) {
-    RecordingLinks links(false);
+    testsupport::RecordingLinks links("Nothing here opens it.");
     testsupport::RecordingMessages messages;
     LinkDialog dialog;
     const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
@@ -323,7 +301,7 @@ TEST(HyperLink, OnlyWebAndMailAddressesAreHandedOn) {
         {"", false},
     };
     for (const Case& c : cases) {
-        RecordingLinks links;
+        testsupport::RecordingLinks links;
         testsupport::RecordingMessages messages;
         CHyperLink link;
         link.SetLinkAddress(c.address);

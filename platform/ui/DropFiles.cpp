@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 
 #include "Layer.h"
@@ -17,16 +18,28 @@ struct HDROP__ {
 
 namespace {
 
+// Whether the window's top-level window lies under a modal one (a dialog, a message box, a file
+// chooser) that was opened above it. The toolkit's grab keeps the mouse away from such a window,
+// but not a drag from another program.
+bool UnderModalWindow(wxWindow* window) {
+    const wxWindow* topLevel = wxGetTopLevelParent(window);
+    for (auto node = wxTopLevelWindows.GetLast(); node != nullptr; node = node->GetPrevious()) {
+        auto* dialog = wxDynamicCast(node->GetData(), wxDialog);
+        if (dialog != nullptr && dialog->IsModal()) return dialog != topLevel;
+    }
+    return false;
+}
+
 class FileDropTarget : public wxFileDropTarget {
 public:
     FileDropTarget(wxWindow* accepting, wxWindow* over) : m_accepting(accepting), m_over(over) {}
 
     wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult defaultResult) override {
-        return m_accepting->IsEnabled() ? defaultResult : wxDragNone;
+        return Takes() ? defaultResult : wxDragNone;
     }
 
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& fileNames) override {
-        if (!m_accepting->IsEnabled() || fileNames.empty()) return false;
+        if (!Takes() || fileNames.empty()) return false;
         HDROP__ drop;
         for (const wxString& name : fileNames) drop.files.emplace_back(name.fn_str());
         // From the window the files fell on to the one that accepts them.
@@ -39,6 +52,8 @@ public:
     }
 
 private:
+    bool Takes() const { return m_accepting->IsEnabled() && !UnderModalWindow(m_accepting); }
+
     wxWindow* m_accepting;
     wxWindow* m_over;
 };

@@ -12,8 +12,8 @@ struct HDROP__;
 using HDROP = HDROP__*;
 
 // With fAccept, files dropped on the window or on any of its controls that exist now are sent
-// to it as WM_DROPFILES (wParam: the HDROP); a window that is disabled, as under a modal dialog,
-// takes no drop. With FALSE it takes none.
+// to it as WM_DROPFILES (wParam: the HDROP); a window that is disabled, or lies under a modal
+// dialog, message box or file chooser, takes no drop. With FALSE it takes none.
 void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 // iFile 0xFFFFFFFF: the number of files dropped. Otherwise the length of file iFile's path
 // (without the terminating null, 0 when there is no such file), which is copied into

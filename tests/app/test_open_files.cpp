@@ -184,7 +184,14 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheOutputFieldFillsItAndDropsElsewhereChange
         Pump(50);
         EXPECT_EQ(AllValues(d), "typed-input.bin|" + output + "||12|00");
 
-        // A disabled dialog, as under a modal message box, takes no drop.
+        // Under the About box, or disabled, the dialog takes no drop.
+        bool aboutTookDrop = true;
+        UiTesting::OnNextModalDialog([&](CDialog& about) {
+            aboutTookDrop = UiTesting::DropFiles(outputField, InsideOf(outputField), {input});
+            about.EndDialog(IDOK);
+        });
+        d.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        EXPECT_FALSE(aboutTookDrop);
         d.EnableWindow(FALSE);
         EXPECT_FALSE(UiTesting::DropFiles(outputField, InsideOf(outputField), {input}));
         d.EnableWindow(TRUE);

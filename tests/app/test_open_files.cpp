@@ -8,8 +8,8 @@
 #include "CommandLine.h"
 #include "ExtractApp.h"
 #include "ExtractDlg.h"
-#include "Files.h"
 #include "HexEditBase.h"
+#include "InputFiles.h"
 #include "Recorders.h"
 #include "TestFiles.h"
 #include "UiRecorders.h"
@@ -108,18 +108,9 @@ TEST_F(OpenFilesTest, TheFileNamedOnTheCommandLineFillsTheInputFieldAsTyped) {
 }
 
 TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAndLoadsTheView) {
-    const testsupport::Bytes content = testsupport::PatternBytes(300);
-    const std::string good = folder / "good.bin";
-    const std::string other = folder / "other.bin";
-    const std::string empty = folder / "empty.bin";
-    const std::string locked = folder / "locked.bin";
-    testsupport::WriteBytes(good, content);
-    testsupport::WriteBytes(other, testsupport::PatternBytes(20));
-    testsupport::WriteBytes(empty, {});
-    testsupport::WriteBytes(locked, testsupport::PatternBytes(10));
-    const HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const InputFiles files(folder, 300);
+    const std::string &good = files.good, &other = files.other, &empty = files.empty;
+    const std::size_t goodSize = 300;
 
     struct Step {
         std::vector<std::string> dropped;
@@ -129,11 +120,11 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAnd
     };
     const Step steps[] = {
         {{empty}, {IDS_ZERO_SIZED_FILE}, "", 0},
-        {{good}, {}, good, content.size()},
-        {{empty}, {IDS_ZERO_SIZED_FILE}, good, content.size()},
-        {{locked}, {IDS_OPEN_INPUT_FAILED}, good, content.size()},
-        {{folder / "missing.bin"}, {IDS_OPEN_INPUT_FAILED}, good, content.size()},
-        {{folder.Path()}, {IDS_OPEN_INPUT_FAILED}, good, content.size()},
+        {{good}, {}, good, goodSize},
+        {{empty}, {IDS_ZERO_SIZED_FILE}, good, goodSize},
+        {{files.locked}, {IDS_OPEN_INPUT_FAILED}, good, goodSize},
+        {{folder / "missing.bin"}, {IDS_OPEN_INPUT_FAILED}, good, goodSize},
+        {{folder.Path()}, {IDS_OPEN_INPUT_FAILED}, good, goodSize},
         // Several files: the field takes the first.
         {{other, good}, {}, other, 20},
     };
@@ -156,7 +147,6 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAnd
         const CHexEditBase& view = ViewOf(d);
         EXPECT_EQ(testsupport::Bytes(view.GetData(), view.GetData() + 20), testsupport::PatternBytes(20));
     });
-    CloseHandle(holder);
     EXPECT_TRUE(choosers.requests.empty());
     EXPECT_FALSE(testsupport::Exists(folder / "typed-output.bin"));
 }

@@ -20,6 +20,7 @@ BOOL CExtractApp::InitInstance() {
     AfxOleInit();
 
     CExtractDlg dlg;
+    dlg.SetStartInputFile(m_strFileName);
     m_pMainWnd = &dlg;
     dlg.DoModal();
 

@@ -10,6 +10,7 @@
 
 BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_WM_SYSCOMMAND()
+    ON_WM_DROPFILES()
     ON_BN_CLICKED(IDC_BROWSE_INPUT, &CExtractDlg::OnBrowseInput)
     ON_BN_CLICKED(IDC_BROWSE_OUTPUT, &CExtractDlg::OnBrowseOutput)
     ON_BN_CLICKED(IDC_PROCEED, &CExtractDlg::OnProceed)
@@ -79,6 +80,9 @@ BOOL CExtractDlg::OnInitDialog() {
     CreateHexViewFont();
     FoldHexViewPanel();  // the dialog starts folded
 
+    // Files dropped from a file manager onto the input or the output field (OnDropFiles).
+    DragAcceptFiles(m_hWnd, TRUE);
+
     return TRUE;
 }
 
@@ -112,10 +116,13 @@ void CExtractDlg::OnBrowseInput() {
     CFileDialog dlg(TRUE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
                     m_strTemp.c_str(), this);
     if (dlg.DoModal() != IDOK) return;
+    OpenInputFile(dlg.GetPathName());
+}
 
+void CExtractDlg::OpenInputFile(const std::string& strPath) {
     // The file must open for reading with nobody else using it, and must not be empty.
     CFile file;
-    if (!file.Open(dlg.GetPathName().c_str(), CFile::modeRead)) {
+    if (!file.Open(strPath.c_str(), CFile::modeRead)) {
         AfxMessageBox(IDS_OPEN_INPUT_FAILED, MB_OK);
         return;
     }
@@ -127,9 +134,43 @@ void CExtractDlg::OnBrowseInput() {
     }
 
     m_nFindPos = 0;
-    m_request.m_strInputFile = dlg.GetPathName();
+    m_request.m_strInputFile = strPath;
     UpdateData(FALSE);
     LoadHexView();  // shown when the panel is unfolded, else the view is emptied
+}
+
+void CExtractDlg::OnDropFiles(HDROP hDropInfo) {
+    POINT point;
+    DragQueryPoint(hDropInfo, &point);
+    // A field takes one file: the first of those dropped.
+    std::string strPath;
+    if (DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0) > 0) {
+        strPath.resize(DragQueryFile(hDropInfo, 0, nullptr, 0));
+        DragQueryFile(hDropInfo, 0, &strPath[0], static_cast<UINT>(strPath.size() + 1));
+    }
+    DragFinish(hDropInfo);
+    if (strPath.empty()) return;
+
+    if (IsPointOnControl(IDC_INPUT_FILE, point)) {
+        // As if the file had been chosen with "...": the same checks, and the view loads it.
+        UpdateData(TRUE);
+        OpenInputFile(strPath);
+    } else if (IsPointOnControl(IDC_OUTPUT_FILE, point)) {
+        UpdateData(TRUE);
+        m_request.m_strOutputFile = strPath;
+        UpdateData(FALSE);
+    }
+}
+
+BOOL CExtractDlg::IsPointOnControl(int nID, POINT point) const {
+    RECT rect;
+    GetDlgItem(nID)->GetWindowRect(&rect);
+    POINT topLeft{rect.left, rect.top};
+    POINT bottomRight{rect.right, rect.bottom};
+    ScreenToClient(&topLeft);
+    ScreenToClient(&bottomRight);
+    return point.x >= topLeft.x && point.x < bottomRight.x && point.y >= topLeft.y &&
+           point.y < bottomRight.y;
 }
 
 void CExtractDlg::OnBrowseOutput() {

@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
+#include "DropFiles.h"
 #include "Gdi.h"
 #include "HexEditBase.h"
 #include "RangeRequest.h"
@@ -28,6 +29,10 @@ public:
     }
     std::string& WorkText() override { return m_strTemp; }
 
+    // The input field's text at start, as if it had been typed there: the file named on the
+    // command line. Nothing is checked or loaded before Proceed.
+    void SetStartInputFile(const std::string& strPath) { m_request.m_strInputFile = strPath; }
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -40,6 +45,15 @@ protected:
     afx_msg void OnBrowseInput();
     afx_msg void OnBrowseOutput();
     afx_msg void OnProceed();
+    // A file dropped onto the input field goes through OpenInputFile, one dropped onto the
+    // output field fills it; drops elsewhere are ignored.
+    afx_msg void OnDropFiles(HDROP hDropInfo);
+    // The input file chosen with "..." or dropped: refused with message 111 when it does not
+    // open for reading without sharing, 124 when it is empty (the field keeps its text);
+    // otherwise the field shows it and the view loads it.
+    void OpenInputFile(const std::string& strPath);
+    // Whether a point of the dialog's client area lies on the control.
+    BOOL IsPointOnControl(int nID, POINT point) const;
 
     // The hex view panel (HexViewPanel.cpp).
     void ConfigureHexView();

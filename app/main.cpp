@@ -1,4 +1,16 @@
-// kelto: the program's entry hands over to the application object.
+// kelto: reads its command line, then hands over to the application object.
+#include "CommandLine.h"
+#include "ExtractApp.h"
 #include "WinApp.h"
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+    const KeltoCommandLine commandLine = ParseKeltoCommandLine(argc, argv);
+    if (commandLine.action != KeltoCommandLine::Action::RunDialog) {
+        return AnswerKeltoCommandLine(commandLine);
+    }
+    theApp.m_strFileName = commandLine.fileName;
+    // The toolkit gets none of the program's arguments, so that no file name is taken for one
+    // of its own options.
+    char* toolkitArgv[] = {argv[0], nullptr};
+    return AfxWinMain(1, toolkitArgv);
+}

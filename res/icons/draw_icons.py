@@ -3,9 +3,13 @@
 pixel art and writes them as XPM text into res/Icons.cpp.
 
 Usage: draw_icons.py OUTPUT.cpp [PREVIEW_FOLDER]
-With a preview folder, each image is also written there as an enlarged PNG for a look."""
+       draw_icons.py --hicolor FOLDER
+With a preview folder, each image is also written there as an enlarged PNG for a look. With
+--hicolor, the program's icon (the scissors) is drawn at each size the desktop asks for and
+written as FOLDER/SIZExSIZE/apps/kelto.png, with a transparent background."""
 
 import math
+import os
 import struct
 import sys
 import zlib
@@ -184,19 +188,46 @@ def write_png(path, canvas, zoom=8):
             if colour is None:
                 colour = (0xE0, 0xE0, 0xE0) if ((x // 8 + y // 8) % 2) else (0xF8, 0xF8, 0xF8)
             raw.extend(colour)
+    write_png_data(path, size, 2, bytes(raw))
 
+
+def write_icon_png(path, canvas):
+    """The image at its own size, transparent where nothing is drawn (8-bit RGBA)."""
+    raw = bytearray()
+    for row in canvas.pixels:
+        raw.append(0)
+        for c in row:
+            colour = PALETTE[c]
+            raw.extend((0, 0, 0, 0) if colour is None else colour + (0xFF,))
+    write_png_data(path, canvas.size, 6, bytes(raw))
+
+
+def write_png_data(path, size, colour_type, raw):
     def chunk(kind, data):
         body = kind + data
         return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
 
     with open(path, 'wb') as out:
         out.write(b'\x89PNG\r\n\x1a\n')
-        out.write(chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 2, 0, 0, 0)))
-        out.write(chunk(b'IDAT', zlib.compress(bytes(raw), 9)))
+        out.write(chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, colour_type, 0, 0, 0)))
+        out.write(chunk(b'IDAT', zlib.compress(raw, 9)))
         out.write(chunk(b'IEND', b''))
 
 
+HICOLOR_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def write_hicolor(folder):
+    for size in HICOLOR_SIZES:
+        target = os.path.join(folder, '%dx%d' % (size, size), 'apps')
+        os.makedirs(target, exist_ok=True)
+        write_icon_png(os.path.join(target, 'kelto.png'), draw_scissors(size))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--hicolor':
+        write_hicolor(sys.argv[2])
+        return
     images = [
         ('kScissors32', draw_scissors(32)), ('kScissors16', draw_scissors(16)),
         ('kHandLeft32', draw_hand_left(32)), ('kHandLeft16', draw_hand_left(16)),

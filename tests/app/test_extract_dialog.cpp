@@ -9,6 +9,7 @@
 #include "ExtractApp.h"
 #include "ExtractDlg.h"
 #include "FileDialog.h"
+#include "InputFiles.h"
 #include "Files.h"
 #include "Menu.h"
 #include "Recorders.h"
@@ -263,18 +264,10 @@ OtherValues ReadOtherValues(CDialog& d) {
 }
 
 TEST_F(ExtractDialogTest, TheInputChooserRefusesEmptyAndUnopenableFilesAndKeepsTheOtherValues) {
-    const std::string good = folder / "good.bin";
-    const std::string other = folder / "other.bin";
-    const std::string empty = folder / "empty.bin";
-    const std::string locked = folder / "locked.bin";
-    testsupport::WriteBytes(good, testsupport::PatternBytes(10));
-    testsupport::WriteBytes(other, testsupport::PatternBytes(20));
-    testsupport::WriteBytes(empty, {});
-    testsupport::WriteBytes(locked, testsupport::PatternBytes(10));
-    // Another user of the file holds it without sharing.
-    const HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // Another user of the locked file holds it without sharing.
+    const InputFiles files(folder, 10);
+    const std::string &good = files.good, &other = files.other, &empty = files.empty,
+                      &locked = files.locked;
 
     struct Step {
         std::string answer;  // empty: the chooser is cancelled
@@ -319,7 +312,6 @@ TEST_F(ExtractDialogTest, TheInputChooserRefusesEmptyAndUnopenableFilesAndKeepsT
             EXPECT_TRUE(ReadOtherValues(d) == typed) << step.answer;
         }
     });
-    CloseHandle(holder);
     for (const FileDialogRequest& request : choosers.requests) {
         EXPECT_TRUE(request.open);
         EXPECT_EQ(request.defaultExtension, "*.*");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/dnd.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/tooltip.h>
@@ -114,6 +115,17 @@ void ClickAt(CWnd* window, POINT client, bool right) {
 void ClickCloseBox(CWnd* window) {
     if (wxWindow* topLevel = layer::ToWindow(window->m_hWnd)) topLevel->Close();
     Pump();
+}
+
+bool DropFiles(CWnd* window, POINT client, const std::vector<std::string>& files) {
+    wxWindow* target = layer::ToWindow(window->m_hWnd);
+    auto* dropTarget = target != nullptr ? dynamic_cast<wxFileDropTarget*>(target->GetDropTarget())
+                                         : nullptr;
+    if (dropTarget == nullptr) return false;
+    if (dropTarget->OnDragOver(client.x, client.y, wxDragCopy) == wxDragNone) return false;
+    wxArrayString names;
+    for (const std::string& file : files) names.Add(wxString(file.c_str(), *wxConvFileName));
+    return dropTarget->OnDropFiles(client.x, client.y, names);
 }
 
 std::string HintOf(CWnd* window) {

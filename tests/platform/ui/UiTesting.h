@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Dialog.h"
 
@@ -34,6 +35,11 @@ void Click(CWnd* window, bool right = false);
 void ClickAt(CWnd* window, POINT client, bool right = false);
 // What the desktop sends when the user clicks the close box of a top-level window.
 void ClickCloseBox(CWnd* window);
+
+// Drops files on the window at a point of its client area, handing them to the window's drop
+// target as the desktop's drag and drop does once the user lets go. False when the window
+// takes no drop there.
+bool DropFiles(CWnd* window, POINT client, const std::vector<std::string>& files);
 
 // The hint that the window shows while the mouse rests on it; empty when it has none.
 std::string HintOf(CWnd* window);

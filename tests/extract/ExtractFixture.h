@@ -39,7 +39,7 @@ protected:
     }
 
     // Fills the request and runs the Proceed command on it.
-    void Run(const std::string& input, const std::string& output, int mode, const std::string& start,
+    ExtractOutcome Run(const std::string& input, const std::string& output, int mode, const std::string& start,
              const std::string& end, int endKind = kEndAddress) {
         request.m_strInputFile = input;
         request.m_strOutputFile = output;
@@ -47,8 +47,9 @@ protected:
         request.m_strStart = start;
         request.m_strEnd = end;
         request.m_nEndKind = endKind;
-        ExtractRange(dialog, request);
+        const ExtractOutcome outcome = ExtractRange(dialog, request);
         EXPECT_EQ(waitCursor.depth, 0) << "the wait cursor must end with the command";
+        return outcome;
     }
 
     // The string numbers of the messages shown; a success message shown from the work text
@@ -69,7 +70,22 @@ protected:
         return ids;
     }
 
+    // A file of `size` pattern bytes, remembered as `original`.
+    std::string MakeInput(std::size_t size, const std::string& name = "in.bin") {
+        original = PatternBytes(size, static_cast<unsigned>(size));
+        WriteBytes(folder / name, original);
+        return folder / name;
+    }
+
+    // What a Cut of [start, start + length) leaves of `original`.
+    Bytes WithoutRange(std::size_t start, std::size_t length) const {
+        Bytes rest = Slice(original, 0, start);
+        rest.insert(rest.end(), original.begin() + static_cast<std::ptrdiff_t>(start + length), original.end());
+        return rest;
+    }
+
     TempFolder folder;
+    Bytes original;
     RecordingWaitCursor waitCursor;
     RecordingMessages messages{&waitCursor};
     RangeRequest request;

@@ -144,4 +144,4 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnProceed() { ExtractRange(*this, m_request); }
+void CExtractDlg::OnProceed() { m_lastOutcome = ExtractRange(*this, m_request); }

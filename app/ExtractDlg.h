@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
+#include "ExtractOutcome.h"
 #include "Gdi.h"
 #include "HexEditBase.h"
 #include "RangeRequest.h"
@@ -27,6 +28,9 @@ public:
         return CDialog::UpdateData(bSaveAndValidate);
     }
     std::string& WorkText() override { return m_strTemp; }
+
+    // How the last Proceed command ended (Refused before the first one).
+    const ExtractOutcome& LastOutcome() const { return m_lastOutcome; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -72,6 +76,7 @@ protected:
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
     RangeRequest m_request;
+    ExtractOutcome m_lastOutcome;  // of the last Proceed command
     CHexEditBase m_hexView;       // the hex view, bound to control 1012
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017

@@ -52,18 +52,17 @@ protected:
         return outcome;
     }
 
-    // The string numbers of the messages shown; a success message shown from the work text
-    // counts as 115 or 118 when its text is that message for the output path.
+    // The string numbers of the messages shown; a message formatted with the output path (115,
+    // 118, 128) counts as its number when its text is that message for the output path.
     std::vector<UINT> MessageIds() const {
         std::vector<UINT> ids;
         for (const ShownMessage& message : messages.shown) {
             UINT id = message.stringId;
-            if (id == 0) {
-                std::string copied, cut;
-                AfxFormatString1(copied, 115, request.m_strOutputFile.c_str());
-                AfxFormatString1(cut, 118, request.m_strOutputFile.c_str());
-                if (message.text == copied && message.type == MB_ICONINFORMATION) id = 115;
-                if (message.text == cut && message.type == MB_ICONINFORMATION) id = 118;
+            for (const UINT formatted : {115u, 118u, 128u}) {
+                std::string text;
+                AfxFormatString1(text, formatted, request.m_strOutputFile.c_str());
+                const UINT type = formatted == 128u ? MB_ICONHAND : MB_ICONINFORMATION;
+                if (id == 0 && message.text == text && message.type == type) id = formatted;
             }
             ids.push_back(id);
         }

@@ -67,6 +67,63 @@ protected:
     }
 };
 
+TEST_F(CutFaults, TheCopyTellsAFailedReadFromAFailedWriteWhateverTheKernelCopySaid) {
+    // Three pieces and a bit of the read/write buffer, from an odd start.
+    const std::size_t start = 12345;
+    const std::size_t length = (3u << 20) + 4321;
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;
+        Ids messages;
+        ExtractFile file;
+        int error;
+    } cases[] = {
+        {"no kernel copy between these files",
+         [](FaultPlan& p, auto&, auto& out) { p.FailFrom(FileStep::CopyRange, out, 1, EXDEV); },
+         {115}, ExtractFile::None, 0},
+        {"kernel copy not offered",
+         [](FaultPlan& p, auto&, auto& out) { p.FailFrom(FileStep::CopyRange, out, 1, ENOSYS); },
+         {115}, ExtractFile::None, 0},
+        {"a kernel copy fails once, read/write redo the piece",
+         [](FaultPlan& p, auto&, auto& out) { p.Fail(FileStep::CopyRange, out, 1, 1, EIO); },
+         {115}, ExtractFile::None, 0},
+        {"the input cannot be read",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, EIO).Fail(FileStep::Read, in, 1, 1, EIO);
+         },
+         {113}, ExtractFile::Input, EIO},
+        {"the output cannot be written",
+         [](FaultPlan& p, auto&, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, ENOSPC).Fail(FileStep::Write, out, 1, 1, ENOSPC);
+         },
+         {116}, ExtractFile::Output, ENOSPC},
+        {"the input fails after read/write took over",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, EINVAL).Fail(FileStep::Read, in, 3, 3, EIO);
+         },
+         {113}, ExtractFile::Input, EIO},
+    };
+    for (const auto& c : cases) {
+        MakeInput(start + length + 99);
+        FaultPlan plan;
+        c.plan(plan, In(), Out());
+        messages.shown.clear();
+        const ExtractOutcome outcome =
+            Run("in.bin", "out.bin", kModeCopy, std::to_string(start), std::to_string(length), kEndOffset);
+        EXPECT_EQ(ExtractFixture::MessageIds(), c.messages) << c.what;  // shown as message boxes
+        EXPECT_EQ(outcome.failedFile, c.file) << c.what;
+        EXPECT_EQ(outcome.systemError, c.error) << c.what;
+        const Bytes copied = ReadBytes(Out());
+        if (c.messages == Ids{115}) {
+            EXPECT_EQ(copied, Slice(original, start, length)) << c.what;
+        } else {
+            // What was written is the range's beginning, never bytes that were not read.
+            EXPECT_EQ(copied, Slice(original, start, copied.size())) << c.what;
+        }
+        EXPECT_EQ(ReadBytes(In()), original) << c.what;
+    }
+}
+
 // The move in place: a range that is no multiple of the block size, a tail of three pieces.
 constexpr std::size_t kSize = (3u << 20) + 777;
 constexpr std::size_t kStart = 1000;

@@ -72,6 +72,9 @@ bool SameBytes(HANDLE first, LONGLONG firstOffset, HANDLE second, LONGLONG secon
     return true;
 }
 
+// The least the move writes between two flushes of the input.
+constexpr LONGLONG kFlushStretch = 16LL << 20;
+
 // A restore that moves this many pieces back is left for last: with a range of a few bytes,
 // each piece can only be that long.
 constexpr LONGLONG kMostRestorePieces = 1LL << 20;
@@ -125,18 +128,27 @@ private:
     }
 
     // Moves the tail's bytes from the current count on up to `until` down to their place.
+    //
+    // Once more than the range's length has moved, each piece writes over the old place of tail
+    // bytes whose new copy was written one range length before. The input is flushed after
+    // every stretch of the range's length (at least kFlushStretch), so that for a range of that
+    // size or more, a power loss finds every byte of the tail at its old or its new place.
     std::optional<Failure> MoveForward(LONGLONG until) {
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
-        if (m_moved >= until) return std::nullopt;
-        const CopyResult copy =
-            CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, until - m_moved);
-        m_moved += copy.done;
-        // A piece that failed may have changed bytes beyond the count it reported, within the
-        // range's place; the restore writes all of them again.
-        const LONGLONG reached = copy.Ok() ? m_moved : m_moved + kKernelCopyPiece;
-        m_rangeTouched = std::max(m_rangeTouched, std::min(length, reached));
-        if (!copy.Ok()) return CopyFailure(copy, false);
+        const LONGLONG stretch = std::max(length, kFlushStretch);
+        while (m_moved < until) {
+            const LONGLONG piece = std::min(until - m_moved, stretch);
+            const CopyResult copy =
+                CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, piece);
+            m_moved += copy.done;
+            // A piece that failed may have changed bytes beyond the count it reported, within the
+            // range's place; the restore writes all of them again.
+            const LONGLONG reached = copy.Ok() ? m_moved : m_moved + kKernelCopyPiece;
+            m_rangeTouched = std::max(m_rangeTouched, std::min(length, reached));
+            if (!copy.Ok()) return CopyFailure(copy, false);
+            if (m_moved < until && !FlushFileData(m_cut.input)) return InputFailure(errno);
+        }
         return std::nullopt;
     }
 

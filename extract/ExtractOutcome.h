@@ -16,14 +16,14 @@ enum class ExtractResult {
                     // every byte now is
 };
 
-// The file the failing operation was on.
-enum class ExtractFile { None, Input, Output, Tail };
+// The file the failing operation was on. A Cut keeps no file of its own: during the move of the
+// tail, the failing file is the input.
+enum class ExtractFile { None, Input, Output };
 
 struct ExtractOutcome {
     ExtractResult result = ExtractResult::Refused;
     int systemError = 0;                          // errno of the failing operation, or 0
     ExtractFile failedFile = ExtractFile::None;   // which file that operation was on
-    std::string tailPath;                         // the file that keeps the tail, when one was made
 
     bool Succeeded() const { return result == ExtractResult::Succeeded; }
 };

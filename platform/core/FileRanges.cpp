@@ -119,7 +119,8 @@ LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG o
 
 bool FlushFileData(HANDLE file) {
     if (Faulted(FileStep::FlushData, file, 0, 0)) return false;
-    return fdatasync(file) == 0;
+    // EINVAL: a special file (such as /dev/null) that keeps nothing to flush.
+    return fdatasync(file) == 0 || errno == EINVAL;
 }
 
 bool FlushFolderOf(const char* path) {
@@ -132,7 +133,7 @@ bool FlushFolderOf(const char* path) {
     }
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool flushed = !Faulted(FileStep::FlushFolder, fd, 0, 0) && fsync(fd) == 0;
+    const bool flushed = !Faulted(FileStep::FlushFolder, fd, 0, 0) && (fsync(fd) == 0 || errno == EINVAL);
     const int error = errno;
     close(fd);
     errno = error;

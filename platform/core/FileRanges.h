@@ -54,10 +54,12 @@ LONGLONG ReadFileAt(HANDLE file, void* buffer, LONGLONG count, LONGLONG offset);
 // errno set when a write failed (the bytes before that point are written, none after it).
 LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG offset);
 
-// fdatasync: the file's data (and the size needed to read it) reach the disk.
+// fdatasync: the file's data (and the size needed to read it) reach the disk. A special file
+// that cannot be flushed (EINVAL, such as /dev/null) counts as flushed.
 bool FlushFileData(HANDLE file);
 
-// fsync of the folder that holds `path`, so that a new name in it survives a power loss.
+// fsync of the folder that holds `path`, so that a new name in it survives a power loss; a file
+// system that cannot flush folders (EINVAL) counts as done.
 bool FlushFolderOf(const char* path);
 
 // Makes sure the blocks of [offset, offset + count) are the file's own and allocated, so that

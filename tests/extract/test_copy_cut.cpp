@@ -119,6 +119,14 @@ TEST_F(CopyOrCut, CutsAreExactOnBothSidesOfTheBlockSize) {
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u);
 }
 
+TEST_F(CopyOrCut, ACutIntoDevNullRemovesTheRange) {
+    MakeInput(100000);
+    const ExtractOutcome outcome = Run("in.bin", "/dev/null", kModeCut, "1000", "1999");
+    EXPECT_EQ(MessageIds(), Ids{118});
+    EXPECT_EQ(outcome.result, ExtractResult::Succeeded);
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(1000, 1000));
+}
+
 TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
     // A sparse terabyte: moving its tail writes into holes that no disk here can hold.
     WriteBytes(folder / "big.bin", Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});

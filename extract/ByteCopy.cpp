@@ -15,6 +15,9 @@ namespace {
 // than that, pieces through the buffer are faster than many small calls.
 constexpr LONGLONG kSmallestKernelDistance = 1LL << 20;
 
+// With write-behind, the disk is asked to write each stretch of this size once it is copied.
+constexpr LONGLONG kWriteBehindPiece = 8LL << 20;
+
 class ReadWriteCopier {
 public:
     // One piece of at most kCopyBufferSize bytes: read whole, then written.
@@ -49,7 +52,7 @@ private:
 }  // namespace
 
 CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, LONGLONG destinationOffset,
-                     LONGLONG count) {
+                     LONGLONG count, bool writeBehind) {
     CopyResult result;
     ReadWriteCopier readWrite;
     LONGLONG kernelPiece = kKernelCopyPiece;
@@ -60,7 +63,12 @@ CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, L
         kernelPiece = std::min(kernelPiece, distance);
         kernelCopy = distance >= kSmallestKernelDistance;
     }
+    LONGLONG writtenBack = 0;
     while (result.done < count) {
+        if (writeBehind && result.done - writtenBack >= kWriteBehindPiece) {
+            StartWriteback(destination, destinationOffset + writtenBack, result.done - writtenBack);
+            writtenBack = result.done;
+        }
         const LONGLONG from = sourceOffset + result.done;
         const LONGLONG to = destinationOffset + result.done;
         if (kernelCopy) {

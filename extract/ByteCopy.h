@@ -29,5 +29,8 @@ constexpr LONGLONG kKernelCopyPiece = 64LL << 20;
 // below the source (a move down); each write then only covers bytes that were already read
 // and, for the part the write reached, written at their new place first. So after a failure
 // `done` says exactly how far the move got.
+//
+// With `writeBehind`, the disk starts writing each piece while the next one is copied, for a
+// copy that will be flushed next.
 CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, LONGLONG destinationOffset,
-                     LONGLONG count);
+                     LONGLONG count, bool writeBehind = false);

@@ -112,7 +112,8 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
-    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length);
+    // A Cut flushes the range before it changes the input: the disk writes it while it is copied.
+    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length, cut);
     switch (copy.failed) {
         case CopySide::None: break;
         case CopySide::Source:

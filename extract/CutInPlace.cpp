@@ -140,7 +140,7 @@ private:
         while (m_moved < until) {
             const LONGLONG piece = std::min(until - m_moved, stretch);
             const CopyResult copy =
-                CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, piece);
+                CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, piece, true);
             m_moved += copy.done;
             // A piece that failed may have changed bytes beyond the count it reported, within the
             // range's place; the restore writes all of them again.

@@ -123,6 +123,10 @@ bool FlushFileData(HANDLE file) {
     return fdatasync(file) == 0 || errno == EINVAL;
 }
 
+void StartWriteback(HANDLE file, LONGLONG offset, LONGLONG count) {
+    sync_file_range(file, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 bool FlushFolderOf(const char* path) {
     std::string folder = path;
     const std::size_t slash = folder.find_last_of('/');

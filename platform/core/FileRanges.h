@@ -58,6 +58,10 @@ LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG o
 // that cannot be flushed (EINVAL, such as /dev/null) counts as flushed.
 bool FlushFileData(HANDLE file);
 
+// Starts writing the dirty pages of [offset, offset + count) to the disk without waiting
+// (sync_file_range), so that a later flush has less left to do. Only a hint: nothing fails.
+void StartWriteback(HANDLE file, LONGLONG offset, LONGLONG count);
+
 // fsync of the folder that holds `path`, so that a new name in it survives a power loss; a file
 // system that cannot flush folders (EINVAL) counts as done.
 bool FlushFolderOf(const char* path);

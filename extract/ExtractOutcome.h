@@ -10,7 +10,8 @@
 enum class ExtractResult {
     Succeeded,      // the range was copied or cut (115 or 118 shown)
     Refused,        // the request was refused before anything was written (validation, 121)
-    Failed,         // a failure; the input file is as it was (the output may hold the range)
+    Failed,         // a failure; the input file is as it was (the output may hold the range),
+                    // or cut already when only the last flush of a finished Cut failed
     Restored,       // a Cut failed after the input had started changing; it was put back as it was
     KeptElsewhere,  // a Cut could neither restore the input nor complete: a message says where
                     // every byte now is

@@ -68,52 +68,55 @@ bool CopyFileRangeDoesNotApply(int error) {
            error == ENOTSUP || error == EBADF;
 }
 
-LONGLONG ReadFileAt(HANDLE file, void* buffer, LONGLONG count, LONGLONG offset) {
-    if (Faulted(FileStep::Read, file, offset, count)) return -1;
-    char* target = static_cast<char*>(buffer);
+namespace {
+
+// One loop for reads and writes at an offset: retries interrupted calls, continues partial ones,
+// and falls back to the stream's own position for pipes and terminals (ESPIPE). `call` does one
+// pread/pwrite (seekable) or read/write. Stops at a failure, or at 0 (the end of a read).
+template <typename Call>
+LONGLONG TransferAt(LONGLONG count, LONGLONG offset, bool& failed, Call call) {
     bool seekable = true;
     LONGLONG done = 0;
+    failed = false;
     while (done < count) {
         const LONGLONG left = count - done;
         const std::size_t piece = static_cast<std::size_t>(left < kLargestSystemTransfer ? left : kLargestSystemTransfer);
-        const ssize_t got = seekable ? pread(file, target + done, piece, offset + done) : read(file, target + done, piece);
-        if (got < 0) {
+        const ssize_t moved = call(done, piece, seekable ? offset + done : -1);
+        if (moved < 0) {
             if (errno == EINTR) continue;
-            if (errno == ESPIPE && seekable) {  // a pipe or terminal: read where it stands
+            if (errno == ESPIPE && seekable) {
                 seekable = false;
                 continue;
             }
-            return -1;
+            failed = true;
+            break;
         }
-        if (got == 0) break;  // the end of the file
-        done += got;
+        if (moved == 0) break;
+        done += moved;
     }
     return done;
+}
+
+}  // namespace
+
+LONGLONG ReadFileAt(HANDLE file, void* buffer, LONGLONG count, LONGLONG offset) {
+    if (Faulted(FileStep::Read, file, offset, count)) return -1;
+    char* target = static_cast<char*>(buffer);
+    bool failed = false;
+    const LONGLONG done = TransferAt(count, offset, failed, [&](LONGLONG at, std::size_t piece, LONGLONG position) {
+        return position < 0 ? read(file, target + at, piece) : pread(file, target + at, piece, position);
+    });
+    return failed ? -1 : done;  // fewer than `count` only at the end of the file
 }
 
 LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG offset) {
     if (Faulted(FileStep::Write, file, offset, count)) return 0;
     const char* source = static_cast<const char*>(buffer);
-    bool seekable = true;
-    LONGLONG done = 0;
-    while (done < count) {
-        const LONGLONG left = count - done;
-        const std::size_t piece = static_cast<std::size_t>(left < kLargestSystemTransfer ? left : kLargestSystemTransfer);
-        const ssize_t put = seekable ? pwrite(file, source + done, piece, offset + done) : write(file, source + done, piece);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ESPIPE && seekable) {  // a pipe or terminal: write where it stands
-                seekable = false;
-                continue;
-            }
-            break;
-        }
-        if (put == 0) {
-            errno = ENOSPC;
-            break;
-        }
-        done += put;
-    }
+    bool failed = false;
+    const LONGLONG done = TransferAt(count, offset, failed, [&](LONGLONG at, std::size_t piece, LONGLONG position) {
+        return position < 0 ? write(file, source + at, piece) : pwrite(file, source + at, piece, position);
+    });
+    if (!failed && done < count) errno = ENOSPC;  // a write that wrote nothing
     return done;
 }
 

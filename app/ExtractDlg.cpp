@@ -185,4 +185,4 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnProceed() { ExtractRange(*this, m_request); }
+void CExtractDlg::OnProceed() { m_lastOutcome = ExtractRange(*this, m_request); }

@@ -10,6 +10,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "DropFiles.h"
+#include "ExtractOutcome.h"
 #include "Gdi.h"
 #include "HexEditBase.h"
 #include "RangeRequest.h"
@@ -32,6 +33,9 @@ public:
     // The input field's text at start, as if it had been typed there: the file named on the
     // command line. Nothing is checked or loaded before Proceed.
     void SetStartInputFile(const std::string& strPath) { m_request.m_strInputFile = strPath; }
+
+    // How the last Proceed command ended (Refused before the first one).
+    const ExtractOutcome& LastOutcome() const { return m_lastOutcome; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -86,6 +90,7 @@ protected:
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
     RangeRequest m_request;
+    ExtractOutcome m_lastOutcome;  // of the last Proceed command
     CHexEditBase m_hexView;       // the hex view, bound to control 1012
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017

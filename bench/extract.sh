@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures kelto-cli's Copy and Cut against dd doing the same work on the same files, and
-# kelto-cli's peak memory while it copies. See bench/README.md.
+# Measures kelto-cli's Copy and Cut against dd doing the same work on the same files and against
+# the physical anchors (a plain copy_file_range loop; copy_file_range + fdatasync + fallocate
+# --collapse-range), and kelto-cli's peak memory while it copies and cuts. See bench/README.md.
 #
 #   bench/extract.sh [--runs N] [--size MIB]
 #
@@ -38,10 +39,13 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build/bench"
 kelto="$build/cli/kelto-cli"
 
-echo "Building kelto-cli (Release) in $build ..."
+anchor="$build/copy-range"
+
+echo "Building kelto-cli (Release) and the copy_file_range anchor in $build ..."
 build_log=$(mktemp)
 if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-       cmake --build "$build" -j2; } >"$build_log" 2>&1; then
+       cmake --build "$build" -j2 --target kelto-cli &&
+       c++ -O2 -o "$anchor" "$repo/bench/copy-range.cpp"; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     exit 1
@@ -53,35 +57,33 @@ trap 'rm -rf "$work"' EXIT
 
 MiB=$((1024 * 1024))
 size=$((size_mib * MiB))
-# The Cut takes a quarter of the file out of its middle: with 1 GiB, 256 MiB from 384 MiB on.
+# The aligned Cut takes a quarter of the file out of its middle: with 1 GiB, 256 MiB from 384 MiB
+# on; both are multiples of the block size, so kelto-cli collapses the range. The unaligned Cut
+# starts 1000 bytes later and ends at the same place: its length is no block multiple, so the
+# tail moves in place.
 cut_start=$((size * 3 / 8))
 cut_length=$((size / 4))
-cut_tail=$((size - cut_start - cut_length))
+odd_start=$((cut_start + 1000))
+odd_length=$((cut_length - 1000))
+# The memory case: the same aligned and unaligned Cuts with a tail of 1.5 GiB.
+big_size=$((cut_start + cut_length + 1536 * MiB))
 
 fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
 
-# Runs a command and adds its wall time in microseconds to the array named by $1.
-timed() {
-    local -n samples=$1
-    shift
+# Runs a command and prints its wall time in microseconds.
+time_us() {
     local before after
     before=${EPOCHREALTIME//[!0-9]/}
     "$@" || fail "command failed: $*"
     after=${EPOCHREALTIME//[!0-9]/}
-    samples+=($((after - before)))
+    echo $((after - before))
 }
 
 seconds() {  # microseconds as seconds with 3 decimals
     awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'
-}
-
-# Prints the last pair of samples, so that an outlier shows where it happened.
-show_run() {
-    local -n kelto_samples=$2 peer_samples=$3
-    echo "  run $1: kelto $(seconds "${kelto_samples[-1]}") s, dd $(seconds "${peer_samples[-1]}") s"
 }
 
 median() {
@@ -96,15 +98,54 @@ settle() {
 
 results=()
 report() {  # case, kelto, peer, ratio, target, verdict
-    results+=("$(printf '%-26s %12s %12s %7s %9s  %s' "$@")")
+    results+=("$(printf '%-30s %12s %12s %7s %9s  %s' "$@")")
 }
 
-# Compares two medians in microseconds against a ratio target and records the table line.
+# Compares two medians in microseconds against a ratio target and records the table line; a
+# target of "-" only reports the ratio.
 report_ratio() {
     local name=$1 kelto_us=$2 peer_us=$3 target=$4 ratio verdict
     ratio=$(awk -v a="$kelto_us" -v b="$peer_us" 'BEGIN { printf "%.3f", a / b }')
+    if [ "$target" = "-" ]; then
+        report "$name" "$(seconds "$kelto_us") s" "$(seconds "$peer_us") s" "$ratio" "-" "-"
+        return
+    fi
     verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
     report "$name" "$(seconds "$kelto_us") s" "$(seconds "$peer_us") s" "$ratio" "<= $target" "$verdict"
+}
+
+# Runs one case: `rounds CASE SIDE...` calls prepare_CASE SIDE (untimed), then times run_CASE
+# SIDE, for every side, `runs` times after one untimed warm-up round, and then check_CASE. The
+# order of the sides turns by one each round, so that no side always runs first (right after
+# the previous outputs were removed) or last. The samples go into the arrays CASE_SIDE_us.
+rounds() {
+    local name=$1
+    shift
+    local sides=("$@") count=${#sides[@]} round i side line
+    for side in "${sides[@]}"; do
+        declare -g -a "${name}_${side}_us=()"
+    done
+    for ((round = 0; round <= runs; round++)); do
+        line="  run $round:"
+        [ "$round" -eq 0 ] && line="  warm-up:"
+        for ((i = 0; i < count; i++)); do
+            side=${sides[(round + i) % count]}
+            "prepare_$name" "$side"
+            settle
+            local us
+            us=$(time_us "run_$name" "$side")
+            [ "$round" -gt 0 ] && eval "${name}_${side}_us+=($us)"
+            line+=" $side $(seconds "$us") s"
+        done
+        "check_$name"
+        echo "$line"
+    done
+}
+
+# The median of the samples of one side of a case.
+median_of() {
+    local -n samples="${1}_${2}_us"
+    median "${samples[@]}"
 }
 
 echo "Writing a ${size_mib} MiB input file in $work ..."
@@ -115,101 +156,125 @@ cat "$input" >/dev/null  # into the page cache
 
 # --- Copy: the whole file as one range ---------------------------------------------------------
 
-copy_kelto() {
-    "$kelto" --offset -- "$input" "$work/copy.kelto" 0 "$size" >/dev/null
-}
-copy_dd() {
-    dd if="$input" of="$work/copy.dd" bs=64K iflag=skip_bytes,count_bytes skip=0 count="$size" status=none
+prepare_copy() { rm -f "$work/copy.$1"; }
+run_copy() {
+    case $1 in
+        kelto) "$kelto" --offset -- "$input" "$work/copy.kelto" 0 "$size" >/dev/null ;;
+        dd) dd if="$input" of="$work/copy.dd" bs=64K iflag=skip_bytes,count_bytes skip=0 count="$size" status=none ;;
+        anchor) "$anchor" "$input" 0 "$size" "$work/copy.anchor" ;;
+    esac
 }
 check_copy() {
-    cmp -s "$work/copy.kelto" "$work/copy.dd" || fail "Copy: kelto-cli's output differs from dd's"
     [ "$(stat -c %s "$work/copy.kelto")" -eq "$size" ] || fail "Copy: the output is not $size bytes long"
+    cmp -s "$work/copy.kelto" "$input" || fail "Copy: kelto-cli's output differs from the input"
+    cmp -s "$work/copy.dd" "$input" || fail "Copy: dd's output differs from the input"
+    cmp -s "$work/copy.anchor" "$input" || fail "Copy: the anchor's output differs from the input"
 }
 
-echo "Copy: ${size_mib} MiB, $runs runs of each side ..."
-copy_kelto_us=() copy_dd_us=() warmup=()
-timed warmup copy_kelto
-timed warmup copy_dd
-check_copy
-for ((i = 0; i < runs; i++)); do
-    rm -f "$work/copy.kelto" "$work/copy.dd"
-    settle
-    timed copy_kelto_us copy_kelto
-    settle
-    timed copy_dd_us copy_dd
-    check_copy
-    show_run $((i + 1)) copy_kelto_us copy_dd_us
-done
-rm -f "$work/copy.kelto" "$work/copy.dd"
-report_ratio "Copy ${size_mib} MiB" "$(median "${copy_kelto_us[@]}")" "$(median "${copy_dd_us[@]}")" 1.10
+echo "Copy: ${size_mib} MiB, $runs runs of kelto-cli, dd and the copy_file_range loop ..."
+rounds copy kelto dd anchor
+rm -f "$work"/copy.*
+report_ratio "Copy ${size_mib} MiB / dd" "$(median_of copy kelto)" "$(median_of copy dd)" 0.85
+report_ratio "Copy ${size_mib} MiB / anchor" "$(median_of copy kelto)" "$(median_of copy anchor)" -
 
-# --- Cut: a quarter of the file out of its middle ---------------------------------------------
+# --- Cuts: each side starts from a fresh copy of the input, made outside the timed part ----------
 
-cut_kelto() {
-    "$kelto" --cut --offset -- "$work/cut.kelto.in" "$work/cut.kelto.out" "$cut_start" "$cut_length" >/dev/null
+# `cut_with SIDE FILE START LENGTH FILESIZE` cuts the range out of FILE into FILE.out.
+cut_with() {
+    local side=$1 file=$2 start=$3 length=$4 file_size=$5
+    case $side in
+        kelto) "$kelto" --cut --offset -- "$file" "$file.out" "$start" "$length" >/dev/null ;;
+        dd)
+            # The range is flushed, as the Cut must flush it before the input changes.
+            dd if="$file" of="$file.out" bs=64K iflag=skip_bytes,count_bytes \
+                skip="$start" count="$length" conv=fdatasync status=none &&
+            dd if="$file" of="$file" bs=64K iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc \
+                skip=$((start + length)) seek="$start" count=$((file_size - start - length)) status=none &&
+            truncate -s $((file_size - length)) "$file" ;;
+        anchor)
+            "$anchor" "$file" "$start" "$length" "$file.out" --sync &&
+            fallocate --collapse-range --offset "$start" --length "$length" "$file" ;;
+    esac
 }
-cut_dd() {
-    local file="$work/cut.dd.in"
-    dd if="$file" of="$work/cut.dd.out" bs=64K iflag=skip_bytes,count_bytes \
-        skip="$cut_start" count="$cut_length" status=none &&
-    dd if="$file" of="$file" bs=64K iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc \
-        skip=$((cut_start + cut_length)) seek="$cut_start" count="$cut_tail" status=none &&
-    truncate -s $((size - cut_length)) "$file"
+fresh_copy() {  # side, source
+    rm -f "$work/cut.$1" "$work/cut.$1.out"
+    cp "$2" "$work/cut.$1"
 }
-# Each side starts from a fresh copy of the input, made outside the timed part.
-restore() {
-    rm -f "$work/cut.$1.out"
-    cp "$input" "$work/cut.$1.in"
-    settle
-}
-check_cut() {
-    cmp -s "$work/cut.kelto.out" "$work/cut.dd.out" || fail "Cut: kelto-cli's output differs from dd's"
-    cmp -s "$work/cut.kelto.in" "$work/cut.dd.in" || fail "Cut: kelto-cli's shortened input differs from dd's"
-    [ "$(stat -c %s "$work/cut.kelto.in")" -eq $((size - cut_length)) ] ||
-        fail "Cut: the input was not shortened to $((size - cut_length)) bytes"
+# Every side's results against kelto-cli's, and kelto-cli's shortened input against its length.
+check_cut_results() {  # expected size, sides...
+    local expected=$1 side
+    shift
+    [ "$(stat -c %s "$work/cut.kelto")" -eq "$expected" ] || fail "Cut: the input was not shortened to $expected bytes"
+    for side in "$@"; do
+        cmp -s "$work/cut.kelto.out" "$work/cut.$side.out" || fail "Cut: kelto-cli's output differs from $side's"
+        cmp -s "$work/cut.kelto" "$work/cut.$side" || fail "Cut: kelto-cli's shortened input differs from $side's"
+    done
 }
 
-echo "Cut: $((cut_length / MiB)) MiB from $((cut_start / MiB)) MiB on, $runs runs of each side ..."
-cut_kelto_us=() cut_dd_us=()
-restore kelto; timed warmup cut_kelto
-restore dd; timed warmup cut_dd
-check_cut
-for ((i = 0; i < runs; i++)); do
-    restore kelto
-    timed cut_kelto_us cut_kelto
-    restore dd
-    timed cut_dd_us cut_dd
-    check_cut
-    show_run $((i + 1)) cut_kelto_us cut_dd_us
-done
+prepare_aligned() { fresh_copy "$1" "$input"; }
+run_aligned() { cut_with "$1" "$work/cut.$1" "$cut_start" "$cut_length" "$size"; }
+check_aligned() { check_cut_results $((size - cut_length)) dd anchor; }
+
+echo "Aligned Cut: $((cut_length / MiB)) MiB from $((cut_start / MiB)) MiB on, $runs runs of kelto-cli, dd and the anchor ..."
+rounds aligned kelto dd anchor
+report_ratio "Aligned Cut / anchor" "$(median_of aligned kelto)" "$(median_of aligned anchor)" 1.15
+report_ratio "Aligned Cut / dd" "$(median_of aligned kelto)" "$(median_of aligned dd)" -
+
+prepare_unaligned() { fresh_copy "$1" "$input"; }
+run_unaligned() { cut_with "$1" "$work/cut.$1" "$odd_start" "$odd_length" "$size"; }
+check_unaligned() { check_cut_results $((size - odd_length)) dd; }
+
+echo "Unaligned Cut: $odd_length bytes from $odd_start on, $runs runs of kelto-cli and dd ..."
+rounds unaligned kelto dd
 rm -f "$work"/cut.*
-report_ratio "Cut $((cut_length / MiB)) of ${size_mib} MiB" \
-    "$(median "${cut_kelto_us[@]}")" "$(median "${cut_dd_us[@]}")" 1.15
+report_ratio "Unaligned Cut / dd" "$(median_of unaligned kelto)" "$(median_of unaligned dd)" 1.00
 
-# --- Memory: peak resident set of a Copy, less that of a run that does no work -----------------
+# --- Memory: peak resident set, less that of a run that does no work --------------------------
 
 peak_kib() {  # prints the peak RSS in KiB of the command
     /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null || fail "command failed: $*"
     cat "$work/peak"
 }
+extra_mib() {  # median KiB, idle median KiB
+    awk -v k="$1" -v i="$2" 'BEGIN { printf "%.2f MiB", (k - i) / 1024 }'
+}
+below() {  # median KiB, idle median KiB, limit MiB
+    awk -v k="$1" -v i="$2" -v l="$3" 'BEGIN { print (k - i < l * 1024) ? "PASS" : "FAIL" }'
+}
 
-echo "Memory: peak RSS of a ${size_mib} MiB Copy against kelto-cli --version, $runs runs each ..."
-idle_kib=() copy_kib=()
+echo "Memory: peak RSS of a ${size_mib} MiB Copy, and of both Cuts with a 1.5 GiB tail, against kelto-cli --version, $runs runs each ..."
+big="$work/big.bin"
+head -c "$big_size" /dev/urandom >"$big"
+idle_kib=() copy_kib=() aligned_kib=() unaligned_kib=()
 for ((i = 0; i < runs; i++)); do
     idle_kib+=("$(peak_kib "$kelto" --version)")
     copy_kib+=("$(peak_kib "$kelto" --offset -- "$input" "$work/copy.kelto" 0 "$size")")
+    cp "$big" "$work/cut.big"
+    settle
+    aligned_kib+=("$(peak_kib "$kelto" --cut --offset -- "$work/cut.big" "$work/cut.big.out" "$cut_start" "$cut_length")")
+    [ "$(stat -c %s "$work/cut.big")" -eq $((big_size - cut_length)) ] || fail "Memory: the aligned Cut did not shorten the input"
+    cp "$big" "$work/cut.big"
+    settle
+    unaligned_kib+=("$(peak_kib "$kelto" --cut --offset -- "$work/cut.big" "$work/cut.big.out" "$odd_start" "$odd_length")")
+    [ "$(stat -c %s "$work/cut.big")" -eq $((big_size - odd_length)) ] || fail "Memory: the unaligned Cut did not shorten the input"
 done
 [ "$(stat -c %s "$work/copy.kelto")" -eq "$size" ] || fail "Memory: the Copy did not write $size bytes"
+rm -f "$big" "$work"/cut.big*
 idle_median=$(median "${idle_kib[@]}")
 copy_median=$(median "${copy_kib[@]}")
-extra_kib=$(awk -v c="$copy_median" -v i="$idle_median" 'BEGIN { print c - i }')
-report "Memory, Copy ${size_mib} MiB" \
-    "$(awk -v k="$extra_kib" 'BEGIN { printf "%.2f MiB", k / 1024 }')" "-" "-" "< 8 MiB" \
-    "$(awk -v k="$extra_kib" 'BEGIN { print (k < 8 * 1024) ? "PASS" : "FAIL" }')"
+aligned_median=$(median "${aligned_kib[@]}")
+unaligned_median=$(median "${unaligned_kib[@]}")
+report "Memory, Copy ${size_mib} MiB" "$(extra_mib "$copy_median" "$idle_median")" "-" "-" "< 8 MiB" \
+    "$(below "$copy_median" "$idle_median" 8)"
+report "Memory, aligned Cut" "$(extra_mib "$aligned_median" "$idle_median")" "-" "-" "< 64 MiB" \
+    "$(below "$aligned_median" "$idle_median" 64)"
+report "Memory, unaligned Cut" "$(extra_mib "$unaligned_median" "$idle_median")" "-" "-" "< 64 MiB" \
+    "$(below "$unaligned_median" "$idle_median" 64)"
 
 echo
-printf '%-26s %12s %12s %7s %9s  %s\n' "case" "kelto" "dd" "ratio" "target" "result"
+printf '%-30s %12s %12s %7s %9s  %s\n' "case" "kelto" "peer" "ratio" "target" "result"
 printf '%s\n' "${results[@]}"
 echo
-echo "Medians of $runs runs, kelto-cli and dd alternating, files in the page cache."
-echo "Memory: peak RSS $copy_median KiB copying, $idle_median KiB for --version."
+echo "Medians of $runs runs; the order of the sides turns by one every round; files in the page cache."
+echo "Memory: peak RSS $copy_median KiB copying, $aligned_median and $unaligned_median KiB cutting" \
+    "with a 1.5 GiB tail, $idle_median KiB for --version."

@@ -34,24 +34,19 @@ private:
     std::string m_strTemp;
 };
 
-// Prints what the dialog would show in message boxes and remembers whether the command ended
-// in success.
+// Prints what the dialog would show in message boxes: success on standard output, everything
+// else on standard error.
 class ConsoleMessages : public IMessageBoxSink {
 public:
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
         if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
             std::fprintf(stdout, "%s\n", text.c_str());
             std::fflush(stdout);
-            m_bSucceeded = true;
         } else {
             std::fprintf(stderr, "kelto-cli: %s\n", text.c_str());
         }
         return IDOK;
     }
-    bool Succeeded() const { return m_bSucceeded; }
-
-private:
-    bool m_bSucceeded = false;
 };
 
 int UsageError(const char* problem) {
@@ -96,7 +91,7 @@ int main(int argc, char** argv) {
     ConsoleMessages messages;
     SetMessageBoxSink(&messages);
     CommandLineDialog dialog;
-    ExtractRange(dialog, request);
+    const ExtractOutcome outcome = ExtractRange(dialog, request);
     SetMessageBoxSink(nullptr);
-    return messages.Succeeded() ? 0 : 1;
+    return outcome.Succeeded() ? 0 : 1;
 }

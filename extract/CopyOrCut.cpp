@@ -1,31 +1,48 @@
-// The Proceed command: opening the files, copying the range, and moving the tail of a Cut.
+// The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <cerrno>
 
+#include "ByteCopy.h"
+#include "CutInPlace.h"
 #include "Files.h"
-#include "Memory.h"
+#include "FileRanges.h"
 #include "Messages.h"
-#include "Paths.h"
 #include "Resource.h"
 
 namespace {
 
-// The success message of Copy (115) or Cut (118), formatted into the dialog's work text.
-void ShowSuccess(IExtractDialog& dialog, UINT idString, const std::string& outputPath) {
-    std::string& message = dialog.WorkText();
-    AfxFormatString1(message, idString, outputPath.c_str());
-    AfxMessageBox(message.c_str(), MB_ICONINFORMATION);
+class MessageBoxes : public IExtractReporter {
+public:
+    void Report(const ExtractMessage& message) override {
+        if (message.text.empty()) {
+            AfxMessageBox(message.stringId, message.type);
+        } else {
+            AfxMessageBox(message.text.c_str(), message.type);
+        }
+    }
+};
+
+// Reports a message and yields the outcome of a command that ends with it.
+ExtractOutcome Stop(IExtractReporter& reporter, UINT messageId, UINT type, ExtractResult result,
+                    ExtractFile file = ExtractFile::None, int error = 0) {
+    reporter.Report(ExtractMessage{messageId, std::string(), type});
+    ExtractOutcome outcome;
+    outcome.result = result;
+    outcome.failedFile = file;
+    outcome.systemError = error;
+    return outcome;
 }
 
-// Tells the user where the bytes that followed the range are kept after a failed Cut.
-void ShowTailKeptIn(const char* tempPath) {
-    std::string message;
-    AfxFormatString1(message, IDS_TAIL_KEPT_IN_FILE, tempPath);
-    AfxMessageBox(message.c_str(), MB_ICONEXCLAMATION);
+// The success message of Copy (115) or Cut (118), formatted into the dialog's work text.
+ExtractOutcome ShowSuccess(IExtractDialog& dialog, IExtractReporter& reporter, UINT idString,
+                           const std::string& outputPath) {
+    std::string& message = dialog.WorkText();
+    AfxFormatString1(message, idString, outputPath.c_str());
+    reporter.Report(ExtractMessage{idString, message, MB_ICONINFORMATION});
+    ExtractOutcome outcome;
+    outcome.result = ExtractResult::Succeeded;
+    return outcome;
 }
 
 // Empties the output file before the range goes into it. A file that reports no size (a device
@@ -33,105 +50,19 @@ void ShowTailKeptIn(const char* tempPath) {
 bool EmptyOutputFile(HANDLE output) {
     LONGLONG size = 0;
     if (!GetFileSizeEx(output, &size)) return false;
-    return size == 0 || (SetFilePointerEx(output, 0, nullptr, FILE_BEGIN) && SetEndOfFile(output));
-}
-
-// Makes a new temporary file in `folder` (which ends in '/') and opens it without sharing; its
-// path goes into `tempPath`. On failure no file is left behind.
-HANDLE OpenNewTemporaryFile(const char* folder, char* tempPath) {
-    if (GetTempFileNameA(folder, "kelto", 0, tempPath) == 0) return INVALID_HANDLE_VALUE;
-    const HANDLE file = CreateFileA(tempPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (file == INVALID_HANDLE_VALUE) DeleteFileA(tempPath);  // the empty file GetTempFileNameA made
-    return file;
-}
-
-// Puts the `size` bytes of `data` into a new temporary file and tells the user where they are.
-// Used when the tail held in memory could not be written back: they must not be lost with it.
-void KeepTailInTemporaryFile(const char* data, ULONGLONG size) {
-    char folder[kPathBufferLength];
-    char tempPath[kPathBufferLength];
-    if (GetTempPathA(kPathBufferLength, folder) == 0) return;
-    const HANDLE file = OpenNewTemporaryFile(folder, tempPath);
-    if (file == INVALID_HANDLE_VALUE) return;
-    bool kept = true;
-    for (ULONGLONG done = 0; kept && done < size;) {
-        const DWORD piece = static_cast<DWORD>(std::min<ULONGLONG>(size - done, kLargestTransfer));
-        kept = WriteFile(file, data + done, piece, nullptr, nullptr) != FALSE;
-        done += piece;
-    }
-    CloseHandle(file);
-    if (!kept) {
-        DeleteFileA(tempPath);
-        return;
-    }
-    ShowTailKeptIn(tempPath);
-}
-
-// Moves the tail through a temporary file: copied out, then copied back at the start address.
-void MoveTailThroughTemporaryFile(const ValidatedRange& range, IExtractDialog& dialog,
-                                  FileHandles& handles, LONGLONG start, LONGLONG tail) {
-    char folder[kPathBufferLength];
-    std::string drive;
-    if (GetTempPathA(kPathBufferLength, folder) != 0) {
-        drive = PathGetDrivePart(folder);
-    } else {
-        drive = PathGetDrivePart(range.inputPath);
-        if (drive.size() + 1 > kPathBufferLength) {
-            AfxMessageBox(IDS_TEMP_FILE_FAILED, MB_OK);
-            return;
-        }
-        std::strcpy(folder, drive.empty() ? "./" : drive.c_str());
-    }
-    if (!HasEnoughFreeSpace(drive, static_cast<ULONGLONG>(tail))) {
-        AfxMessageBox(IDS_NO_ROOM_FOR_TAIL, MB_ICONEXCLAMATION);
-        return;
-    }
-    char tempPath[kPathBufferLength];
-    if (PathAddBackslashA(folder) != nullptr) handles.temporary = OpenNewTemporaryFile(folder, tempPath);
-    if (handles.temporary == INVALID_HANDLE_VALUE) {
-        AfxMessageBox(IDS_TEMP_FILE_FAILED, MB_OK);
-        return;
-    }
-
-    // Until the tail starts going back into the input file, the input is unchanged and the
-    // temporary file is of no use to anybody: a failure removes it.
-    auto discardTemporaryFile = [&]() {
-        FileHandles::Close(handles.temporary);
-        DeleteFileA(tempPath);
-    };
-    if (!CopyBytes(handles.input, handles.temporary, tail, kCopyChunkSize)) {
-        discardTemporaryFile();
-        return;
-    }
-    if (!SetFilePointerEx(handles.temporary, 0, nullptr, FILE_BEGIN) ||
-        !SetFilePointerEx(handles.input, start, nullptr, FILE_BEGIN)) {
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        discardTemporaryFile();
-        return;
-    }
-    if (!CopyBytes(handles.temporary, handles.input, tail, kCopyChunkSize)) {
-        // The temporary file holds the only whole copy of the tail: it stays.
-        FileHandles::Close(handles.temporary);
-        ShowTailKeptIn(tempPath);
-        return;
-    }
-    if (!SetEndOfFile(handles.input)) {
-        // The whole tail is back in place; only the old end of the file is still there.
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        discardTemporaryFile();
-        return;
-    }
-    discardTemporaryFile();
-    ShowSuccess(dialog, IDS_CUT_SUCCEEDED, range.outputPath);
+    return size == 0 || TruncateFile(output, 0);
 }
 
 }  // namespace
 
+IExtractReporter& MessageBoxReporter() {
+    static MessageBoxes reporter;
+    return reporter;
+}
+
 FileHandles::~FileHandles() {
     Close(input);
     Close(output);
-    Close(temporary);
 }
 
 void FileHandles::Close(HANDLE& handle) {
@@ -139,147 +70,85 @@ void FileHandles::Close(HANDLE& handle) {
     handle = INVALID_HANDLE_VALUE;
 }
 
-bool CopyBytes(HANDLE source, HANDLE destination, LONGLONG count, DWORD chunkSize) {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[chunkSize]);
-    if (!buffer) {
-        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY, MB_OK);
-        return false;
-    }
-    std::memset(buffer.get(), 0, chunkSize);
-
-    const LONGLONG fullChunks = count / chunkSize;
-    const DWORD rest = static_cast<DWORD>(count % chunkSize);
-    auto copyOne = [&](DWORD size) {
-        DWORD done = 0;
-        // A short read means the source ended early (another program shortened it): the bytes
-        // that were not read must not be written in their place.
-        if (!ReadFile(source, buffer.get(), size, &done, nullptr) || done != size) {
-            AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-            return false;
-        }
-        if (!WriteFile(destination, buffer.get(), size, &done, nullptr)) {
-            AfxMessageBox(IDS_OUTPUT_FILE_FAILED, MB_ICONHAND);
-            return false;
-        }
-        return true;
-    };
-    for (LONGLONG chunk = 0; chunk < fullChunks; ++chunk) {
-        if (!copyOne(chunkSize)) return false;
-    }
-    if (rest > 0 && !copyOne(rest)) return false;
-    return true;
-}
-
-bool MoveTailInMemory(FileHandles& handles, LONGLONG start, LONGLONG tail, ULONGLONG largestTransfer) {
-    const ULONGLONG size = static_cast<ULONGLONG>(tail);
-    std::unique_ptr<char[]> buffer;
-    if (size <= static_cast<ULONGLONG>(SIZE_MAX)) buffer.reset(new (std::nothrow) char[size]);
-    if (!buffer) {
-        // Nothing has been written to the input file yet.
-        AfxMessageBox(IDS_NOT_ENOUGH_MEMORY, MB_OK);
-        return false;
-    }
-    for (ULONGLONG done = 0; done < size;) {
-        const DWORD piece = static_cast<DWORD>(std::min(size - done, largestTransfer));
-        DWORD read = 0;
-        if (!ReadFile(handles.input, buffer.get() + done, piece, &read, nullptr) || read != piece) {
-            AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-            return false;
-        }
-        done += piece;
-    }
-    if (!SetFilePointerEx(handles.input, start, nullptr, FILE_BEGIN)) {
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        return false;
-    }
-    for (ULONGLONG done = 0; done < size;) {
-        const DWORD piece = static_cast<DWORD>(std::min(size - done, largestTransfer));
-        DWORD written = 0;
-        if (!WriteFile(handles.input, buffer.get() + done, piece, &written, nullptr)) {
-            AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-            KeepTailInTemporaryFile(buffer.get(), size);
-            return false;
-        }
-        done += piece;
-    }
-    if (!SetEndOfFile(handles.input)) {
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        return false;
-    }
-    return true;
-}
-
-void CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                    WaitCursorScope& waitCursor) {
-    const DWORD inputAccess = range.mode == kModeCut ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
+                              WaitCursorScope& waitCursor, IExtractReporter& reporter) {
+    const bool cut = range.mode == kModeCut;
+    const DWORD inputAccess = cut ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     handles.input = CreateFileA(range.inputPath.c_str(), inputAccess, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handles.input == INVALID_HANDLE_VALUE) {
-        AfxMessageBox(IDS_OPEN_INPUT_FAILED, MB_ICONHAND);
-        return;
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
+    }
+    // A device cannot be shortened: a Cut would move its bytes and then fail.
+    if (cut && !IsRegularFile(handles.input)) {
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input);
     }
     // The output is locked now but emptied only once the range has passed its tests: a refused
-    // request must not destroy what the file held, often the range of an earlier command.
-    handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    // request must not destroy what the file held, often the range of an earlier command. A
+    // new file's folder entry is flushed before a Cut changes the input.
+    bool outputIsNew = true;
+    handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (handles.output == INVALID_HANDLE_VALUE && errno == EEXIST) {
+        outputIsNew = false;
+        handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    }
     if (handles.output == INVALID_HANDLE_VALUE) {
-        AfxMessageBox(IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND);
-        return;
+        return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     LONGLONG fileSize = 0;
     if (!GetFileSizeEx(handles.input, &fileSize)) {
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        return;
+        return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
     }
     const LONGLONG start = range.start;
-    if (start >= fileSize) {
-        AfxMessageBox(IDS_START_BEYOND_END, MB_ICONEXCLAMATION);
-        return;
-    }
+    if (start >= fileSize) return Stop(reporter, IDS_START_BEYOND_END, MB_ICONEXCLAMATION, ExtractResult::Refused);
     LONGLONG length = range.length;
     if (length > fileSize - start) {
-        AfxMessageBox(IDS_RANGE_BEYOND_END, MB_ICONEXCLAMATION);
+        reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, std::string(), MB_ICONEXCLAMATION});
         length = fileSize - start;
     }
-    if (!SetFilePointerEx(handles.input, start, nullptr, FILE_BEGIN)) {
-        AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-        return;
-    }
     if (!EmptyOutputFile(handles.output)) {
-        AfxMessageBox(IDS_OUTPUT_FILE_FAILED, MB_ICONHAND);
-        return;
+        return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
-    if (!CopyBytes(handles.input, handles.output, length, kCopyChunkSize)) return;
+    // A Cut flushes the range before it changes the input: the disk writes it while it is copied.
+    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length, cut);
+    switch (copy.failed) {
+        case CopySide::None: break;
+        case CopySide::Source:
+            return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input,
+                        copy.error);
+        case CopySide::Destination:
+            return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output,
+                        copy.error);
+        case CopySide::Memory:
+            return Stop(reporter, IDS_NOT_ENOUGH_MEMORY, MB_OK, ExtractResult::Failed, ExtractFile::None, copy.error);
+    }
+    if (!cut) return ShowSuccess(dialog, reporter, IDS_COPY_SUCCEEDED, range.outputPath);
 
-    if (range.mode != kModeCut) {
-        ShowSuccess(dialog, IDS_COPY_SUCCEEDED, range.outputPath);
-        return;
-    }
-
-    const LONGLONG tail = fileSize - start - length;
-    if (tail == 0) {
-        if (!SetFilePointerEx(handles.input, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handles.input)) {
-            AfxMessageBox(IDS_INPUT_FILE_FAILED, MB_ICONHAND);
-            return;
-        }
-        ShowSuccess(dialog, IDS_CUT_SUCCEEDED, range.outputPath);
-        return;
-    }
-    MEMORYSTATUSEX status;
-    status.dwLength = sizeof status;
-    if (GlobalMemoryStatusEx(&status) && status.ullAvailPageFile >= static_cast<ULONGLONG>(tail)) {
-        if (MoveTailInMemory(handles, start, tail)) ShowSuccess(dialog, IDS_CUT_SUCCEEDED, range.outputPath);
-        return;
-    }
-    MoveTailThroughTemporaryFile(range, dialog, handles, start, tail);
+    CutRequest request;
+    request.input = handles.input;
+    request.output = handles.output;
+    request.outputPath = range.outputPath;
+    request.outputIsNew = outputIsNew;
+    request.start = start;
+    request.length = length;
+    request.fileSize = fileSize;
+    const ExtractOutcome outcome = CutRangeOutOfInput(request, reporter);
+    if (!outcome.Succeeded()) return outcome;
+    return ShowSuccess(dialog, reporter, IDS_CUT_SUCCEEDED, range.outputPath);
 }
 
-void ExtractRange(IExtractDialog& dialog, RangeRequest& request) {
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request) {
+    return ExtractRange(dialog, request, MessageBoxReporter());
+}
+
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter) {
     FileHandles handles;
     WaitCursorScope waitCursor;
     dialog.UpdateData(TRUE);
     const std::optional<ValidatedRange> range = ValidateRangeRequest(request, dialog);
-    if (!range) return;
-    CopyOrCutRange(*range, dialog, handles, waitCursor);
+    if (!range) return ExtractOutcome{};  // refused; the validation has shown why
+    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter);
 }

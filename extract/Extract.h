@@ -1,19 +1,16 @@
 // The Proceed command: copy a range of the input file into the output file, or cut it out.
 #pragma once
 
+#include "ExtractOutcome.h"
 #include "Messages.h"
 #include "RangeRequest.h"
 #include "Win32Types.h"
 
-// Every copy goes through one buffer of this many bytes.
-constexpr DWORD kCopyChunkSize = 65535;
-
 // The file handles of one command. Whatever is still open when the holder ends is closed, in
-// the order input, output, temporary.
+// the order input, output.
 struct FileHandles {
     HANDLE input = INVALID_HANDLE_VALUE;
     HANDLE output = INVALID_HANDLE_VALUE;
-    HANDLE temporary = INVALID_HANDLE_VALUE;
 
     FileHandles() = default;
     FileHandles(const FileHandles&) = delete;
@@ -25,25 +22,19 @@ struct FileHandles {
 };
 
 // The Proceed command: takes the dialog's values into `request`, validates them and carries
-// the range out. Its outcome is the message box it shows.
-void ExtractRange(IExtractDialog& dialog, RangeRequest& request);
+// the range out. The validation's messages go to the message box sink, the rest to `reporter`
+// (by default shown as message boxes at once). Returns how the command ended.
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request);
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter);
 
 // Carries out a validated range with the command's file handles and wait cursor.
-void CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                    WaitCursorScope& waitCursor);
-
-// Copies `count` bytes (greater than 0) from the source's file position to the destination's
-// in chunks of `chunkSize` bytes. A read that fails or comes back short shows 113, a failed write
-// shows 116; then the outcome is false. Bytes that were not read are never written.
-bool CopyBytes(HANDLE source, HANDLE destination, LONGLONG count, DWORD chunkSize);
-
-// The largest count that one read or write of the in-memory tail move carries. Tails longer than
-// this are read whole in several reads before anything is written back.
-constexpr ULONGLONG kLargestTransfer = 0xFFFFFFFFULL;
-
-// Moves the `tail` bytes that stand at the input's current file position down to `start`, through
-// one buffer that holds them all: every byte is read before the first one is written. Returns
-// false after showing its message. Used by CopyOrCutRange; `largestTransfer` can be made small
-// so that tests see tails that need several reads.
-bool MoveTailInMemory(FileHandles& handles, LONGLONG start, LONGLONG tail,
-                      ULONGLONG largestTransfer = kLargestTransfer);
+//
+// What the files hold after each way it can end:
+// - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
+//   a block device, with 111: it could not be shortened);
+// - 113 before the copy, 121: the output exists and is empty, the input is unchanged;
+// - a failure during the copy (113, 114, 116): the output holds what was copied so far, the
+//   input is unchanged;
+// - for a Cut, everything after the copy: see CutInPlace.h.
+ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
+                              WaitCursorScope& waitCursor, IExtractReporter& reporter);

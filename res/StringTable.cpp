@@ -52,6 +52,24 @@ const StringEntry kStrings[] = {
     {IDS_TAIL_KEPT_IN_FILE,
      "The bytes that followed the range are kept in the file %1\nWrite them back at the start "
      "address to restore the input file."},
+    {IDS_INPUT_RESTORED,
+     "The input file was put back as it was before the Cut.\nThe range is also in the output file %1"},
+    {IDS_TAIL_IN_TWO_PARTS,
+     "The input file could neither be put back nor cut. Of the %1 bytes that followed the range, the "
+     "first %2 now stand at addresses %3 to %4 of the input file, and the other %5 where they were, at "
+     "addresses %6 to %7. The bytes between these two parts are left over.\nThe range is whole in the "
+     "output file %8"},
+    {IDS_RANGE_PLACE_CHANGED,
+     "The input file could neither be put back nor cut. Its bytes at addresses %1 to %2 may no longer be "
+     "the range; everything else in it is as it was.\nThe range is whole in the output file %3"},
+    {IDS_INPUT_NOT_SHORTENED,
+     "The input file could neither be put back nor shortened. The bytes that followed the range now "
+     "stand at addresses %1 to %2, and the file still ends with %3 bytes left over, from address %4 "
+     "on.\nThe range is whole in the output file %5"},
+    {IDS_SHIFT_STOPPED,
+     "The file system stopped while it moved the bytes that followed the range down by %2 bytes: from "
+     "address %1 on, the input file may hold part of them at their new place and the rest at their old "
+     "one.\nThe range is whole in the output file %3"},
 };
 
 }  // namespace

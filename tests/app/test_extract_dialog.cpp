@@ -203,6 +203,7 @@ TEST_F(ExtractDialogTest, ProceedCutsByOffsetAndShowsTheCompletedOutputName) {
     });
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The range was successfuly cut to file " + (folder / "piece.bin"));
+    EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Succeeded);
     EXPECT_EQ(testsupport::ReadBytes(folder / "piece.bin"), testsupport::Slice(input, 100, 50));
     Bytes rest = testsupport::Slice(input, 0, 100);
     const Bytes tail = testsupport::Slice(input, 150, 850);

@@ -39,7 +39,7 @@ protected:
     }
 
     // Fills the request and runs the Proceed command on it.
-    void Run(const std::string& input, const std::string& output, int mode, const std::string& start,
+    ExtractOutcome Run(const std::string& input, const std::string& output, int mode, const std::string& start,
              const std::string& end, int endKind = kEndAddress) {
         request.m_strInputFile = input;
         request.m_strOutputFile = output;
@@ -47,29 +47,44 @@ protected:
         request.m_strStart = start;
         request.m_strEnd = end;
         request.m_nEndKind = endKind;
-        ExtractRange(dialog, request);
+        const ExtractOutcome outcome = ExtractRange(dialog, request);
         EXPECT_EQ(waitCursor.depth, 0) << "the wait cursor must end with the command";
+        return outcome;
     }
 
-    // The string numbers of the messages shown; a success message shown from the work text
-    // counts as 115 or 118 when its text is that message for the output path.
+    // The string numbers of the messages shown; a message formatted with the output path (115,
+    // 118, 128) counts as its number when its text is that message for the output path.
     std::vector<UINT> MessageIds() const {
         std::vector<UINT> ids;
         for (const ShownMessage& message : messages.shown) {
             UINT id = message.stringId;
-            if (id == 0) {
-                std::string copied, cut;
-                AfxFormatString1(copied, 115, request.m_strOutputFile.c_str());
-                AfxFormatString1(cut, 118, request.m_strOutputFile.c_str());
-                if (message.text == copied && message.type == MB_ICONINFORMATION) id = 115;
-                if (message.text == cut && message.type == MB_ICONINFORMATION) id = 118;
+            for (const UINT formatted : {115u, 118u, 128u}) {
+                std::string text;
+                AfxFormatString1(text, formatted, request.m_strOutputFile.c_str());
+                const UINT type = formatted == 128u ? MB_ICONHAND : MB_ICONINFORMATION;
+                if (id == 0 && message.text == text && message.type == type) id = formatted;
             }
             ids.push_back(id);
         }
         return ids;
     }
 
+    // A file of `size` pattern bytes, remembered as `original`.
+    std::string MakeInput(std::size_t size, const std::string& name = "in.bin") {
+        original = PatternBytes(size, static_cast<unsigned>(size));
+        WriteBytes(folder / name, original);
+        return folder / name;
+    }
+
+    // What a Cut of [start, start + length) leaves of `original`.
+    Bytes WithoutRange(std::size_t start, std::size_t length) const {
+        Bytes rest = Slice(original, 0, start);
+        rest.insert(rest.end(), original.begin() + static_cast<std::ptrdiff_t>(start + length), original.end());
+        return rest;
+    }
+
     TempFolder folder;
+    Bytes original;
     RecordingWaitCursor waitCursor;
     RecordingMessages messages{&waitCursor};
     RangeRequest request;

@@ -1,5 +1,5 @@
-// The Proceed command on real files: copy, cut (both ways of moving the tail), and what each
-// failure leaves behind.
+// The Proceed command on real files: copy, cut, and what each failure leaves behind. The Cut's
+// failures in the middle of its work are in test_cut_faults.cpp.
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
@@ -8,56 +8,14 @@
 
 #include "ExtractFixture.h"
 #include "Files.h"
-#include "Memory.h"
+#include "ByteCopy.h"
 #include "Resource.h"
 
 namespace {
 
 using namespace testsupport;
 
-class CopyOrCut : public ExtractFixture {
-protected:
-    // A file of `size` pattern bytes, remembered as `original`.
-    std::string MakeInput(std::size_t size, const std::string& name = "in.bin") {
-        original = PatternBytes(size, static_cast<unsigned>(size));
-        WriteBytes(folder / name, original);
-        return folder / name;
-    }
-
-    // What a Cut of [start, start + length) leaves in the input file.
-    Bytes WithoutRange(std::size_t start, std::size_t length) const {
-        Bytes rest = Slice(original, 0, start);
-        rest.insert(rest.end(), original.begin() + static_cast<std::ptrdiff_t>(start + length), original.end());
-        return rest;
-    }
-
-    Bytes original;
-};
-
-// Makes the Cut believe that `available` bytes can be committed, or that the query fails.
-class FakeMemoryStatus {
-public:
-    explicit FakeMemoryStatus(ULONGLONG available, bool queryFails = false) {
-        s_available = available;
-        m_previous = SetMemoryStatusQuery(queryFails ? FailedQuery : Query);
-    }
-    ~FakeMemoryStatus() { SetMemoryStatusQuery(m_previous); }
-
-private:
-    static BOOL Query(MEMORYSTATUSEX* status) {
-        status->ullAvailPageFile = s_available;
-        return TRUE;
-    }
-    static BOOL FailedQuery(MEMORYSTATUSEX*) { return FALSE; }
-    static inline ULONGLONG s_available = 0;
-    MemoryStatusQuery m_previous;
-};
-
-// No memory to commit: the tail goes through a temporary file.
-class ShortOfMemory : public FakeMemoryStatus {
-public:
-    explicit ShortOfMemory(bool queryFails = false) : FakeMemoryStatus(0, queryFails) {}
-};
+using CopyOrCut = ExtractFixture;
 
 TEST_F(CopyOrCut, CopiesAcrossChunkBoundaries) {
     const std::string input = MakeInput(3 * 65535 + 17);
@@ -118,7 +76,9 @@ TEST_F(CopyOrCut, StartAtOrBeyondTheEndLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(ReadBytes(folder / "new.bin").empty());
 }
 
-TEST_F(CopyOrCut, CutsTheMiddleTheEndAndTheWholeFileInMemory) {
+TEST_F(CopyOrCut, CutsAreExactOnBothSidesOfTheBlockSize) {
+    // 4096 is the block size of ext4 and xfs as made by default; lengths that are multiples of it
+    // take the collapse where the file system has it, the others the move in place.
     const struct {
         std::size_t size;
         std::size_t start;
@@ -127,103 +87,61 @@ TEST_F(CopyOrCut, CutsTheMiddleTheEndAndTheWholeFileInMemory) {
         int endKind;
         Ids expected;
     } cases[] = {
-        {200000, 70000, 65536, "65536", kEndOffset, {118}},  // middle: the tail moves down
-        {200000, 150000, 50000, "199999", kEndAddress, {118}},  // ends at the last byte
+        {200000, 70000, 65536, "65536", kEndOffset, {118}},       // middle, unaligned start, aligned length
+        {200000, 8192, 65536, "65536", kEndOffset, {118}},        // aligned start and length
+        {200000, 8191, 4096, "4096", kEndOffset, {118}},          // fix-up of one byte less than a block
+        {200000, 4097, 4096, "4096", kEndOffset, {118}},          // fix-up of a block less one byte
+        {12289, 4097, 4096, "4096", kEndOffset, {118}},           // tail of exactly the fix-up: moved in place
+        {12290, 4097, 4096, "4096", kEndOffset, {118}},           // one byte more than the fix-up
+        {200000, 4096, 4095, "4095", kEndOffset, {118}},          // unaligned length
+        {200000, 4095, 4097, "4097", kEndOffset, {118}},
+        {3 << 20, 1000, 1 << 20, "1048576", kEndOffset, {118}},   // tail of several pieces, kernel copy
+        {3 << 20, 1000, 12345, "12345", kEndOffset, {118}},       // tail of several pieces through the buffer
+        {200000, 150000, 50000, "199999", kEndAddress, {118}},    // ends at the last byte
         {200000, 150000, 50000, "60000", kEndOffset, {108, 118}},  // shortened to the end
-        {1000, 0, 1000, "999", kEndAddress, {118}},  // the whole file
+        {196608, 0, 196608, "196607", kEndAddress, {118}},        // the whole file, a block multiple
+        {1000, 0, 1000, "999", kEndAddress, {118}},               // the whole file
         {1000, 0, 1, "0", kEndAddress, {118}},
+        {1000, 999, 1, "999", kEndAddress, {118}},                // the last byte
+        {8192, 0, 4096, "4095", kEndAddress, {118}},              // a block from the start
     };
     for (const auto& c : cases) {
         MakeInput(c.size);
         messages.shown.clear();
-        Run("in.bin", "out.bin", kModeCut, std::to_string(c.start), c.end, c.endKind);
+        const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCut, std::to_string(c.start), c.end, c.endKind);
         EXPECT_EQ(MessageIds(), c.expected) << c.start << " " << c.end;
-        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, c.start, c.length)) << c.start;
-        EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(c.start, c.length)) << c.start;
+        EXPECT_EQ(outcome.result, ExtractResult::Succeeded) << c.start << " " << c.end;
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, c.start, c.length)) << c.start << " " << c.end;
+        EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(c.start, c.length)) << c.start << " " << c.end;
     }
+    // Nothing but the two files: no temporary file anywhere.
     EXPECT_TRUE(FolderEntries(folder / "tmp").empty());
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u);
 }
 
-TEST_F(CopyOrCut, CutsThroughATemporaryFileWhenMemoryIsShort) {
-    for (const bool queryFails : {false, true}) {
-        ShortOfMemory shortOfMemory(queryFails);
-        MakeInput(300000);
-        messages.shown.clear();
-        Run("in.bin", "out.bin", kModeCut, "65535", "131070", kEndOffset);
-        EXPECT_EQ(MessageIds(), Ids{118});
-        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 65535, 131070));
-        EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(65535, 131070));
-        EXPECT_TRUE(FolderEntries(folder / "tmp").empty()) << "the temporary file is removed";
-    }
-}
-
-TEST_F(CopyOrCut, TemporaryFileInTheSystemFolderWhenTmpdirIsNoFolder) {
-    ShortOfMemory shortOfMemory;
-    setenv("TMPDIR", (folder / "no-such-folder").c_str(), 1);
-    const std::size_t before = FolderEntries("/tmp").size();
-    MakeInput(5000);
-    Run("in.bin", "out.bin", kModeCut, "10", "19");
+TEST_F(CopyOrCut, ACutIntoDevNullRemovesTheRange) {
+    MakeInput(100000);
+    const ExtractOutcome outcome = Run("in.bin", "/dev/null", kModeCut, "1000", "1999");
     EXPECT_EQ(MessageIds(), Ids{118});
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(10, 10));
-    EXPECT_LE(FolderEntries("/tmp").size(), before);
+    EXPECT_EQ(outcome.result, ExtractResult::Succeeded);
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(1000, 1000));
 }
 
-TEST_F(CopyOrCut, InMemoryTailLongerThanOneTransferIsReadWholeBeforeWriting) {
-    MakeInput(1000);
-    FileHandles handles;
-    handles.input = CreateFileA((folder / "in.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    ASSERT_NE(handles.input, INVALID_HANDLE_VALUE);
-    // The range [100, 400) was copied out; the tail of 600 bytes stands at 400.
-    ASSERT_TRUE(SetFilePointerEx(handles.input, 400, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(MoveTailInMemory(handles, 100, 600, 7));
-    FileHandles::Close(handles.input);
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(100, 300));
-    EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST_F(CopyOrCut, TailThatCannotBeAllocatedShows114AndLeavesTheInputUnchanged) {
-    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
-    int policy = 0;
-    overcommit >> policy;
-    if (policy == 1) GTEST_SKIP() << "the kernel grants every allocation";
-    // A sparse terabyte whose tail the system claims it could hold, but no allocation can.
+TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
+    // A sparse terabyte: moving its tail writes into holes that no disk here can hold.
     WriteBytes(folder / "big.bin", Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
     ASSERT_EQ(truncate((folder / "big.bin").c_str(), 1LL << 40), 0);
-    FakeMemoryStatus plenty(~0ULL);
-    Run("big.bin", "head.bin", kModeCut, "0", "9");
-    EXPECT_EQ(MessageIds(), Ids{114});
-    EXPECT_EQ(messages.shown[0].type, 0u);
+    const ExtractOutcome outcome = Run("big.bin", "head.bin", kModeCut, "0", "9");
+    EXPECT_EQ(MessageIds(), Ids{119});
+    EXPECT_EQ(messages.shown[0].type, 0x30u);
+    EXPECT_EQ(outcome.result, ExtractResult::Failed);
+    EXPECT_EQ(outcome.systemError, ENOSPC);
+    EXPECT_EQ(outcome.failedFile, ExtractFile::Input);
     EXPECT_EQ(ReadBytes(folder / "head.bin"), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
     struct stat info;
     ASSERT_EQ(stat((folder / "big.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 1LL << 40);
-}
-
-TEST_F(CopyOrCut, NoRoomForTheTailLeavesTheInputUnchanged) {
-    ShortOfMemory shortOfMemory;
-    setenv("TMPDIR", "/proc", 1);  // a folder with no free bytes at all
-    MakeInput(5000);
-    Run("in.bin", "out.bin", kModeCut, "100", "199");
-    EXPECT_EQ(MessageIds(), Ids{119});
-    EXPECT_EQ(messages.shown[0].type, 0x30u);
-    EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 100, 100));
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
-}
-
-TEST_F(CopyOrCut, TemporaryFileThatCannotBeMadeShows120) {
-    MakeInput(5000);
-    ASSERT_EQ(chmod((folder / "in.bin").c_str(), 0666), 0);
-    ASSERT_EQ(chmod((folder / "tmp").c_str(), 0555), 0);
-    RunInChild([&] {
-        BecomeUnprivileged();
-        ShortOfMemory shortOfMemory;
-        Run("in.bin", "out.bin", kModeCut, "100", "199");
-        EXPECT_EQ(MessageIds(), Ids{120});
-        EXPECT_EQ(messages.shown[0].type, 0u);
-        EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
-        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 100, 100));
-    });
+    EXPECT_LE(info.st_blocks, 64) << "nothing was allocated for the holes";
 }
 
 TEST_F(CopyOrCut, FullDiskShows116AndACutLeavesTheInputUnchanged) {
@@ -309,86 +227,64 @@ TEST_F(CopyOrCut, CopyBytesNeverWritesBytesThatWereNotRead) {
                                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     ASSERT_NE(source, INVALID_HANDLE_VALUE);
     ASSERT_NE(destination, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(CopyBytes(source, destination, 131070, kCopyChunkSize));
+    CopyResult copy = CopyBytes(source, 5, destination, 0, 131070);
     CloseHandle(source);
     CloseHandle(destination);
-    EXPECT_EQ(MessageIds(), Ids{113});
-    EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 0, 65535));
+    EXPECT_EQ(copy.failed, CopySide::Source);
+    EXPECT_EQ(copy.error, 0);
+    EXPECT_EQ(copy.done, 69995);
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 5, 69995));
 
     // A source that cannot be read at all.
-    messages.shown.clear();
     const HANDLE writeOnly = CreateFileA((folder / "in.bin").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     const HANDLE sink = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     INVALID_HANDLE_VALUE);
     ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(CopyBytes(writeOnly, sink, 10, kCopyChunkSize));
+    copy = CopyBytes(writeOnly, 0, sink, 0, 10);
     CloseHandle(writeOnly);
     CloseHandle(sink);
-    EXPECT_EQ(MessageIds(), Ids{113});
-    EXPECT_EQ(messages.shown[0].type, 0x10u);
+    EXPECT_EQ(copy.failed, CopySide::Source);
+    EXPECT_EQ(copy.error, EBADF);
+    EXPECT_EQ(copy.done, 0);
 }
 
-// Under a file size limit, writes that reach beyond it fail: a real write failure at a chosen
-// place. The input is 1000 bytes, the range [100, 200), the tail 800 bytes.
-class CutUnderSizeLimit : public CopyOrCut {};
-
-TEST_F(CutUnderSizeLimit, FailureWhileTheTailGoesOutKeepsTheInputAndRemovesTheTemporaryFile) {
-    MakeInput(1000);
-    RunInChild([&] {
-        ShortOfMemory shortOfMemory;
-        LimitFileSize(500);  // the range fits, the tail does not fit the temporary file
-        Run("in.bin", "out.bin", kModeCut, "100", "199");
-        EXPECT_EQ(MessageIds(), Ids{116});
-    });
-    EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 100, 100));
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
-    EXPECT_TRUE(FolderEntries(folder / "tmp").empty());
-}
-
-TEST_F(CutUnderSizeLimit, FailureWhileTheTailComesBackKeepsItAndSaysWhere) {
-    MakeInput(1000);
-    RunInChild([&] {
-        ShortOfMemory shortOfMemory;
-        LimitFileSize(850);  // the temporary file takes the 800 bytes; the input cannot reach 900
-        Run("in.bin", "out.bin", kModeCut, "100", "199");
-        EXPECT_EQ(MessageIds(), (Ids{116, 0}));
-    });
-    const std::vector<std::string> kept = FolderEntries(folder / "tmp");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].rfind("kel", 0), 0u);
-    EXPECT_EQ(ReadBytes(folder / ("tmp/" + kept[0])), Slice(original, 200, 800));
-    EXPECT_EQ(ReadBytes(folder / "in.bin").size(), 1000u) << "the input is not truncated";
-}
-
-TEST_F(CutUnderSizeLimit, FailureWhileTheTailIsWrittenBackFromMemoryKeepsItInAFile) {
-    MakeInput(1000);
-    RunInChild([&] {
-        LimitFileSize(850);
-        Run("in.bin", "out.bin", kModeCut, "100", "199");
-        EXPECT_EQ(MessageIds(), (Ids{113, 0}));
-        ASSERT_EQ(messages.shown.size(), 2u);
-        const std::vector<std::string> kept = FolderEntries(folder / "tmp");
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(messages.shown[1].text, "The bytes that followed the range are kept in the file " +
-                                              folder / "tmp/" + kept[0] +
-                                              "\nWrite them back at the start address to restore the input file.");
-    });
-    const std::vector<std::string> kept = FolderEntries(folder / "tmp");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadBytes(folder / ("tmp/" + kept[0])), Slice(original, 200, 800));
+TEST_F(CopyOrCut, TheOutcomeTellsHowTheCommandEndedAndWhichFileFailed) {
+    MakeInput(5000);
+    const struct {
+        const char* input;
+        const char* output;
+        int mode;
+        const char* start;
+        ExtractResult result;
+        ExtractFile file;
+        int error;
+    } cases[] = {
+        {"in.bin", "out.bin", kModeCopy, "0", ExtractResult::Succeeded, ExtractFile::None, 0},
+        {"in.bin", "out.bin", kModeCut, "4000", ExtractResult::Succeeded, ExtractFile::None, 0},
+        {"in.bin", "in.bin", kModeCopy, "0", ExtractResult::Refused, ExtractFile::None, 0},       // 117
+        {"in.bin", "out.bin", kModeCopy, "abc", ExtractResult::Refused, ExtractFile::None, 0},    // 104
+        {"in.bin", "out.bin", kModeCopy, "90000", ExtractResult::Refused, ExtractFile::None, 0},  // 121
+        {"missing.bin", "out.bin", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Input, ENOENT},
+        {"in.bin", "tmp", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, EISDIR},
+        {"in.bin", "/dev/full", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
+        {"in.bin", "/dev/full", kModeCut, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
+    };
+    for (const auto& c : cases) {
+        const ExtractOutcome outcome = Run(c.input, c.output, c.mode, c.start, "99", kEndOffset);
+        EXPECT_EQ(outcome.result, c.result) << c.input << " " << c.output << " " << c.start;
+        EXPECT_EQ(outcome.failedFile, c.file) << c.input << " " << c.output << " " << c.start;
+        EXPECT_EQ(outcome.systemError, c.error) << c.input << " " << c.output << " " << c.start;
+    }
 }
 
 TEST_F(CopyOrCut, EveryHandleIsClosedAndTheWaitCursorEndsOnEveryWayOut) {
     MakeInput(100000);
     const int descriptorsBefore = OpenDescriptorCount();
-    Run("in.bin", "out.bin", kModeCut, "10", "20");     // success
-    Run("in.bin", "/dev/full", kModeCopy, "0", "99999");  // failure inside the copy
+    Run("in.bin", "out.bin", kModeCut, "10", "20");                 // success
+    Run("in.bin", "/dev/full", kModeCopy, "0", "99999");            // failure inside the copy
     Run("in.bin", "out.bin", kModeCut, "999999", "1", kEndOffset);  // refused after opening
-    {
-        ShortOfMemory shortOfMemory;
-        Run("in.bin", "out.bin", kModeCut, "0", "9");   // through the temporary file
-    }
+    Run("in.bin", "out.bin", kModeCut, "0", "4095");                // the collapse
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(waitCursor.depth, 0);
     EXPECT_EQ(waitCursor.begun, 3);

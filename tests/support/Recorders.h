@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtractOutcome.h"
 #include "Messages.h"
 #include "RangeRequest.h"
 
@@ -55,6 +56,20 @@ public:
 private:
     IMessageBoxSink* m_previous = nullptr;
     const RecordingWaitCursor* m_waitCursor = nullptr;
+};
+
+// Collects the messages of range extraction instead of showing them.
+class RecordingReporter : public IExtractReporter {
+public:
+    void Report(const ExtractMessage& message) override { reported.push_back(message); }
+
+    std::vector<UINT> Ids() const {
+        std::vector<UINT> ids;
+        for (const ExtractMessage& message : reported) ids.push_back(message.stringId);
+        return ids;
+    }
+
+    std::vector<ExtractMessage> reported;
 };
 
 // A dialog without windows: its "controls" are snapshots of the request taken by

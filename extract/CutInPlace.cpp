@@ -1,0 +1,323 @@
+// The Cut's second half: collapsing the range, or moving the tail down in place, and putting
+// the input back or completing the move after a failure.
+#include "CutInPlace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "ByteCopy.h"
+#include "Files.h"
+#include "FileRanges.h"
+#include "Messages.h"
+#include "Resource.h"
+
+namespace {
+
+// A failed operation: the message that tells it, and what the outcome carries.
+struct Failure {
+    UINT messageId = IDS_INPUT_FILE_FAILED;
+    UINT type = MB_ICONHAND;
+    ExtractFile file = ExtractFile::Input;
+    int error = 0;
+};
+
+Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Input, error}; }
+
+// A copy within the input, or from the output into it, that stopped: which file failed.
+Failure CopyFailure(const CopyResult& copy, bool sourceIsOutput) {
+    if (copy.failed == CopySide::Memory) return Failure{IDS_NOT_ENOUGH_MEMORY, MB_OK, ExtractFile::None, copy.error};
+    if (copy.failed == CopySide::Source && sourceIsOutput) {
+        return Failure{IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Output, copy.error};
+    }
+    return InputFailure(copy.error);
+}
+
+// String `id` with "%1" to "%9" replaced by `values`.
+std::string FormatText(UINT id, const std::vector<std::string>& values) {
+    std::string format;
+    AfxLoadString(id, format);
+    std::string text;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
+            static_cast<std::size_t>(format[i + 1] - '1') < values.size()) {
+            text += values[static_cast<std::size_t>(format[i + 1] - '1')];
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
+std::string Number(LONGLONG value) { return std::to_string(value); }
+
+// True when `count` bytes of `first` at `firstOffset` equal those of `second` at `secondOffset`.
+bool SameBytes(HANDLE first, LONGLONG firstOffset, HANDLE second, LONGLONG secondOffset, LONGLONG count) {
+    std::unique_ptr<char[]> a(new (std::nothrow) char[kCopyBufferSize]);
+    std::unique_ptr<char[]> b(new (std::nothrow) char[kCopyBufferSize]);
+    if (!a || !b) return false;
+    for (LONGLONG done = 0; done < count;) {
+        const LONGLONG piece = std::min(count - done, kCopyBufferSize);
+        if (ReadFileAt(first, a.get(), piece, firstOffset + done) != piece ||
+            ReadFileAt(second, b.get(), piece, secondOffset + done) != piece ||
+            !std::equal(a.get(), a.get() + piece, b.get())) {
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
+// The least the move writes between two flushes of the input.
+constexpr LONGLONG kFlushStretch = 16LL << 20;
+
+// A restore that moves this many pieces back is left for last: with a range of a few bytes,
+// each piece can only be that long.
+constexpr LONGLONG kMostRestorePieces = 1LL << 20;
+
+class CutMover {
+public:
+    CutMover(const CutRequest& cut, IExtractReporter& reporter)
+        : m_cut(cut), m_reporter(reporter), m_tail(cut.fileSize - cut.start - cut.length) {}
+
+    ExtractOutcome Run() {
+        // Before the input's first byte changes, the range must be on the disk in the output.
+        if (!FlushFileData(m_cut.output) || (m_cut.outputIsNew && !FlushFolderOf(m_cut.outputPath.c_str()))) {
+            return Fail(Failure{IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Output, errno});
+        }
+        if (std::optional<ExtractOutcome> collapsed = TryCollapse()) return *collapsed;
+
+        if (m_tail > 0) {
+            const int error = ReserveFileRange(m_cut.input, m_cut.start, m_tail);
+            if (error == ENOSPC || error == EDQUOT) {
+                return Fail(Failure{IDS_NO_ROOM_FOR_TAIL, MB_ICONEXCLAMATION, ExtractFile::Input, error});
+            }
+            // Where nothing can be reserved (EOPNOTSUPP), the move goes on without: a failure
+            // is then restored or completed like any other.
+            if (error != 0 && error != EOPNOTSUPP) return Fail(InputFailure(error));
+        }
+        if (std::optional<Failure> failure = Complete()) return Recover(*failure);
+        return Succeeded();
+    }
+
+private:
+    ExtractOutcome Outcome(ExtractResult result, const Failure& failure) const {
+        ExtractOutcome outcome;
+        outcome.result = result;
+        outcome.systemError = failure.error;
+        outcome.failedFile = failure.file;
+        return outcome;
+    }
+
+    void Show(const Failure& failure) { m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type}); }
+
+    // A failure before the input changed, or after the Cut was complete but not yet flushed.
+    ExtractOutcome Fail(const Failure& failure) {
+        Show(failure);
+        return Outcome(ExtractResult::Failed, failure);
+    }
+
+    ExtractOutcome Succeeded() const {
+        ExtractOutcome outcome;
+        outcome.result = ExtractResult::Succeeded;
+        return outcome;
+    }
+
+    // Moves the tail's bytes from the current count on up to `until` down to their place.
+    //
+    // Once more than the range's length has moved, each piece writes over the old place of tail
+    // bytes whose new copy was written one range length before. The input is flushed after
+    // every stretch of the range's length (at least kFlushStretch), so that for a range of that
+    // size or more, a power loss finds every byte of the tail at its old or its new place.
+    std::optional<Failure> MoveForward(LONGLONG until) {
+        const LONGLONG start = m_cut.start;
+        const LONGLONG length = m_cut.length;
+        const LONGLONG stretch = std::max(length, kFlushStretch);
+        while (m_moved < until) {
+            const LONGLONG piece = std::min(until - m_moved, stretch);
+            const CopyResult copy =
+                CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, piece, true);
+            m_moved += copy.done;
+            // A piece that failed may have changed bytes beyond the count it reported, within the
+            // range's place; the restore writes all of them again.
+            const LONGLONG reached = copy.Ok() ? m_moved : m_moved + kKernelCopyPiece;
+            m_rangeTouched = std::max(m_rangeTouched, std::min(length, reached));
+            if (!copy.Ok()) return CopyFailure(copy, false);
+            if (m_moved < until && !FlushFileData(m_cut.input)) return InputFailure(errno);
+        }
+        return std::nullopt;
+    }
+
+    // The general way from where the move stands: the rest of the tail, a flush, the size read
+    // again (appended bytes move too), the truncation and a last flush.
+    std::optional<Failure> Complete() {
+        const LONGLONG start = m_cut.start;
+        const LONGLONG length = m_cut.length;
+        for (;;) {
+            if (std::optional<Failure> failure = MoveForward(m_tail)) return failure;
+            if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+            LONGLONG size = 0;
+            if (!GetFileSizeEx(m_cut.input, &size)) return InputFailure(errno);
+            if (size == start + length + m_tail) break;
+            if (size < start + m_tail) return InputFailure(0);  // another program cut into the moved bytes
+            if (size < start + length + m_tail) break;  // shortened by another program; what is moved stays
+            // Another program appended bytes: they belong to the tail.
+            const LONGLONG moreTail = size - start - length;
+            const int error = ReserveFileRange(m_cut.input, start + m_tail, moreTail - m_tail);
+            if (error != 0 && error != EOPNOTSUPP) return InputFailure(error);
+            m_tail = moreTail;
+        }
+        if (!TruncateFile(m_cut.input, start + m_tail)) return InputFailure(errno);
+        m_shortened = true;
+        if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+        return std::nullopt;
+    }
+
+    // Puts the input back as it was: the tail's bytes that the move wrote over go back from
+    // their copies at the start address, then the range from the output.
+    std::optional<Failure> Restore() {
+        const LONGLONG start = m_cut.start;
+        const LONGLONG length = m_cut.length;
+        // With more than the range's length moved, the bytes from start + d on are the tail's
+        // from d - length on: the same state with the count less the length. The count is
+        // lowered as pieces go back, so that it describes the input at every moment.
+        LONGLONG moved = std::max<LONGLONG>(0, m_moved - length);
+        const LONGLONG largestPiece = std::min(length, kKernelCopyPiece);
+        while (moved > 0) {
+            // Each piece goes up by the range's length and is no longer than it, so it never
+            // writes over its own source; the pieces go from the highest down.
+            const LONGLONG piece = std::min(moved, largestPiece);
+            const LONGLONG from = moved - piece;
+            const CopyResult copy = CopyBytes(m_cut.input, start + from, m_cut.input, start + length + from, piece);
+            if (!copy.Ok()) return CopyFailure(copy, false);
+            moved = from;
+            m_moved = moved;
+        }
+        m_moved = 0;  // the whole tail stands where it was; only the range's place differs
+        const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
+        if (!range.Ok()) return CopyFailure(range, true);
+        if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+        m_rangeTouched = 0;
+        return std::nullopt;
+    }
+
+    bool RestoreIsShort() const {
+        const LONGLONG overwritten = std::max<LONGLONG>(0, m_moved - m_cut.length);
+        const LONGLONG piece = std::min(m_cut.length, kKernelCopyPiece);
+        return overwritten / piece <= kMostRestorePieces;
+    }
+
+    // After a failure once the input had started changing: back to how it was, or on to the end.
+    ExtractOutcome Recover(const Failure& failure) {
+        if (m_shortened) return Fail(failure);  // complete, only the last flush failed
+        const bool restoreFirst = RestoreIsShort();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if ((attempt == 0) == restoreFirst) {
+                if (!Restore()) {
+                    Show(failure);
+                    m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, FormatText(IDS_INPUT_RESTORED, {m_cut.outputPath}),
+                                                     MB_ICONHAND});
+                    return Outcome(ExtractResult::Restored, failure);
+                }
+            } else if (!Complete()) {
+                return Succeeded();
+            } else if (m_shortened) {
+                return Fail(failure);
+            }
+        }
+        Show(failure);
+        ShowWhereTheBytesAre();
+        return Outcome(ExtractResult::KeptElsewhere, failure);
+    }
+
+    void ShowWhereTheBytesAre() {
+        const LONGLONG start = m_cut.start;
+        const LONGLONG length = m_cut.length;
+        UINT id = IDS_TAIL_IN_TWO_PARTS;
+        std::vector<std::string> values;
+        if (m_moved == 0) {
+            id = IDS_RANGE_PLACE_CHANGED;
+            values = {Number(start), Number(start + length - 1), m_cut.outputPath};
+        } else if (m_moved == m_tail) {
+            id = IDS_INPUT_NOT_SHORTENED;
+            values = {Number(start), Number(start + m_tail - 1), Number(length), Number(start + m_tail), m_cut.outputPath};
+        } else {
+            values = {Number(m_tail), Number(m_moved), Number(start), Number(start + m_moved - 1),
+                      Number(m_tail - m_moved), Number(start + length + m_moved), Number(start + length + m_tail - 1),
+                      m_cut.outputPath};
+        }
+        m_reporter.Report(ExtractMessage{id, FormatText(id, values), MB_ICONHAND});
+    }
+
+    // FALLOC_FL_COLLAPSE_RANGE for a range whose length is a multiple of the block size. Yields
+    // nothing when the general way has to run, with the input as it was.
+    std::optional<ExtractOutcome> TryCollapse() {
+        const LONGLONG start = m_cut.start;
+        const LONGLONG length = m_cut.length;
+        const LONGLONG block = FileSystemBlockSize(m_cut.input);
+        if (block <= 0 || length % block != 0) return std::nullopt;
+        // An unaligned start: the tail's first bytes fill the rest of the start's block first.
+        const LONGLONG fixUp = start % block == 0 ? 0 : block - start % block;
+        // The call needs bytes behind the collapsed part.
+        if (m_tail <= fixUp) return std::nullopt;
+        if (fixUp > 0) {
+            if (std::optional<Failure> failure = MoveForward(fixUp)) return Recover(*failure);
+            if (!FlushFileData(m_cut.input)) return Recover(InputFailure(errno));
+        }
+        LONGLONG sizeBefore = 0;
+        if (!GetFileSizeEx(m_cut.input, &sizeBefore)) return Recover(InputFailure(errno));
+        const int error = CollapseFileRange(m_cut.input, start + fixUp, length);
+        if (error == 0) {
+            m_moved = m_tail;
+            m_shortened = true;
+            if (!FlushFileData(m_cut.input)) return Fail(InputFailure(errno));
+            return Succeeded();
+        }
+        if (error == EINVAL || error == EOPNOTSUPP) {
+            // Refused, nothing moved: the fix-up goes back and the general way runs.
+            if (fixUp > 0) {
+                if (std::optional<Failure> failure = Restore()) return Recover(*failure);
+            }
+            return std::nullopt;
+        }
+        // Any other error: the file system may have stopped halfway (xfs shifts extent by
+        // extent). A shorter file means the shift was done.
+        LONGLONG sizeAfter = 0;
+        const bool sized = GetFileSizeEx(m_cut.input, &sizeAfter) != FALSE;
+        if (sized && sizeAfter == sizeBefore - length) {
+            m_moved = m_tail;
+            m_shortened = true;
+            if (!FlushFileData(m_cut.input)) return Fail(InputFailure(errno));
+            return Succeeded();
+        }
+        // The collapsed part is freed before anything shifts: if it still holds the range,
+        // nothing moved and the input stands as after the fix-up.
+        if (sized && sizeAfter == sizeBefore &&
+            SameBytes(m_cut.input, start + fixUp, m_cut.output, fixUp, length - fixUp)) {
+            return Recover(InputFailure(error));
+        }
+        const Failure failure = InputFailure(error);
+        Show(failure);
+        m_reporter.Report(ExtractMessage{IDS_SHIFT_STOPPED,
+                                         FormatText(IDS_SHIFT_STOPPED, {Number(start + fixUp), Number(length), m_cut.outputPath}),
+                                         MB_ICONHAND});
+        return Outcome(ExtractResult::KeptElsewhere, failure);
+    }
+
+    const CutRequest& m_cut;
+    IExtractReporter& m_reporter;
+    LONGLONG m_tail;              // bytes behind the range, appended bytes included once seen
+    LONGLONG m_moved = 0;         // the tail's first bytes that stand at the start address
+    LONGLONG m_rangeTouched = 0;  // the range's place may differ from the range up to here
+    bool m_shortened = false;     // the input has its new size
+};
+
+}  // namespace
+
+ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter) {
+    return CutMover(cut, reporter).Run();
+}

@@ -1,0 +1,39 @@
+// The second half of a Cut: the range is in the output file already; it leaves the input file,
+// the bytes behind it (the tail) move down to the start address and the file gets shorter.
+//
+// Order of events, and what the input holds when something fails:
+// 1. The output's data, and its folder entry when the file is new, are flushed to the disk.
+//    A failure here (116) leaves the input unchanged.
+// 2. A range whose length is a multiple of the file system's block size, with more tail than
+//    the rest of the start's block, is removed by FALLOC_FL_COLLAPSE_RANGE. An unaligned start
+//    is first fixed up: the tail's first bytes are written over the end of the range's first
+//    block and flushed, then the aligned part after it collapses. A refusal (EINVAL,
+//    EOPNOTSUPP) undoes the fix-up from the output and the general way runs.
+// 3. The general way reserves the blocks the move writes (119 when the disk is full, input
+//    unchanged), moves the tail down in bounded pieces, flushes the input, reads its size again
+//    (bytes another program appended meanwhile are moved too), truncates it and flushes it.
+//
+// At any moment of the move, some count d of the tail's first bytes stand at the start address,
+// the other bytes of the tail stand where they were from address start + length + d on, and the
+// range is whole in the output. After a failure the program moves back (restores the input from
+// the range in the output) or on (completes the Cut); only when both fail does it tell the user
+// that count, as addresses, in one more message.
+#pragma once
+
+#include <string>
+
+#include "ExtractOutcome.h"
+#include "Win32Types.h"
+
+struct CutRequest {
+    HANDLE input = INVALID_HANDLE_VALUE;   // open for reading and writing, a regular file
+    HANDLE output = INVALID_HANDLE_VALUE;  // holds the range from offset 0
+    std::string outputPath;
+    bool outputIsNew = false;              // the command created the output file
+    LONGLONG start = 0;
+    LONGLONG length = 0;                   // greater than 0
+    LONGLONG fileSize = 0;                 // the input's size when the range was copied
+};
+
+// Removes the range from the input and reports 118, or the failure and what was left.
+ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter);

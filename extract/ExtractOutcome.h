@@ -1,0 +1,51 @@
+// What a range extraction ended in, and where its messages go.
+#pragma once
+
+#include <string>
+
+#include "Win32Types.h"
+
+// How the command ended. New kinds may be added; readers treat a kind they do not know as a
+// failure.
+enum class ExtractResult {
+    Succeeded,      // the range was copied or cut (115 or 118 shown)
+    Refused,        // the request was refused before anything was written (validation, 121)
+    Failed,         // a failure; the input file is as it was (the output may hold the range),
+                    // or cut already when only the last flush of a finished Cut failed
+    Restored,       // a Cut failed after the input had started changing; it was put back as it was
+    KeptElsewhere,  // a Cut could neither restore the input nor complete: a message says where
+                    // every byte now is
+};
+
+// The file the failing operation was on. A Cut keeps no file of its own: during the move of the
+// tail, the failing file is the input.
+enum class ExtractFile { None, Input, Output };
+
+struct ExtractOutcome {
+    ExtractResult result = ExtractResult::Refused;
+    int systemError = 0;                          // errno of the failing operation, or 0
+    ExtractFile failedFile = ExtractFile::None;   // which file that operation was on
+
+    bool Succeeded() const { return result == ExtractResult::Succeeded; }
+};
+
+// One message of the command: a string-table text by number, or a text formatted already
+// (then `text` is not empty and `stringId` tells what it was formatted from).
+struct ExtractMessage {
+    UINT stringId = 0;
+    std::string text;
+    UINT type = MB_OK;
+};
+
+// Receives the command's messages (those of the validation still go straight to the message
+// box sink). The program shows each one at once; a caller that keeps its dialog running while
+// the work goes on collects them and shows them afterwards.
+class IExtractReporter {
+public:
+    virtual ~IExtractReporter() = default;
+    virtual void Report(const ExtractMessage& message) = 0;
+};
+
+// The reporter that shows each message as a message box when it is reported, exactly as the
+// command always has: by string number, or the formatted text with string number 0.
+IExtractReporter& MessageBoxReporter();

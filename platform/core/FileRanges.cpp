@@ -1,0 +1,189 @@
+// Linux implementation of the operations on byte ranges of open files, with the fault seam.
+#include "FileRanges.h"
+
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+
+namespace {
+
+FileFaultHook& TheFaultHook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+// Asks the seam; a nonzero answer is the error the operation fails with.
+bool Faulted(FileStep step, HANDLE file, LONGLONG offset, LONGLONG count) {
+    const FileFaultHook& hook = TheFaultHook();
+    if (!hook) return false;
+    const int error = hook(step, file, offset, count);
+    if (error == 0) return false;
+    errno = error;
+    return true;
+}
+
+// One system call moves at most this much; the kernel caps a transfer near 2 GiB anyway.
+constexpr LONGLONG kLargestSystemTransfer = 1LL << 30;
+
+}  // namespace
+
+FileFaultHook SetFileFaultHook(FileFaultHook hook) {
+    return std::exchange(TheFaultHook(), std::move(hook));
+}
+
+bool IsRegularFile(HANDLE file) {
+    struct stat info;
+    return fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+LONGLONG FileSystemBlockSize(HANDLE file) {
+    struct statfs info;
+    if (fstatfs(file, &info) != 0 || info.f_bsize <= 0) return 0;
+    return static_cast<LONGLONG>(info.f_bsize);
+}
+
+LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destination,
+                           LONGLONG destinationOffset, LONGLONG count) {
+    if (Faulted(FileStep::CopyRange, destination, destinationOffset, count)) return -1;
+    loff_t in = sourceOffset;
+    loff_t out = destinationOffset;
+    const std::size_t piece = static_cast<std::size_t>(count < kLargestSystemTransfer ? count : kLargestSystemTransfer);
+    for (;;) {
+        const ssize_t done = copy_file_range(source, &in, destination, &out, piece, 0);
+        if (done >= 0) return done;
+        if (errno != EINTR) return -1;
+    }
+}
+
+bool CopyFileRangeDoesNotApply(int error) {
+    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
+           error == ENOTSUP || error == EBADF;
+}
+
+namespace {
+
+// One loop for reads and writes at an offset: retries interrupted calls, continues partial ones,
+// and falls back to the stream's own position for pipes and terminals (ESPIPE). `call` does one
+// pread/pwrite (seekable) or read/write. Stops at a failure, or at 0 (the end of a read).
+template <typename Call>
+LONGLONG TransferAt(LONGLONG count, LONGLONG offset, bool& failed, Call call) {
+    bool seekable = true;
+    LONGLONG done = 0;
+    failed = false;
+    while (done < count) {
+        const LONGLONG left = count - done;
+        const std::size_t piece = static_cast<std::size_t>(left < kLargestSystemTransfer ? left : kLargestSystemTransfer);
+        const ssize_t moved = call(done, piece, seekable ? offset + done : -1);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ESPIPE && seekable) {
+                seekable = false;
+                continue;
+            }
+            failed = true;
+            break;
+        }
+        if (moved == 0) break;
+        done += moved;
+    }
+    return done;
+}
+
+}  // namespace
+
+LONGLONG ReadFileAt(HANDLE file, void* buffer, LONGLONG count, LONGLONG offset) {
+    if (Faulted(FileStep::Read, file, offset, count)) return -1;
+    char* target = static_cast<char*>(buffer);
+    bool failed = false;
+    const LONGLONG done = TransferAt(count, offset, failed, [&](LONGLONG at, std::size_t piece, LONGLONG position) {
+        return position < 0 ? read(file, target + at, piece) : pread(file, target + at, piece, position);
+    });
+    return failed ? -1 : done;  // fewer than `count` only at the end of the file
+}
+
+LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG offset) {
+    if (Faulted(FileStep::Write, file, offset, count)) return 0;
+    const char* source = static_cast<const char*>(buffer);
+    bool failed = false;
+    const LONGLONG done = TransferAt(count, offset, failed, [&](LONGLONG at, std::size_t piece, LONGLONG position) {
+        return position < 0 ? write(file, source + at, piece) : pwrite(file, source + at, piece, position);
+    });
+    if (!failed && done < count) errno = ENOSPC;  // a write that wrote nothing
+    return done;
+}
+
+bool FlushFileData(HANDLE file) {
+    if (Faulted(FileStep::FlushData, file, 0, 0)) return false;
+    // EINVAL: a special file (such as /dev/null) that keeps nothing to flush.
+    return fdatasync(file) == 0 || errno == EINVAL;
+}
+
+void StartWriteback(HANDLE file, LONGLONG offset, LONGLONG count) {
+    sync_file_range(file, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
+bool FlushFolderOf(const char* path) {
+    std::string folder = path;
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+    } else {
+        folder.erase(slash == 0 ? 1 : slash);
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = !Faulted(FileStep::FlushFolder, fd, 0, 0) && (fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return flushed;
+}
+
+LONGLONG HoleBytes(HANDLE file, LONGLONG offset, LONGLONG count) {
+    const LONGLONG end = offset + count;
+    LONGLONG holes = 0;
+    for (LONGLONG position = offset; position < end;) {
+        const off_t hole = lseek(file, position, SEEK_HOLE);
+        if (hole < 0 || hole >= end) break;
+        const off_t data = lseek(file, hole, SEEK_DATA);
+        const LONGLONG holeEnd = data < 0 || data > end ? end : data;
+        holes += holeEnd - hole;
+        position = holeEnd;
+    }
+    return holes;
+}
+
+int ReserveFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
+    if (Faulted(FileStep::Reserve, file, offset, count)) return errno;
+    // A file system fills up block by block and keeps what a failed fallocate got: the holes
+    // are first compared with the free space, so that a reservation that cannot succeed does
+    // not take the last free block of the disk.
+    struct statvfs space;
+    if (fstatvfs(file, &space) == 0 &&
+        static_cast<unsigned long long>(HoleBytes(file, offset, count)) >
+            static_cast<unsigned long long>(space.f_bavail) * space.f_frsize) {
+        return ENOSPC;
+    }
+    if (fallocate(file, FALLOC_FL_UNSHARE_RANGE | FALLOC_FL_KEEP_SIZE, offset, count) == 0) return 0;
+    if (errno != EOPNOTSUPP && errno != EINVAL) return errno;
+    if (fallocate(file, FALLOC_FL_KEEP_SIZE, offset, count) == 0) return 0;
+    return errno;
+}
+
+int CollapseFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
+    if (Faulted(FileStep::Collapse, file, offset, count)) return errno;
+    return fallocate(file, FALLOC_FL_COLLAPSE_RANGE, offset, count) == 0 ? 0 : errno;
+}
+
+bool TruncateFile(HANDLE file, LONGLONG size) {
+    if (Faulted(FileStep::Truncate, file, size, 0)) return false;
+    return ftruncate(file, size) == 0;
+}

@@ -1,0 +1,354 @@
+// The Cut when something fails in the middle of its work: failures made at chosen calls of the
+// file layer, on real files, and what the input, the output and the messages say afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ExtractFixture.h"
+#include "FaultPlan.h"
+#include "FileRanges.h"
+#include "Resource.h"
+
+namespace {
+
+using namespace testsupport;
+
+class CutFaults : public ExtractFixture {
+protected:
+    std::string In() const { return folder / "in.bin"; }
+    std::string Out() const { return folder / "out.bin"; }
+
+    // Cuts [start, start + length) out of in.bin into out.bin, a new file, with the messages
+    // collected by the reporter: none may reach the message box sink.
+    ExtractOutcome Cut(std::size_t start, std::size_t length) {
+        unlink(Out().c_str());
+        reporter.reported.clear();
+        request.m_strInputFile = "in.bin";
+        request.m_strOutputFile = "out.bin";
+        request.m_nMode = kModeCut;
+        request.m_strStart = std::to_string(start);
+        request.m_strEnd = std::to_string(length);
+        request.m_nEndKind = kEndOffset;
+        const ExtractOutcome outcome = ExtractRange(dialog, request, reporter);
+        EXPECT_TRUE(messages.shown.empty()) << "the engine showed a message box itself";
+        EXPECT_EQ(waitCursor.depth, 0);
+        return outcome;
+    }
+
+    Ids MessageIds() const { return reporter.Ids(); }
+    const ExtractMessage& Message(std::size_t index) const { return reporter.reported.at(index); }
+
+    RecordingReporter reporter;
+
+    // The text of string `id` with "%1", "%2", ... replaced.
+    static std::string Text(UINT id, const std::vector<std::string>& values) {
+        std::string text;
+        AfxLoadString(id, text);
+        for (std::size_t i = values.size(); i-- > 0;) {
+            const std::string mark = "%" + std::to_string(i + 1);
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + values[i].size())) {
+                text.replace(at, mark.size(), values[i]);
+            }
+        }
+        return text;
+    }
+
+    void AppendToInput(const Bytes& bytes) {
+        const int other = open(In().c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(write(other, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(other);
+    }
+};
+
+TEST_F(CutFaults, TheCopyTellsAFailedReadFromAFailedWriteWhateverTheKernelCopySaid) {
+    // Three pieces and a bit of the read/write buffer, from an odd start.
+    const std::size_t start = 12345;
+    const std::size_t length = (3u << 20) + 4321;
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;
+        Ids messages;
+        ExtractFile file;
+        int error;
+    } cases[] = {
+        {"no kernel copy between these files",
+         [](FaultPlan& p, auto&, auto& out) { p.FailFrom(FileStep::CopyRange, out, 1, EXDEV); },
+         {115}, ExtractFile::None, 0},
+        {"kernel copy not offered",
+         [](FaultPlan& p, auto&, auto& out) { p.FailFrom(FileStep::CopyRange, out, 1, ENOSYS); },
+         {115}, ExtractFile::None, 0},
+        {"a kernel copy fails once, read/write redo the piece",
+         [](FaultPlan& p, auto&, auto& out) { p.Fail(FileStep::CopyRange, out, 1, 1, EIO); },
+         {115}, ExtractFile::None, 0},
+        {"the input cannot be read",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, EIO).Fail(FileStep::Read, in, 1, 1, EIO);
+         },
+         {113}, ExtractFile::Input, EIO},
+        {"the output cannot be written",
+         [](FaultPlan& p, auto&, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, ENOSPC).Fail(FileStep::Write, out, 1, 1, ENOSPC);
+         },
+         {116}, ExtractFile::Output, ENOSPC},
+        {"the input fails after read/write took over",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.FailFrom(FileStep::CopyRange, out, 1, EINVAL).Fail(FileStep::Read, in, 3, 3, EIO);
+         },
+         {113}, ExtractFile::Input, EIO},
+    };
+    for (const auto& c : cases) {
+        MakeInput(start + length + 99);
+        FaultPlan plan;
+        c.plan(plan, In(), Out());
+        messages.shown.clear();
+        const ExtractOutcome outcome =
+            Run("in.bin", "out.bin", kModeCopy, std::to_string(start), std::to_string(length), kEndOffset);
+        EXPECT_EQ(ExtractFixture::MessageIds(), c.messages) << c.what;  // shown as message boxes
+        EXPECT_EQ(outcome.failedFile, c.file) << c.what;
+        EXPECT_EQ(outcome.systemError, c.error) << c.what;
+        const Bytes copied = ReadBytes(Out());
+        if (c.messages == Ids{115}) {
+            EXPECT_EQ(copied, Slice(original, start, length)) << c.what;
+        } else {
+            // What was written is the range's beginning, never bytes that were not read.
+            EXPECT_EQ(copied, Slice(original, start, copied.size())) << c.what;
+        }
+        EXPECT_EQ(ReadBytes(In()), original) << c.what;
+    }
+}
+
+// The move in place: a range that is no multiple of the block size, a tail of three pieces.
+constexpr std::size_t kSize = (3u << 20) + 777;
+constexpr std::size_t kStart = 1000;
+constexpr std::size_t kLength = 300000;
+constexpr std::size_t kTail = kSize - kStart - kLength;
+
+enum class Left { Original, Cut };
+
+TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;
+        Ids messages;
+        ExtractResult result;
+        ExtractFile file;
+        int error;
+        Left left;
+    } cases[] = {
+        {"the output's flush",
+         [](FaultPlan& p, auto&, auto& out) { p.Fail(FileStep::FlushData, out, 1, 1, EIO); },
+         {116}, ExtractResult::Failed, ExtractFile::Output, EIO, Left::Original},
+        {"the output folder's flush",
+         [this](FaultPlan& p, auto&, auto&) { p.FailFrom(FileStep::FlushFolder, folder.Path(), 1, EIO); },
+         {116}, ExtractResult::Failed, ExtractFile::Output, EIO, Left::Original},
+        {"the reservation, disk full",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Reserve, in, 1, 1, ENOSPC); },
+         {119}, ExtractResult::Failed, ExtractFile::Input, ENOSPC, Left::Original},
+        {"the reservation, not offered",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Reserve, in, 1, 1, EOPNOTSUPP); },
+         {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
+        {"the first piece of the move",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 1, 1, EIO); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
+        {"the second piece, disk full",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 2, 2, ENOSPC); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, ENOSPC, Left::Original},
+        {"a read of the tail",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Read, in, 3, 3, EIO); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
+        {"the last piece",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 3, 3, EIO); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
+        {"the input's flush before the truncation",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
+        {"the truncation",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Truncate, in, 1, 1, EPERM); },
+         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EPERM, Left::Original},
+        {"the restore cannot read the range, the move is completed",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.Fail(FileStep::Write, in, 2, 2, EIO).FailFrom(FileStep::CopyRange, in, 1, EIO);
+             p.FailFrom(FileStep::Read, out, 1, EIO);
+         },
+         {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
+        {"the last flush, after the truncation",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); },
+         {113}, ExtractResult::Failed, ExtractFile::Input, EIO, Left::Cut},
+    };
+    for (const auto& c : cases) {
+        MakeInput(kSize);
+        FaultPlan plan;
+        c.plan(plan, In(), Out());
+        const ExtractOutcome outcome = Cut(kStart, kLength);
+        EXPECT_EQ(MessageIds(), c.messages) << c.what;
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(outcome.failedFile, c.file) << c.what;
+        EXPECT_EQ(outcome.systemError, c.error) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, kStart, kLength)) << c.what;
+        EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(kStart, kLength)) << c.what;
+        if (c.messages.size() == 2) {
+            EXPECT_EQ(Message(1).text, "The input file was put back as it was before the Cut.\n"
+                                              "The range is also in the output file " + Out()) << c.what;
+            EXPECT_EQ(Message(1).type, 0x10u) << c.what;
+        }
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u) << "no file besides the input and the output";
+}
+
+TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBeforeTheTruncation) {
+    MakeInput(kSize);
+    FaultPlan plan;
+    Cut(kStart, kLength);
+    ASSERT_EQ(MessageIds(), Ids{118});
+    std::vector<std::string> order;
+    for (const FaultPlan::Call& call : plan.calls) {
+        const std::string file = call.path == In() ? "in" : call.path == Out() ? "out" : "folder";
+        switch (call.step) {
+            case FileStep::FlushData: order.push_back("flush " + file); break;
+            case FileStep::FlushFolder: order.push_back("flush " + file); break;
+            case FileStep::Reserve: order.push_back("reserve " + file); break;
+            case FileStep::Write: if (order.back() != "write " + file) order.push_back("write " + file); break;
+            case FileStep::Truncate: order.push_back("truncate " + file); break;
+            default: break;
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"flush out", "flush folder", "reserve in", "write in", "flush in",
+                                               "truncate in", "flush in"}));
+}
+
+TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryByteIs) {
+    struct Expected {
+        UINT id;
+        std::vector<std::string> values;
+    };
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in)> plan;
+        std::size_t moved;  // the tail's first bytes now at the start address
+        Expected expected;
+    } cases[] = {
+        // One piece of 1 MiB moved; going back, the first piece fails, and so does the way on.
+        {"after the first piece",
+         [](FaultPlan& p, auto& in) { p.FailFrom(FileStep::Write, in, 2, EIO); },
+         1u << 20,
+         {IDS_TAIL_IN_TWO_PARTS,
+          {std::to_string(kTail), std::to_string(1u << 20), std::to_string(kStart),
+           std::to_string(kStart + (1u << 20) - 1), std::to_string(kTail - (1u << 20)),
+           std::to_string(kStart + kLength + (1u << 20)), std::to_string(kSize - 1)}}},
+        {"nothing moved",
+         [](FaultPlan& p, auto& in) { p.FailFrom(FileStep::Write, in, 1, EIO).FailFrom(FileStep::CopyRange, in, 1, EIO); },
+         0,
+         {IDS_RANGE_PLACE_CHANGED, {std::to_string(kStart), std::to_string(kStart + kLength - 1)}}},
+        {"all moved, the truncation fails",
+         [](FaultPlan& p, auto& in) {
+             p.FailFrom(FileStep::Truncate, in, 1, EPERM).FailFrom(FileStep::Write, in, 4, EIO);
+         },
+         kTail,
+         {IDS_INPUT_NOT_SHORTENED,
+          {std::to_string(kStart), std::to_string(kStart + kTail - 1), std::to_string(kLength),
+           std::to_string(kStart + kTail)}}},
+    };
+    for (const auto& c : cases) {
+        MakeInput(kSize);
+        FaultPlan plan;
+        c.plan(plan, In());
+        const ExtractOutcome outcome = Cut(kStart, kLength);
+        ASSERT_EQ(MessageIds(), (Ids{113, c.expected.id})) << c.what;
+        std::vector<std::string> values = c.expected.values;
+        values.push_back(Out());
+        EXPECT_EQ(Message(1).text, Text(c.expected.id, values)) << c.what;
+        EXPECT_EQ(Message(1).type, 0x10u) << c.what;
+        EXPECT_EQ(outcome.result, ExtractResult::KeptElsewhere) << c.what;
+        EXPECT_EQ(outcome.failedFile, ExtractFile::Input) << c.what;
+
+        // What the message says holds: the range in the output, the tail's first bytes at the
+        // start address, the rest where it was, and the bytes before the range untouched.
+        const Bytes input = ReadBytes(In());
+        const Bytes tail = Slice(original, kStart + kLength, kTail);
+        ASSERT_EQ(input.size(), kSize) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, kStart, kLength)) << c.what;
+        EXPECT_EQ(Slice(input, 0, kStart), Slice(original, 0, kStart)) << c.what;
+        EXPECT_EQ(Slice(input, kStart, c.moved), Slice(tail, 0, c.moved)) << c.what;
+        EXPECT_EQ(Slice(input, kStart + kLength + c.moved, kTail - c.moved), Slice(tail, c.moved, kTail - c.moved))
+            << c.what;
+    }
+}
+
+TEST_F(CutFaults, TheCollapseAndItsFixUpAreUndoneOrReplacedByTheMoveInPlace) {
+    // 64 KiB from an unaligned start: the fix-up writes the tail's first 3096 bytes, then the
+    // collapse removes the aligned part after them.
+    const std::size_t start = 1000;
+    const std::size_t length = 65536;
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in)> plan;
+        Ids messages;
+        ExtractResult result;
+        Left left;
+        bool movedInPlace;
+    } cases[] = {
+        {"collapse refused", [](FaultPlan& p, auto& in) { p.Fail(FileStep::Collapse, in, 1, 1, EOPNOTSUPP); },
+         {118}, ExtractResult::Succeeded, Left::Cut, true},
+        {"collapse invalid here", [](FaultPlan& p, auto& in) { p.Fail(FileStep::Collapse, in, 1, 1, EINVAL); },
+         {118}, ExtractResult::Succeeded, Left::Cut, true},
+        {"collapse fails before it changed anything",
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Collapse, in, 1, 1, EIO); },
+         {113, 128}, ExtractResult::Restored, Left::Original, false},
+        {"the fix-up's write", [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 1, 1, EIO); },
+         {113, 128}, ExtractResult::Restored, Left::Original, false},
+        {"the fix-up's flush", [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); },
+         {113, 128}, ExtractResult::Restored, Left::Original, false},
+        {"collapse refused, then the move in place fails",
+         [](FaultPlan& p, auto& in) {
+             // The fix-up is write 1; putting it back copies from the output in the kernel.
+             p.Fail(FileStep::Collapse, in, 1, 1, EOPNOTSUPP).Fail(FileStep::Write, in, 2, 2, EIO);
+         },
+         {113, 128}, ExtractResult::Restored, Left::Original, true},
+    };
+    for (const auto& c : cases) {
+        MakeInput(1 << 20);
+        FaultPlan plan;
+        c.plan(plan, In());
+        const ExtractOutcome outcome = Cut(start, length);
+        EXPECT_EQ(MessageIds(), c.messages) << c.what;
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, start, length)) << c.what;
+        EXPECT_EQ(plan.Count(FileStep::Reserve, In()) == 1, c.movedInPlace) << c.what;
+    }
+}
+
+TEST_F(CutFaults, BytesAppendedDuringTheCutAreMovedToo) {
+    const Bytes appended = PatternBytes(5000, 77);
+    const struct {
+        const char* what;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        FileStep before;
+        int nth;
+    } cases[] = {
+        {"before the flush that precedes the truncation", kSize, kStart, kLength, FileStep::FlushData, 1},
+        {"before the collapse", 1 << 20, 8192, 65536, FileStep::Collapse, 1},
+        {"behind a range that ended the file", 100000, 30000, 70000, FileStep::FlushData, 1},
+    };
+    for (const auto& c : cases) {
+        MakeInput(c.size);
+        FaultPlan plan;
+        plan.Before(c.before, In(), c.nth, [&] { AppendToInput(appended); });
+        Cut(c.start, c.length);
+        EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
+        original.insert(original.end(), appended.begin(), appended.end());
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, c.start, c.length)) << c.what;
+    }
+}
+
+}  // namespace

@@ -73,6 +73,24 @@ std::string PathGetDrivePart(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
+std::string PathGetLandingPlace(const std::string& path) {
+    struct stat info;
+    if (!path.empty() && stat(path.c_str(), &info) == 0) return path;
+    // Up the path one folder at a time; a name too long for the system is passed over as a
+    // missing one.
+    std::string folder = path;
+    for (;;) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) return std::string();
+        while (slash > 0 && folder[slash - 1] == '/') --slash;
+        folder.erase(slash + 1);
+        if (folder == "/" || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            return folder;
+        }
+    }
+}
+
 BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result) {
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;

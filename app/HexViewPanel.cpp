@@ -78,30 +78,25 @@ void CExtractDlg::OnHexViewToggle() {
     GetDlgItem(IDC_HEXVIEW_TOGGLE)->SetWindowText(strText.c_str());
 }
 
-// The view is never left pointing at a buffer that has been released: it lets go of the old
-// bytes before they are freed, and when the new ones cannot be allocated or read, it shows
-// nothing and the dialog holds no buffer. A read that ends before the length the file had a
-// moment before (the file shrank) counts as a failed read.
+// The view shows the input file or nothing, never the bytes of a file chosen before: a file that
+// is gone, empty, too large or cannot be opened leaves it empty. The view is never left
+// pointing at a buffer that has been released: it lets go of the old bytes before they are
+// freed, and when the new ones cannot be allocated or read, it shows nothing and the dialog
+// holds no buffer. A read that ends before the length the file had a moment before (the file
+// shrank) counts as a failed read.
 void CExtractDlg::LoadHexView() {
     WaitCursorScope wait;
     wait.Begin();
     const char* path = m_request.m_strInputFile.c_str();
-    if (!PathFileExistsA(path) || !m_bHexViewOpen) {
-        m_hexView.SetData(nullptr, 0, true);
-        return;
-    }
+    m_hexView.SetData(nullptr, 0, true);
+    if (!PathFileExistsA(path) || !m_bHexViewOpen) return;
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return;
     try {
         const ULONGLONG length = file.GetLength();
-        if (length == 0) {
-            m_hexView.SetData(nullptr, 0, true);
-            return;
-        }
-        if (length >= kHexViewLimit) return;  // too large for the view: it keeps what it shows
+        if (length == 0 || length >= kHexViewLimit) return;
 
         const UINT nLength = static_cast<UINT>(length);
-        m_hexView.SetData(nullptr, 0, true);
         delete[] m_pFileData;
         m_pFileData = new (std::nothrow) BYTE[nLength];
         if (m_pFileData == nullptr) return;

@@ -186,7 +186,7 @@ TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControls
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndTheViewKeepsThePreviousOne) {
+TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndLeaveTheViewEmpty) {
     const std::string small = folder / "small.bin";
     testsupport::WriteBytes(small, testsupport::PatternBytes(64));
     const std::string largest = SparseFile("largest.bin", 536869887);
@@ -195,22 +195,25 @@ TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndTheViewKeepsThePreviou
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
         Toggle(d);
-        ChooseInput(d, small);
-        ASSERT_EQ(view.GetDataLength(), 64u);
-        const BYTE* smallData = view.GetData();
+        // Each file too large empties the view, whatever it showed: the picks and the search
+        // never work on a file other than the input.
+        for (const std::string& before : {small, largest}) {
+            ChooseInput(d, before);
+            ASSERT_NE(view.GetData(), nullptr) << before;
+            hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
+            EXPECT_EQ(PanelStates(d), "EEEE") << before;
 
-        ChooseInput(d, tooLarge);
-        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
-        EXPECT_EQ(view.GetData(), smallData) << "the view keeps the previous file's bytes";
-        EXPECT_EQ(view.GetDataLength(), 64u);
-
+            ChooseInput(d, tooLarge);
+            EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
+            EXPECT_EQ(view.GetData(), nullptr) << "after " << before;
+            EXPECT_EQ(view.GetDataLength(), 0u) << "after " << before;
+            EXPECT_FALSE(view.HasSelection()) << "after " << before;
+            EXPECT_EQ(PanelStates(d), "dddd") << "after " << before;
+            Pump(800);  // the next double-click is not taken as part of this one
+        }
         ChooseInput(d, largest);
         ASSERT_EQ(view.GetDataLength(), 536869887u);
-        ASSERT_NE(view.GetData(), nullptr);
         EXPECT_EQ(view.GetData()[536869886], 0);
-
-        ChooseInput(d, tooLarge);
-        EXPECT_EQ(view.GetDataLength(), 536869887u);
     });
     EXPECT_TRUE(messages.shown.empty());
 }

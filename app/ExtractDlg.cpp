@@ -85,6 +85,12 @@ BOOL CExtractDlg::OnInitDialog() {
 BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
     m_tooltip.RelayEvent(pMsg);
     UpdatePanelControls();
+    // F1 opens the About box from anywhere in the dialog. It is caught here, before the control
+    // with the focus sees it: the hex view asks for every key.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        return TRUE;
+    }
     return CDialog::PreTranslateMessage(pMsg);
 }
 

@@ -112,19 +112,23 @@ void CExtractDlg::LoadHexView() {
 void CExtractDlg::OnFindNext() {
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
+    FindPattern pattern;
+    if (!ParseFindText(m_strSearchText, pattern)) {
+        AfxMessageBox(IDS_FIND_BAD_ESCAPE, MB_ICONEXCLAMATION);
+        return;
+    }
     WaitCursorScope wait;
     wait.Begin();
     const BYTE* pData = m_hexView.GetData();
     if (pData == nullptr) return;
-    const UINT n = static_cast<UINT>(m_strSearchText.size());
+    const UINT n = static_cast<UINT>(pattern.bytes.size());
     const UINT size = m_hexView.GetDataLength();
-    if (m_strSearchText.size() > size) {
+    if (pattern.bytes.size() > size) {
         m_nFindPos = 0;
         return;
     }
     if (m_nFindPos >= size) m_nFindPos = 0;
-    const UINT found = FindTextNoCase(pData, size, m_nFindPos,
-                                      reinterpret_cast<const BYTE*>(m_strSearchText.data()), n);
+    const UINT found = FindPatternNoCase(pData, size, m_nFindPos, pattern);
     if (found >= size) {
         m_nFindPos = 0;
         return;

@@ -38,6 +38,8 @@
 #define IDS_PICK_START_HINT 125
 #define IDS_PICK_END_HINT 126
 #define IDS_TAIL_KEPT_IN_FILE 127
+// The hex view panel's own messages (128 to 139 are left to range extraction).
+#define IDS_FIND_BAD_ESCAPE 140
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

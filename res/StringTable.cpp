@@ -52,6 +52,9 @@ const StringEntry kStrings[] = {
     {IDS_TAIL_KEPT_IN_FILE,
      "The bytes that followed the range are kept in the file %1\nWrite them back at the start "
      "address to restore the input file."},
+    {IDS_FIND_BAD_ESCAPE,
+     "\\x in the search text must be followed by two HEX digits, as in \\x1f. Write \\\\ for a "
+     "backslash."},
 };
 
 }  // namespace

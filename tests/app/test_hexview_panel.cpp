@@ -292,6 +292,31 @@ TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
     }
 }
 
+TEST_F(HexViewPanelTest, FindNextTakesBytesWrittenAsEscapesAndRefusesAMalformedOne) {
+    const std::string path = folder / "input.bin";
+    const std::string content = std::string("tar header..") + "\x1f\x8b\x08" + "C:\\data" + "\x1F\x8B";
+    testsupport::WriteBytes(path, Bytes(content.begin(), content.end()));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        FindNext(d, "\\x1f\\x8b\\x08");
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(12u, 14u));
+        FindNext(d, "c:\\DATA");  // a backslash before anything else is a backslash
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(15u, 21u));
+
+        // Nothing is searched: the selection and the next search's start stay.
+        FindNext(d, "\\x1");
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        EXPECT_EQ(messages.Ids(), std::vector<UINT>{140});
+        EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(15u, 21u));
+        FindNext(d, "\\x1f\\x8b");
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(22u, 23u)) << "the search went on from 16";
+    });
+}
+
 TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddress) {
     const std::string path = folder / "input.bin";
     testsupport::WriteBytes(path, testsupport::PatternBytes(4096));

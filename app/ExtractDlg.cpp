@@ -17,6 +17,8 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_FIND_NEXT, &CExtractDlg::OnFindNext)
     ON_BN_CLICKED(IDC_PICK_START, &CExtractDlg::OnPickStart)
     ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
+    ON_CONTROL(CPanelHexView::kUseSelectionAsRange, IDC_HEXVIEW, &CExtractDlg::OnUseSelectionAsRange)
+    ON_CONTROL(CPanelHexView::kStateChanged, IDC_HEXVIEW, &CExtractDlg::UpdatePanelStatus)
 END_MESSAGE_MAP()
 
 CExtractDlg::CExtractDlg(CWnd* pParent)
@@ -91,6 +93,17 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
         SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
         return TRUE;
     }
+    // Ctrl+R anywhere while the panel is unfolded; Ctrl+G while the view has the focus.
+    if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        if (pMsg->wParam == 'R' && m_bHexViewOpen) {
+            OnUseSelectionAsRange();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'G' && pMsg->hwnd == m_hexView.m_hWnd) {
+            OnGoToAddress();
+            return TRUE;
+        }
+    }
     return CDialog::PreTranslateMessage(pMsg);
 }
 
@@ -150,4 +163,10 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnProceed() { ExtractRange(*this, m_request); }
+void CExtractDlg::OnProceed() {
+    ExtractRange(*this, m_request);
+    // A Cut may have changed the file the view shows, and a Copy may have written into it.
+    if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
+        ReloadHexView();
+    }
+}

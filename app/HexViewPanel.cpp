@@ -8,6 +8,7 @@
 
 #include "ExtractDlg.h"
 #include "FindText.h"
+#include "GoToDlg.h"
 #include "File.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -79,17 +80,27 @@ void CExtractDlg::OnHexViewToggle() {
 }
 
 // The view shows the input file or nothing, never the bytes of a file chosen before: a file that
-// is gone, empty, too large or cannot be opened leaves it empty. The view is never left
-// pointing at a buffer that has been released: it lets go of the old bytes before they are
-// freed, and when the new ones cannot be allocated or read, it shows nothing and the dialog
-// holds no buffer. A read that ends before the length the file had a moment before (the file
-// shrank) counts as a failed read.
+// is gone, empty, too large or cannot be opened leaves it empty.
 void CExtractDlg::LoadHexView() {
     WaitCursorScope wait;
     wait.Begin();
-    const char* path = m_request.m_strInputFile.c_str();
+    if (!m_bHexViewOpen) {
+        m_hexView.SetData(nullptr, 0, true);
+        m_strHexViewFile.clear();
+        return;
+    }
+    ReadIntoHexView(m_request.m_strInputFile);
+}
+
+// The view is never left pointing at a buffer that has been released: it lets go of the old
+// bytes before they are freed, and when the new ones cannot be allocated or read, it shows
+// nothing and the dialog holds no buffer. A read that ends before the length the file had a
+// moment before (the file shrank) counts as a failed read.
+void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_hexView.SetData(nullptr, 0, true);
-    if (!PathFileExistsA(path) || !m_bHexViewOpen) return;
+    m_strHexViewFile.clear();
+    const char* path = strPath.c_str();
+    if (!PathFileExistsA(path)) return;
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return;
     try {
@@ -103,10 +114,22 @@ void CExtractDlg::LoadHexView() {
         if (file.Read(m_pFileData, nLength) != nLength) throw CFileException("short read");
         file.Close();
         m_hexView.AttachData(m_pFileData, nLength, true);
+        m_strHexViewFile = strPath;
     } catch (const CFileException&) {
         delete[] m_pFileData;
         m_pFileData = nullptr;
     }
+}
+
+void CExtractDlg::ReloadHexView() {
+    if (m_strHexViewFile.empty()) return;
+    WaitCursorScope wait;
+    wait.Begin();
+    const CPanelHexView::Place place = m_hexView.GetPlace();
+    const std::string strPath = m_strHexViewFile;
+    ReadIntoHexView(strPath);
+    m_hexView.RestorePlace(place);
+    if (m_nFindPos >= m_hexView.GetDataLength()) m_nFindPos = 0;
 }
 
 void CExtractDlg::OnFindNext() {
@@ -159,6 +182,58 @@ void CExtractDlg::PickAddress(std::string& strAddress) {
 void CExtractDlg::OnPickStart() { PickAddress(m_request.m_strStart); }
 
 void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd); }
+
+void CExtractDlg::OnUseSelectionAsRange() {
+    UINT nFirst = 0, nLast = 0;
+    if (!m_hexView.GetSelectionRange(nFirst, nLast)) return;
+    UpdateData(TRUE);
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", nFirst);
+    m_request.m_strStart = text;
+    std::snprintf(text, sizeof(text), "0x%x", nLast);
+    m_request.m_strEnd = text;
+    m_request.m_nEndKind = kEndAddress;
+    UpdateData(FALSE);
+}
+
+void CExtractDlg::OnGoToAddress() {
+    if (!m_hexView.GetData() || m_hexView.GetDataLength() == 0) return;
+    CGoToDlg dlg(this);
+    const INT_PTR result = dlg.DoModal();
+    m_hexView.SetFocus();
+    if (result != IDOK) return;
+    LONGLONG address = 0;
+    if (!StrToInt64ExA(dlg.m_strAddress.c_str(), STIF_SUPPORT_HEX, &address) || address < 0) {
+        AfxMessageBox(IDS_GOTO_INVALID, MB_ICONEXCLAMATION);
+        return;
+    }
+    if (static_cast<ULONGLONG>(address) >= m_hexView.GetDataLength()) {
+        AfxMessageBox(IDS_GOTO_BEYOND_END, MB_ICONEXCLAMATION);
+        return;
+    }
+    m_hexView.GoTo(static_cast<UINT>(address));
+}
+
+void CExtractDlg::UpdatePanelStatus() {
+    CWnd* pHelp = GetDlgItem(IDC_PANEL_HELP);
+    if (pHelp == nullptr) return;
+    // The help text is the line's text from the template, taken before the line shows anything
+    // else.
+    if (m_strPanelHelp.empty()) pHelp->GetWindowText(m_strPanelHelp);
+    std::string strLine = m_strPanelHelp;
+    if (m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
+        const UINT nCaret = m_hexView.GetCaretPosition();
+        UINT nFirst = 0, nLast = 0;
+        const UINT nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
+        char text[128];
+        std::snprintf(text, sizeof(text), "Caret at 0x%x (%u)    Selection: 0x%x (%u) bytes",
+                      nCaret, nCaret, nLength, nLength);
+        strLine = text;
+    }
+    std::string strShown;
+    pHelp->GetWindowText(strShown);
+    if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
+}
 
 void CExtractDlg::UpdatePanelControls() {
     if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;

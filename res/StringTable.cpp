@@ -55,6 +55,8 @@ const StringEntry kStrings[] = {
     {IDS_FIND_BAD_ESCAPE,
      "\\x in the search text must be followed by two HEX digits, as in \\x1f. Write \\\\ for a "
      "backslash."},
+    {IDS_GOTO_INVALID, "Invalid value in Go to address field"},
+    {IDS_GOTO_BEYOND_END, "The address lies beyond the end of the data in the hex view"},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "Paths.h"
+
 namespace {
 
 // Whether the n bytes at pData fold to the n bytes of pattern (already folded); where exact[j]
@@ -144,13 +146,6 @@ void LocaleLowerCase(BYTE lower[256]) {
     for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n) {
@@ -164,8 +159,8 @@ bool ParseFindText(const std::string& text, FindPattern& pattern) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
         if (text[i] == '\\' && next == 'x') {
-            const int high = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
-            const int low = i + 3 < text.size() ? HexDigit(text[i + 3]) : -1;
+            const int high = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
+            const int low = i + 3 < text.size() ? HexDigitValue(text[i + 3]) : -1;
             if (high < 0 || low < 0) return false;
             parsed.bytes += static_cast<char>(high * 16 + low);
             parsed.exact += '\1';

@@ -29,14 +29,14 @@ bool IsNetworkFileSystem(long type) {
     }
 }
 
+}  // namespace
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 BOOL PathIsFileSpecA(const char* path) {
     return std::strchr(path, '/') == nullptr ? TRUE : FALSE;

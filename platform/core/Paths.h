@@ -29,6 +29,9 @@ std::string PathGetDrivePart(const std::string& path);
 // relative path exists.
 std::string PathGetLandingPlace(const std::string& path);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int HexDigitValue(char c);
+
 constexpr DWORD STIF_DEFAULT = 0x00000000;
 constexpr DWORD STIF_SUPPORT_HEX = 0x00000001;
 

@@ -45,7 +45,9 @@ inline bool MatchesAt(const BYTE* lower, const BYTE* pData, const BYTE* pattern,
 // never skips a match (it only skips less than it could).
 UINT SearchBySkipping(const BYTE* lower, const BYTE* pData, UINT nSize, UINT nFrom,
                       const BYTE* pattern, const BYTE* exact, UINT n) {
-    const auto form = [&](UINT j) { return exact != nullptr && exact[j] ? lower[pattern[j]] : pattern[j]; };
+    const auto form = [&](UINT j) {
+        return exact != nullptr && exact[j] ? lower[pattern[j]] : pattern[j];
+    };
     std::size_t shift[256];
     for (std::size_t& s : shift) s = n;
     for (UINT j = 0; j + 1 < n; ++j) shift[form(j)] = n - 1 - j;

@@ -127,13 +127,15 @@ LayoutResult ComputeLayout(const LayoutInput& input) {
     if (!input.bMultiLine) return result;  // a single-line control shows no scroll bars
     // A bar takes room, which can only make the other bar needed too, never less needed: at
     // most two more rounds, each adding a bar.
+    const Wide nVertBar = std::max(input.nVertBarWidth, 0);
+    const Wide nHorzBar = std::max(input.nHorzBarHeight, 0);
     bool bVertBar = false, bHorzBar = false;
     while ((result.bVertBar && !bVertBar) || (result.bHorzBar && !bHorzBar)) {
         bVertBar = bVertBar || result.bVertBar;
         bHorzBar = bHorzBar || result.bHorzBar;
         RECT rcBeside = input.rcClient;
-        if (bVertBar) rcBeside.right = SaturateToLong(Wide{rcBeside.right} - std::max(input.nVertBarWidth, 0));
-        if (bHorzBar) rcBeside.bottom = SaturateToLong(Wide{rcBeside.bottom} - std::max(input.nHorzBarHeight, 0));
+        if (bVertBar) rcBeside.right = SaturateToLong(rcBeside.right - nVertBar);
+        if (bHorzBar) rcBeside.bottom = SaturateToLong(rcBeside.bottom - nHorzBar);
         result = LayoutInClient(input, rcBeside);
     }
     return result;

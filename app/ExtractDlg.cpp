@@ -18,6 +18,8 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_FIND_NEXT, &CExtractDlg::OnFindNext)
     ON_BN_CLICKED(IDC_PICK_START, &CExtractDlg::OnPickStart)
     ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
+    ON_CONTROL(CPanelHexView::kUseSelectionAsRange, IDC_HEXVIEW, &CExtractDlg::OnUseSelectionAsRange)
+    ON_CONTROL(CPanelHexView::kStateChanged, IDC_HEXVIEW, &CExtractDlg::UpdatePanelStatus)
 END_MESSAGE_MAP()
 
 CExtractDlg::CExtractDlg(CWnd* pParent)
@@ -89,6 +91,23 @@ BOOL CExtractDlg::OnInitDialog() {
 BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
     m_tooltip.RelayEvent(pMsg);
     UpdatePanelControls();
+    // F1 opens the About box from anywhere in the dialog. It is caught here, before the control
+    // with the focus sees it: the hex view asks for every key.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        return TRUE;
+    }
+    // Ctrl+R anywhere while the panel is unfolded; Ctrl+G while the view has the focus.
+    if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        if (pMsg->wParam == 'R' && m_bHexViewOpen) {
+            OnUseSelectionAsRange();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'G' && pMsg->hwnd == m_hexView.m_hWnd) {
+            OnGoToAddress();
+            return TRUE;
+        }
+    }
     return CDialog::PreTranslateMessage(pMsg);
 }
 
@@ -185,4 +204,10 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnProceed() { m_lastOutcome = ExtractRange(*this, m_request); }
+void CExtractDlg::OnProceed() {
+    m_lastOutcome = ExtractRange(*this, m_request);
+    // A Cut may have changed the file the view shows, and a Copy may have written into it.
+    if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
+        ReloadHexView();
+    }
+}

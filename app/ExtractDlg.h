@@ -12,7 +12,7 @@
 #include "DropFiles.h"
 #include "ExtractOutcome.h"
 #include "Gdi.h"
-#include "HexEditBase.h"
+#include "PanelHexView.h"
 #include "RangeRequest.h"
 #include "Resource.h"
 
@@ -69,6 +69,19 @@ protected:
     afx_msg void OnFindNext();
     afx_msg void OnPickStart();
     afx_msg void OnPickEnd();
+    // The selection's first and last byte become the start and the end address (Ctrl+R, and the
+    // view's menu item "Use selection as range").
+    afx_msg void OnUseSelectionAsRange();
+    // Ctrl+G in the view: asks for an address and puts the caret there.
+    void OnGoToAddress();
+    // The panel's help line shows the caret's address and the selection's length while the
+    // view has the focus, and its help text otherwise.
+    afx_msg void UpdatePanelStatus();
+    // Reads the file the view shows into it, keeping the caret, the scroll position and the
+    // search position where they still lie inside the file.
+    void ReloadHexView();
+    // Reads the file into the view; the view is left empty when it cannot be shown.
+    void ReadIntoHexView(const std::string& strPath);
     // The byte under the view's own caret, for the two picks.
     UINT HexViewCaretPosition() const;
     // The caret's byte written as "0x%x" into one address text; "&End address" becomes chosen.
@@ -91,7 +104,9 @@ protected:
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
     RangeRequest m_request;
     ExtractOutcome m_lastOutcome;  // of the last Proceed command
-    CHexEditBase m_hexView;       // the hex view, bound to control 1012
+    CPanelHexView m_hexView;      // the hex view, bound to control 1012
+    std::string m_strHexViewFile; // the file whose bytes the view shows; empty when none
+    std::string m_strPanelHelp;   // the panel's help text (static 1019)
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017
     CButton m_btnPickEnd;         // button 1018

@@ -5,23 +5,35 @@
 // its last, sixteen positions at a time: a data byte passes when it is one of the (at most two)
 // bytes that fold to the same lower-case form as the text's byte. Only positions that pass both
 // are compared in full through the lower-case table, so the positions found are those of a plain
-// comparison at each position in turn.
+// comparison at each position in turn. A byte written as an escape matches only itself: it is
+// compared as it is, and passes the two-byte test only as itself.
 #include "FindText.h"
 
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Paths.h"
+
 namespace {
 
-// Whether the n bytes at pData fold to the n bytes of pattern (already folded).
-inline bool MatchesAt(const BYTE* lower, const BYTE* pData, const BYTE* pattern, UINT n) {
+// Whether the n bytes at pData fold to the n bytes of pattern (already folded); where exact[j]
+// is nonzero, the byte itself is compared.
+inline bool MatchesAt(const BYTE* lower, const BYTE* pData, const BYTE* pattern, const BYTE* exact,
+                      UINT n) {
+    if (exact == nullptr) {
+        for (UINT j = 0; j < n; ++j) {
+            if (lower[pData[j]] != pattern[j]) return false;
+        }
+        return true;
+    }
     for (UINT j = 0; j < n; ++j) {
-        if (lower[pData[j]] != pattern[j]) return false;
+        if ((exact[j] ? pData[j] : lower[pData[j]]) != pattern[j]) return false;
     }
     return true;
 }
@@ -29,16 +41,21 @@ inline bool MatchesAt(const BYTE* lower, const BYTE* pData, const BYTE* pattern,
 // Horspool's rule on the lower-case forms: skips the positions that the byte under the text's
 // last one rules out. Used where the two-byte test below cannot be: without SSE2, or when a byte
 // of the text has more than two bytes folding to its form.
+// The shifts are taken over lower-case forms; an exact byte counts by its form there, which
+// never skips a match (it only skips less than it could).
 UINT SearchBySkipping(const BYTE* lower, const BYTE* pData, UINT nSize, UINT nFrom,
-                      const BYTE* pattern, UINT n) {
+                      const BYTE* pattern, const BYTE* exact, UINT n) {
+    const auto form = [&](UINT j) {
+        return exact != nullptr && exact[j] ? lower[pattern[j]] : pattern[j];
+    };
     std::size_t shift[256];
     for (std::size_t& s : shift) s = n;
-    for (UINT j = 0; j + 1 < n; ++j) shift[pattern[j]] = n - 1 - j;
+    for (UINT j = 0; j + 1 < n; ++j) shift[form(j)] = n - 1 - j;
 
-    const BYTE last = pattern[n - 1];
+    const BYTE last = form(n - 1);
     const std::size_t end = nSize - n;  // the last position where the text fits
     for (std::size_t i = nFrom; i <= end; i += shift[lower[pData[i + n - 1]]]) {
-        if (lower[pData[i + n - 1]] == last && MatchesAt(lower, pData + i, pattern, n - 1)) {
+        if (lower[pData[i + n - 1]] == last && MatchesAt(lower, pData + i, pattern, exact, n)) {
             return static_cast<UINT>(i);
         }
     }
@@ -63,7 +80,8 @@ bool FoldingTo(const BYTE* lower, BYTE folded, BYTE members[2]) {
 // The two-byte test, sixteen positions a block; the positions of a last, partial block are taken
 // one by one.
 UINT SearchByFirstAndLast(const BYTE* lower, const BYTE* pData, UINT nSize, UINT nFrom,
-                          const BYTE* pattern, UINT n, const BYTE first[2], const BYTE last[2]) {
+                          const BYTE* pattern, const BYTE* exact, UINT n, const BYTE first[2],
+                          const BYTE last[2]) {
     const __m128i first0 = _mm_set1_epi8(static_cast<char>(first[0]));
     const __m128i first1 = _mm_set1_epi8(static_cast<char>(first[1]));
     const __m128i last0 = _mm_set1_epi8(static_cast<char>(last[0]));
@@ -81,12 +99,12 @@ UINT SearchByFirstAndLast(const BYTE* lower, const BYTE* pData, UINT nSize, UINT
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(headsPass, tailsPass)));
         while (mask != 0) {
             const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
-            if (MatchesAt(lower, pData + at, pattern, n)) return static_cast<UINT>(at);
+            if (MatchesAt(lower, pData + at, pattern, exact, n)) return static_cast<UINT>(at);
             mask &= mask - 1;
         }
     }
     for (; i <= end; ++i) {
-        if (MatchesAt(lower, pData + i, pattern, n)) return static_cast<UINT>(i);
+        if (MatchesAt(lower, pData + i, pattern, exact, n)) return static_cast<UINT>(i);
     }
     return nSize;
 }
@@ -96,23 +114,79 @@ UINT SearchByFirstAndLast(const BYTE* lower, const BYTE* pData, UINT nSize, UINT
 }  // namespace
 
 UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
-                    const BYTE* pText, UINT n) {
+                    const BYTE* pText, const BYTE* pExact, UINT n) {
     if (n == 0 || nSize < n || nFrom > nSize - n) return nSize;
     std::string text(n, '\0');
-    for (UINT j = 0; j < n; ++j) text[j] = static_cast<char>(lower[pText[j]]);
+    for (UINT j = 0; j < n; ++j) {
+        text[j] = static_cast<char>(pExact != nullptr && pExact[j] ? pText[j] : lower[pText[j]]);
+    }
     const BYTE* pattern = reinterpret_cast<const BYTE*>(text.data());
 #if defined(__SSE2__)
+    // The bytes that pass the two-byte test at the text's first and last byte.
+    const auto passing = [&](UINT j, BYTE members[2]) {
+        if (pExact == nullptr || !pExact[j]) return FoldingTo(lower, pattern[j], members);
+        members[0] = members[1] = pattern[j];
+        return true;
+    };
     BYTE first[2];
     BYTE last[2];
-    if (FoldingTo(lower, pattern[0], first) && FoldingTo(lower, pattern[n - 1], last)) {
-        return SearchByFirstAndLast(lower, pData, nSize, nFrom, pattern, n, first, last);
+    if (passing(0, first) && passing(n - 1, last)) {
+        return SearchByFirstAndLast(lower, pData, nSize, nFrom, pattern, pExact, n, first, last);
     }
 #endif
-    return SearchBySkipping(lower, pData, nSize, nFrom, pattern, n);
+    return SearchBySkipping(lower, pData, nSize, nFrom, pattern, pExact, n);
 }
+
+UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
+                    const BYTE* pText, UINT n) {
+    return FindTextFolded(lower, pData, nSize, nFrom, pText, nullptr, n);
+}
+
+namespace {
+
+void LocaleLowerCase(BYTE lower[256]) {
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
+}
+
+}  // namespace
 
 UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText, UINT n) {
     BYTE lower[256];
-    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
-    return FindTextFolded(lower, pData, nSize, nFrom, pText, n);
+    LocaleLowerCase(lower);
+    return FindTextFolded(lower, pData, nSize, nFrom, pText, nullptr, n);
+}
+
+bool ParseFindText(const std::string& text, FindPattern& pattern) {
+    FindPattern parsed;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '\\' && next == 'x') {
+            const int high = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
+            const int low = i + 3 < text.size() ? HexDigitValue(text[i + 3]) : -1;
+            if (high < 0 || low < 0) return false;
+            parsed.bytes += static_cast<char>(high * 16 + low);
+            parsed.exact += '\1';
+            i += 3;
+        } else if (text[i] == '\\' && next == '\\') {
+            parsed.bytes += '\\';
+            parsed.exact += '\0';
+            ++i;
+        } else {
+            parsed.bytes += text[i];
+            parsed.exact += '\0';
+        }
+    }
+    pattern = std::move(parsed);
+    return true;
+}
+
+UINT FindPatternNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const FindPattern& pattern) {
+    BYTE lower[256];
+    LocaleLowerCase(lower);
+    // Without escapes the search is the plain text search.
+    const bool bAnyExact = pattern.exact.find('\1') != std::string::npos;
+    return FindTextFolded(lower, pData, nSize, nFrom,
+                          reinterpret_cast<const BYTE*>(pattern.bytes.data()),
+                          bAnyExact ? reinterpret_cast<const BYTE*>(pattern.exact.data()) : nullptr,
+                          static_cast<UINT>(pattern.bytes.size()));
 }

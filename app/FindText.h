@@ -1,7 +1,27 @@
 // The dialog's text search over the bytes the hex view shows.
 #pragma once
 
+#include <string>
+
 #include "Win32Types.h"
+
+// What the Find text field asks for: the bytes to find, and for each whether it must match
+// exactly (a byte written as an escape) or in either case (a byte typed plainly).
+struct FindPattern {
+    std::string bytes;
+    std::string exact;  // one entry per byte: 1 exactly, 0 in either case
+};
+
+// Reads the Find text field: \xHH stands for the byte HH (hexadecimal digits in either case),
+// and matches exactly that byte; \\ for one backslash; a backslash followed by anything else
+// (or by nothing) is taken as it stands, so C:\data is searched as typed. False, and nothing
+// meant, when \x is not followed by two hexadecimal digits.
+bool ParseFindText(const std::string& text, FindPattern& pattern);
+
+// The first position from nFrom on where the pattern stands in the nSize bytes of pData, its
+// plainly typed bytes compared without regard to case under the current locale's lower-case
+// mapping; nSize when there is none (also when the pattern is empty or does not fit).
+UINT FindPatternNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const FindPattern& pattern);
 
 // The first position from nFrom on where the n bytes of pText stand in the nSize bytes of pData,
 // letters of either case counting as equal under the current locale's lower-case mapping; nSize
@@ -13,3 +33,7 @@ UINT FindTextNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const BYTE* pText
 // any mapping works, also one that folds three or more bytes together.
 UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
                     const BYTE* pText, UINT n);
+// The same with bytes that match only themselves: where pExact[j] is nonzero, byte j of the text
+// is compared as it is (pExact may be null: no such byte).
+UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
+                    const BYTE* pText, const BYTE* pExact, UINT n);

@@ -8,6 +8,7 @@
 
 #include "ExtractDlg.h"
 #include "FindText.h"
+#include "GoToDlg.h"
 #include "File.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -78,58 +79,79 @@ void CExtractDlg::OnHexViewToggle() {
     GetDlgItem(IDC_HEXVIEW_TOGGLE)->SetWindowText(strText.c_str());
 }
 
+// The view shows the input file or nothing, never the bytes of a file chosen before: a file that
+// is gone, empty, too large or cannot be opened leaves it empty.
+void CExtractDlg::LoadHexView() {
+    WaitCursorScope wait;
+    wait.Begin();
+    if (!m_bHexViewOpen) {
+        m_hexView.SetData(nullptr, 0, true);
+        m_strHexViewFile.clear();
+        return;
+    }
+    ReadIntoHexView(m_request.m_strInputFile);
+}
+
 // The view is never left pointing at a buffer that has been released: it lets go of the old
 // bytes before they are freed, and when the new ones cannot be allocated or read, it shows
 // nothing and the dialog holds no buffer. A read that ends before the length the file had a
 // moment before (the file shrank) counts as a failed read.
-void CExtractDlg::LoadHexView() {
-    WaitCursorScope wait;
-    wait.Begin();
-    const char* path = m_request.m_strInputFile.c_str();
-    if (!PathFileExistsA(path) || !m_bHexViewOpen) {
-        m_hexView.SetData(nullptr, 0, true);
-        return;
-    }
+void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
+    m_hexView.SetData(nullptr, 0, true);
+    m_strHexViewFile.clear();
+    const char* path = strPath.c_str();
+    if (!PathFileExistsA(path)) return;
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return;
     try {
         const ULONGLONG length = file.GetLength();
-        if (length == 0) {
-            m_hexView.SetData(nullptr, 0, true);
-            return;
-        }
-        if (length >= kHexViewLimit) return;  // too large for the view: it keeps what it shows
+        if (length == 0 || length >= kHexViewLimit) return;
 
         const UINT nLength = static_cast<UINT>(length);
-        m_hexView.SetData(nullptr, 0, true);
         delete[] m_pFileData;
         m_pFileData = new (std::nothrow) BYTE[nLength];
         if (m_pFileData == nullptr) return;
         if (file.Read(m_pFileData, nLength) != nLength) throw CFileException("short read");
         file.Close();
         m_hexView.AttachData(m_pFileData, nLength, true);
+        m_strHexViewFile = strPath;
     } catch (const CFileException&) {
         delete[] m_pFileData;
         m_pFileData = nullptr;
     }
 }
 
+void CExtractDlg::ReloadHexView() {
+    if (m_strHexViewFile.empty()) return;
+    WaitCursorScope wait;
+    wait.Begin();
+    const CPanelHexView::Place place = m_hexView.GetPlace();
+    const std::string strPath = m_strHexViewFile;
+    ReadIntoHexView(strPath);
+    m_hexView.RestorePlace(place);
+    if (m_nFindPos >= m_hexView.GetDataLength()) m_nFindPos = 0;
+}
+
 void CExtractDlg::OnFindNext() {
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
+    FindPattern pattern;
+    if (!ParseFindText(m_strSearchText, pattern)) {
+        AfxMessageBox(IDS_FIND_BAD_ESCAPE, MB_ICONEXCLAMATION);
+        return;
+    }
     WaitCursorScope wait;
     wait.Begin();
     const BYTE* pData = m_hexView.GetData();
     if (pData == nullptr) return;
-    const UINT n = static_cast<UINT>(m_strSearchText.size());
+    const UINT n = static_cast<UINT>(pattern.bytes.size());
     const UINT size = m_hexView.GetDataLength();
-    if (m_strSearchText.size() > size) {
+    if (pattern.bytes.size() > size) {
         m_nFindPos = 0;
         return;
     }
     if (m_nFindPos >= size) m_nFindPos = 0;
-    const UINT found = FindTextNoCase(pData, size, m_nFindPos,
-                                      reinterpret_cast<const BYTE*>(m_strSearchText.data()), n);
+    const UINT found = FindPatternNoCase(pData, size, m_nFindPos, pattern);
     if (found >= size) {
         m_nFindPos = 0;
         return;
@@ -160,6 +182,58 @@ void CExtractDlg::PickAddress(std::string& strAddress) {
 void CExtractDlg::OnPickStart() { PickAddress(m_request.m_strStart); }
 
 void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd); }
+
+void CExtractDlg::OnUseSelectionAsRange() {
+    UINT nFirst = 0, nLast = 0;
+    if (!m_hexView.GetSelectionRange(nFirst, nLast)) return;
+    UpdateData(TRUE);
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%x", nFirst);
+    m_request.m_strStart = text;
+    std::snprintf(text, sizeof(text), "0x%x", nLast);
+    m_request.m_strEnd = text;
+    m_request.m_nEndKind = kEndAddress;
+    UpdateData(FALSE);
+}
+
+void CExtractDlg::OnGoToAddress() {
+    if (!m_hexView.GetData() || m_hexView.GetDataLength() == 0) return;
+    CGoToDlg dlg(this);
+    const INT_PTR result = dlg.DoModal();
+    m_hexView.SetFocus();
+    if (result != IDOK) return;
+    LONGLONG address = 0;
+    if (!StrToInt64ExA(dlg.m_strAddress.c_str(), STIF_SUPPORT_HEX, &address) || address < 0) {
+        AfxMessageBox(IDS_GOTO_INVALID, MB_ICONEXCLAMATION);
+        return;
+    }
+    if (static_cast<ULONGLONG>(address) >= m_hexView.GetDataLength()) {
+        AfxMessageBox(IDS_GOTO_BEYOND_END, MB_ICONEXCLAMATION);
+        return;
+    }
+    m_hexView.GoTo(static_cast<UINT>(address));
+}
+
+void CExtractDlg::UpdatePanelStatus() {
+    CWnd* pHelp = GetDlgItem(IDC_PANEL_HELP);
+    if (pHelp == nullptr) return;
+    // The help text is the line's text from the template, taken before the line shows anything
+    // else.
+    if (m_strPanelHelp.empty()) pHelp->GetWindowText(m_strPanelHelp);
+    std::string strLine = m_strPanelHelp;
+    if (m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
+        const UINT nCaret = m_hexView.GetCaretPosition();
+        UINT nFirst = 0, nLast = 0;
+        const UINT nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
+        char text[128];
+        std::snprintf(text, sizeof(text), "Caret at 0x%x (%u)    Selection: 0x%x (%u) bytes",
+                      nCaret, nCaret, nLength, nLength);
+        strLine = text;
+    }
+    std::string strShown;
+    pHelp->GetWindowText(strShown);
+    if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
+}
 
 void CExtractDlg::UpdatePanelControls() {
     if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;

@@ -1,41 +1,12 @@
 // Validation of the range request: the tests before any file is opened.
 #include "RangeRequest.h"
 
-#include <cwchar>
-#include <cwctype>
-
 #include "Files.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "Resource.h"
 
 namespace {
-
-// Decodes one character of the locale's multibyte encoding; a byte that does not start a valid
-// character stands for itself.
-wint_t NextCharacter(const std::string& text, std::size_t& position, std::mbstate_t& state) {
-    wchar_t character = 0;
-    const std::size_t used =
-        std::mbrtowc(&character, text.data() + position, text.size() - position, &state);
-    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
-        state = std::mbstate_t();
-        return static_cast<unsigned char>(text[position++]);
-    }
-    position += used;
-    return static_cast<wint_t>(character);
-}
-
-// Whole texts equal without regard to letter case; a multibyte character counts as one.
-bool EqualIgnoringCase(const std::string& left, const std::string& right) {
-    std::mbstate_t leftState{}, rightState{};
-    std::size_t leftPosition = 0, rightPosition = 0;
-    while (leftPosition < left.size() && rightPosition < right.size()) {
-        const wint_t a = NextCharacter(left, leftPosition, leftState);
-        const wint_t b = NextCharacter(right, rightPosition, rightState);
-        if (a != b && std::towlower(a) != std::towlower(b)) return false;
-    }
-    return leftPosition == left.size() && rightPosition == right.size();
-}
 
 // Completes a bare file name with the current directory and shows it in the dialog.
 void CompleteBareFileName(std::string& path, IExtractDialog& dialog) {
@@ -65,7 +36,9 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         AfxMessageBox(IDS_EMPTY_FIELDS, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
-    if (EqualIgnoringCase(request.m_strInputFile, request.m_strOutputFile)) {
+    // Exactly as typed: a.bin and A.bin are two files here. One file under two names is refused
+    // when both are opened (the lock, and the device and inode check).
+    if (request.m_strInputFile == request.m_strOutputFile) {
         AfxMessageBox(IDS_SAME_FILE, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
@@ -102,8 +75,11 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         return std::nullopt;
     }
 
+    // The space is that of the place the output lands on. An output that cannot be made there
+    // (a missing folder, a name too long) is refused when it is created.
     if (!PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
-        !HasEnoughFreeSpace(PathGetDrivePart(request.m_strOutputFile), static_cast<ULONGLONG>(length))) {
+        !HasEnoughFreeSpace(PathGetLandingPlace(request.m_strOutputFile),
+                            static_cast<ULONGLONG>(length))) {
         AfxMessageBox(IDS_NO_SPACE_ON_TARGET, MB_ICONHAND);
         return std::nullopt;
     }

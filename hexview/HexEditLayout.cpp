@@ -37,7 +37,13 @@ void CHexEditBase::RecalcLayout(CDC* pDC) {
     hexview::LayoutInput input{};
     input.nCharWidth = nCharWidth;
     input.nRowHeight = extent.cy;
+    // The client area without the scroll bars shown now: the layout decides the bars itself.
     GetClientRect(&input.rcClient);
+    input.nVertBarWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    input.nHorzBarHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    const DWORD dwStyle = GetStyle();
+    if (dwStyle & WS_VSCROLL) input.rcClient.right += input.nVertBarWidth;
+    if (dwStyle & WS_HSCROLL) input.rcClient.bottom += input.nHorzBarHeight;
     input.bMultiLine = IsMultiLine();
     input.nBytesPerRowSetting = m_nBytesPerRowSetting;
     input.bAutoBytesPerRow = m_bAutoBytesPerRow;

@@ -46,7 +46,10 @@ UINT ViewHeight(const HexLayout& layout) {
     return nHeight > 0 ? static_cast<UINT>(nHeight) : 0;
 }
 
-LayoutResult ComputeLayout(const LayoutInput& input) {
+namespace {
+
+// The layout in the given client rectangle.
+LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
     LayoutResult result{};
     HexLayout& layout = result.layout;
 
@@ -55,8 +58,8 @@ LayoutResult ComputeLayout(const LayoutInput& input) {
     layout.nCharWidth = cw;
     layout.nRowHeight = rh;
 
-    Wide left = input.rcClient.left, top = input.rcClient.top;
-    Wide right = input.rcClient.right, bottom = input.rcClient.bottom;
+    Wide left = rcClient.left, top = rcClient.top;
+    Wide right = rcClient.right, bottom = rcClient.bottom;
     if (input.bMultiLine) {
         left += kViewInset;
         top += kViewInset;
@@ -112,6 +115,29 @@ LayoutResult ComputeLayout(const LayoutInput& input) {
     result.nMaxTopRow =
         result.nTotalRows > layout.nFullRows ? result.nTotalRows - layout.nFullRows : 0;
     result.nMaxHorzOffset = result.nContentWidth > nWidth ? result.nContentWidth - nWidth : 0;
+    result.bVertBar = result.nMaxTopRow > 0;
+    result.bHorzBar = result.nMaxHorzOffset > 0;
+    return result;
+}
+
+}  // namespace
+
+LayoutResult ComputeLayout(const LayoutInput& input) {
+    LayoutResult result = LayoutInClient(input, input.rcClient);
+    if (!input.bMultiLine) return result;  // a single-line control shows no scroll bars
+    // A bar takes room, which can only make the other bar needed too, never less needed: at
+    // most two more rounds, each adding a bar.
+    const Wide nVertBar = std::max(input.nVertBarWidth, 0);
+    const Wide nHorzBar = std::max(input.nHorzBarHeight, 0);
+    bool bVertBar = false, bHorzBar = false;
+    while ((result.bVertBar && !bVertBar) || (result.bHorzBar && !bHorzBar)) {
+        bVertBar = bVertBar || result.bVertBar;
+        bHorzBar = bHorzBar || result.bHorzBar;
+        RECT rcBeside = input.rcClient;
+        if (bVertBar) rcBeside.right = SaturateToLong(rcBeside.right - nVertBar);
+        if (bHorzBar) rcBeside.bottom = SaturateToLong(rcBeside.bottom - nHorzBar);
+        result = LayoutInClient(input, rcBeside);
+    }
     return result;
 }
 

@@ -11,6 +11,11 @@
 // - The whole content must stay addressable by signed 32-bit client coordinates: bytes per row
 //   are cut to the largest count whose columns fit into 0x7FFFFFFF pixels. Only a single-line
 //   control with tens of millions of bytes (or an absurd bytes-per-row setting) reaches that.
+// - rcClient is the client area without scroll bars. In multi-line mode the layout decides which
+//   bars the data needs and lays itself out in the room beside them: the width left beside the
+//   vertical bar decides the row length. So the layout depends on the window's size alone,
+//   never on whether a bar happens to be shown, and showing the bars it asks for changes
+//   nothing in it.
 // - Rectangles are handled in 64 bits and saturated to 32 bits; the row count of the data is
 //   computed in 64 bits, so a length near 0xFFFFFFFF does not wrap to a small number of rows.
 #pragma once
@@ -48,7 +53,9 @@ constexpr UINT kMaxContentWidth = 0x7FFFFFFF;
 struct LayoutInput {
     int nCharWidth;  // advance width of "0" in the control's font
     int nRowHeight;  // height of the text extent of "0"
-    RECT rcClient;
+    RECT rcClient;   // the client area as it is without scroll bars
+    int nVertBarWidth;   // room the vertical scroll bar takes when shown
+    int nHorzBarHeight;  // room the horizontal scroll bar takes when shown
     bool bMultiLine;  // ES_MULTILINE
     UINT nBytesPerRowSetting;
     bool bAutoBytesPerRow;
@@ -64,6 +71,8 @@ struct LayoutResult {
     UINT nMaxHorzOffset;
     UINT nContentWidth;  // right edge of the last shown column's text
     UINT nTotalRows;     // rows the data fills
+    bool bVertBar;       // the vertical bar is needed: nMaxTopRow > 0
+    bool bHorzBar;       // the horizontal bar is needed: nMaxHorzOffset > 0
 };
 
 // The layout record and the scroll limits for the given inputs.

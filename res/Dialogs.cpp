@@ -7,8 +7,9 @@
 namespace res {
 namespace {
 
-// The Close button carries the cancel command (IDCANCEL) that ends a dialog.
+// The Close button carries the cancel command (IDCANCEL) that ends a dialog; OK carries IDOK.
 constexpr int kCancelId = 2;
+constexpr int kOkId = 1;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kEdit = kChild | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
@@ -45,7 +46,7 @@ const DialogItemTemplate kExtractDialogItems[] = {
     {ControlClass::Edit, IDC_HEXVIEW, "", 1, 173, 282, 82, kEdit | ES_MULTILINE},
     {ControlClass::Static, IDC_DIVIDER, "", 7, 171, 270, 1, WS_CHILD | SS_BLACKFRAME},
     {ControlClass::Button, IDC_STATIC, "Range:", 123, 54, 148, 56, kChild | BS_GROUPBOX},
-    {ControlClass::Static, IDC_STATIC,
+    {ControlClass::Static, IDC_PANEL_HELP,
      "Select input file using [...] button to see its contents here (works only if Hex viewer "
      "is open). Hex viewer doesn't support files larger than ~500Mb (too slow).",
      0, 276, 283, 17, kLabel},
@@ -56,11 +57,23 @@ const DialogItemTemplate kExtractDialogItems[] = {
     {ControlClass::Button, IDC_PICK_END, "Button2", 245, 84, 20, 14, kPush | BS_ICON},
 };
 
+// The hex view's Go to address box (Ctrl+G).
+const DialogItemTemplate kGoToAddressItems[] = {
+    {ControlClass::Static, IDC_STATIC, "&Address (DEC, or HEX as \"0x...\"):", 7, 7, 150, 8, kLabel},
+    {ControlClass::Edit, IDC_GOTO_ADDRESS, "", 7, 18, 150, 14, kEdit},
+    {ControlClass::Button, kOkId, "OK", 53, 40, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Button, kCancelId, "Cancel", 107, 40, 50, 14, kPush},
+};
+
 const DialogTemplate kTemplates[] = {
     {IDD_EXTRACT_DIALOG, "Kelto", 284, 294,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
      WS_EX_APPWINDOW, "MS Shell Dlg", 8, kExtractDialogItems,
      sizeof(kExtractDialogItems) / sizeof(kExtractDialogItems[0])},
+    {IDD_GOTO_ADDRESS, "Go to address", 164, 61,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, 0,
+     "MS Shell Dlg", 8, kGoToAddressItems,
+     sizeof(kGoToAddressItems) / sizeof(kGoToAddressItems[0])},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Dialog templates
 #define IDD_ABOUTBOX 100
 #define IDD_EXTRACT_DIALOG 102
+#define IDD_GOTO_ADDRESS 103
 
 // Icons
 #define IDR_MAINFRAME 128
@@ -43,6 +44,10 @@
 #define IDS_RANGE_PLACE_CHANGED 130
 #define IDS_INPUT_NOT_SHORTENED 131
 #define IDS_SHIFT_STOPPED 132
+// The hex view panel's own messages (128 to 139 are left to range extraction).
+#define IDS_FIND_BAD_ESCAPE 140
+#define IDS_GOTO_INVALID 141
+#define IDS_GOTO_BEYOND_END 142
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000
@@ -63,6 +68,10 @@
 #define IDC_FIND_NEXT 1016
 #define IDC_PICK_START 1017
 #define IDC_PICK_END 1018
+#define IDC_PANEL_HELP 1019
+
+// Controls of the Go to address box (template 103)
+#define IDC_GOTO_ADDRESS 1000
 
 // Controls of the About box
 #define IDC_WEB_ADDRESS 1014

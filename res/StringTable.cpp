@@ -70,6 +70,11 @@ const StringEntry kStrings[] = {
      "The file system stopped while it moved the bytes that followed the range down by %2 bytes: from "
      "address %1 on, the input file may hold part of them at their new place and the rest at their old "
      "one.\nThe range is whole in the output file %3"},
+    {IDS_FIND_BAD_ESCAPE,
+     "\\x in the search text must be followed by two HEX digits, as in \\x1f. Write \\\\ for a "
+     "backslash."},
+    {IDS_GOTO_INVALID, "Invalid value in Go to address field"},
+    {IDS_GOTO_BEYOND_END, "The address lies beyond the end of the data in the hex view"},
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 //   buffer as the panel does. The clock stops once the view's paint handler has run: the dialog
 //   asks for a repaint when it shows the new bytes, and UpdateWindow makes it happen at once.
 // - Searching: Find next for a text that is not in the file (so the whole file is searched), and
-//   FindTextNoCase alone over the same bytes, against `LC_ALL=C grep -a -F -i -q TEXT FILE`.
+//   FindTextNoCase alone over the same bytes, against `LC_ALL=C grep -a -F -i -q TEXT FILE`; the
+//   same for bytes written as escapes (\x1f\x8b\x08 before the text) against grep given those
+//   bytes.
 //
 // Runs of the two sides alternate; medians and ratios are printed. The bytes shown are compared
 // with the file, and the positions the search finds (for the absent text and for texts taken
@@ -342,6 +344,49 @@ void Searching(CDialog& dialog, CHexEditBase& view, const Options& options) {
     PrintTimes("grep -a -F -i -q", peer);
     PrintRatio("Find next / grep", Median(command), Median(peer), 1.5);
     PrintRatio("FindTextNoCase / grep", Median(direct), Median(peer), 1.5);
+
+    // Bytes written as escapes: a gzip header before the absent text, against grep given the
+    // same bytes.
+    const std::string escapedText = "\\x1f\\x8b\\x08" + options.absentText;
+    FindPattern pattern;
+    if (!ParseFindText(escapedText, pattern)) Fail("the escaped text does not parse");
+    if (FindPatternNoCase(data, size, 0, pattern) != size ||
+        PlainSearch(data, size, 0, pattern.bytes) != size) {
+        Fail("the escaped text is in the file; choose another");
+    }
+    dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(escapedText.c_str());
+    const std::vector<std::string> grepBytes = {"grep", "-a", "-F", "-i", "-q", "-e", pattern.bytes,
+                                                options.file};
+    const auto findPattern = [&]() {
+        const Clock::time_point start = Clock::now();
+        const UINT found = FindPatternNoCase(data, size, 0, pattern);
+        const double seconds = SecondsSince(start);
+        if (found != size) Fail("FindPatternNoCase finds the absent bytes");
+        return seconds;
+    };
+    const auto grepBytesFile = [&]() {
+        const Clock::time_point start = Clock::now();
+        if (RunProgram(grepBytes) != 1) Fail("grep finds the absent bytes, or fails");
+        return SecondsSince(start);
+    };
+    findNext();
+    grepBytesFile();
+    std::vector<double> escapedCommand, escapedDirect, escapedPeer;
+    for (int run = 0; run < options.runs; ++run) {
+        // The order flips every run, so neither side always runs on a warmer cache.
+        if (run % 2 == 0) escapedPeer.push_back(grepBytesFile());
+        escapedCommand.push_back(findNext());
+        escapedDirect.push_back(findPattern());
+        if (run % 2 != 0) escapedPeer.push_back(grepBytesFile());
+        UiTesting::Pump(20);
+    }
+    if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent bytes");
+    std::printf("\nSearching for the absent \"%s\" (ms per run):\n", escapedText.c_str());
+    PrintTimes("Find next", escapedCommand);
+    PrintTimes("FindPatternNoCase", escapedDirect);
+    PrintTimes("grep -a -F -i -q (the same bytes)", escapedPeer);
+    PrintRatio("Find next / grep", Median(escapedCommand), Median(escapedPeer), 1.0);
+    PrintRatio("FindPatternNoCase / grep", Median(escapedDirect), Median(escapedPeer), 1.0);
 
     // Texts that are there: taken from the start, the middle and the end of the file.
     std::printf("\nPositions of texts taken from the file:\n");

@@ -29,14 +29,14 @@ bool IsNetworkFileSystem(long type) {
     }
 }
 
+}  // namespace
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 BOOL PathIsFileSpecA(const char* path) {
     return std::strchr(path, '/') == nullptr ? TRUE : FALSE;
@@ -71,6 +71,24 @@ std::string PathGetDrivePart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash + 1);
+}
+
+std::string PathGetLandingPlace(const std::string& path) {
+    struct stat info;
+    if (!path.empty() && stat(path.c_str(), &info) == 0) return path;
+    // Up the path one folder at a time; a name too long for the system is passed over as a
+    // missing one.
+    std::string folder = path;
+    for (;;) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) return std::string();
+        while (slash > 0 && folder[slash - 1] == '/') --slash;
+        folder.erase(slash + 1);
+        if (folder == "/" || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            return folder;
+        }
+    }
 }
 
 BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result) {

@@ -23,6 +23,15 @@ BOOL PathFileExistsA(const char* path);
 // name gives "" (the current directory).
 std::string PathGetDrivePart(const std::string& path);
 
+// The place that a file written to `path` lands on, for asking its free space: the path itself
+// when it exists (a symbolic link, /proc/self/fd/N included, is followed to its file), else the
+// nearest folder of the path that exists. "" (the current directory) when no folder of a
+// relative path exists.
+std::string PathGetLandingPlace(const std::string& path);
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int HexDigitValue(char c);
+
 constexpr DWORD STIF_DEFAULT = 0x00000000;
 constexpr DWORD STIF_SUPPORT_HEX = 0x00000001;
 

@@ -216,11 +216,19 @@ void CustomWindow::ApplyScrollBar(int nBar) {
     const ScrollBarState& bar = ScrollBar(nBar);
     const int orientation = nBar == SB_VERT ? wxVERTICAL : wxHORIZONTAL;
     const long long range = static_cast<long long>(bar.nMax) - bar.nMin + 1;
+    // The toolkit is told only what changed: setting a bar lays the window out again, which
+    // runs the program's layout, which sets the bars again.
     if (bar.shown && range > static_cast<long long>(bar.nPage)) {
         const int page = static_cast<int>(std::clamp<long long>(bar.nPage, 1, INT32_MAX));
-        SetScrollbar(orientation, bar.nPos - bar.nMin, page,
-                     static_cast<int>(std::min<long long>(range, INT32_MAX)), true);
-    } else {
+        const int shownRange = static_cast<int>(std::min<long long>(range, INT32_MAX));
+        const int position = bar.nPos - bar.nMin;
+        if (GetScrollPos(orientation) == position && GetScrollThumb(orientation) == page &&
+            GetScrollRange(orientation) == shownRange) {
+            return;
+        }
+        SetScrollbar(orientation, position, page, shownRange, true);
+    } else if (GetScrollPos(orientation) != 0 ||
+               GetScrollRange(orientation) > GetScrollThumb(orientation)) {
         SetScrollbar(orientation, 0, 0, 0, true);
     }
 }

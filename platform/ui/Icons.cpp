@@ -44,6 +44,11 @@ int GetSystemMetrics(int index) {
             const int threshold = wxSystemSettings::GetMetric(index == SM_CXDRAG ? wxSYS_DRAG_X : wxSYS_DRAG_Y);
             return threshold > 0 ? threshold : 4;
         }
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL: {
+            const int thickness = wxSystemSettings::GetMetric(index == SM_CXVSCROLL ? wxSYS_VSCROLL_X : wxSYS_HSCROLL_Y);
+            return thickness > 0 ? thickness : 0;
+        }
         default:
             return 0;
     }

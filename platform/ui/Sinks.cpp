@@ -1,7 +1,9 @@
 // The real message boxes and the wait cursor of the program.
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/utils.h>
 
 #include "Layer.h"
@@ -17,13 +19,34 @@ wxWindow* OwnerForModal() {
     return dialog != nullptr ? ToWindow(dialog->m_hWnd) : nullptr;
 }
 
-// The toolkit's own message box, which shows its icon on every desktop (the native one of
-// GTK 3 shows none).
+// A message box laid out as GTK lays out its dialogs, with room around the text: 30 pixels between
+// the edges and the icon and text, 12 between the icon and the text, the OK button below a
+// line. The icon shows on every desktop (the native box of GTK 3 shows none).
+class MessageBox : public wxMessageDialogBase {
+public:
+    static constexpr int kMargin = 30;
+    static constexpr int kGap = 12;
+
+    MessageBox(wxWindow* owner, const wxString& text, const wxString& caption, long style)
+        : wxMessageDialogBase(owner, text, caption, style) {
+        Create(m_parent, wxID_ANY, caption);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(style)),
+                 wxSizerFlags().Top().Border(wxRIGHT, kGap));
+        row->Add(CreateTextSizer(text), wxSizerFlags(1).CentreVertical());
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(row, wxSizerFlags(1).Expand().Border(wxALL, kMargin));
+        column->Add(CreateSeparatedButtonSizer(wxOK),
+                    wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, kGap));
+        SetSizerAndFit(column);
+        Centre(wxBOTH | wxCENTER_FRAME);
+    }
+};
+
 class RealMessageBoxes : public IMessageBoxSink {
 public:
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
-        wxGenericMessageDialog box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()),
-                                   MessageBoxStyle(type));
+        MessageBox box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()), MessageBoxStyle(type));
         box.ShowModal();
         return IDOK;
     }

@@ -186,6 +186,8 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 
 // GetSystemMetrics
+constexpr int SM_CXVSCROLL = 2;  // width of a vertical scroll bar
+constexpr int SM_CYHSCROLL = 3;  // height of a horizontal scroll bar
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int SM_CXDRAG = 68;  // how far the mouse moves with a button down before a drag begins

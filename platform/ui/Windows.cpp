@@ -458,6 +458,13 @@ DWORD CWnd::GetStyle() const {
     DWORD style = record->style & ~(WS_VISIBLE | WS_DISABLED);
     if (record->window->IsShown()) style |= WS_VISIBLE;
     if (!record->window->IsThisEnabled()) style |= WS_DISABLED;
+    // A window scroll bar counts as shown while it takes room from the client area.
+    if (const layer::CustomWindow* custom = layer::ToCustomWindow(m_hWnd)) {
+        const wxSize room = custom->GetSize() - custom->GetWindowBorderSize() - custom->GetClientSize();
+        style &= ~(WS_VSCROLL | WS_HSCROLL);
+        if (room.x > 0) style |= WS_VSCROLL;
+        if (room.y > 0) style |= WS_HSCROLL;
+    }
     return style;
 }
 

@@ -415,6 +415,37 @@ TEST_F(ExtractDialogTest, TheAboutEntryOpensTheAboutBoxAndKeepsTheDialogAndItsVa
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// F1 reaches the About box whichever control has the focus, the hex view included, which asks
+// for every key; no menu shows.
+TEST_F(ExtractDialogTest, F1OpensTheAboutBoxFromAnyControl) {
+    const std::string input = folder / "input.bin";
+    testsupport::WriteBytes(input, testsupport::PatternBytes(100));
+    choosers.Choose(input);
+    CExtractDlg dialog;
+    testsupport::RecordingPopupMenus menus(IDM_ABOUTBOX);
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
+        CWnd* view = d.GetDlgItem(IDC_HEXVIEW);
+        ASSERT_TRUE(PumpUntil([&] { return static_cast<CHexEditBase*>(view)->GetData() != nullptr; }));
+        for (int id : {IDC_INPUT_FILE, IDC_START, IDC_PROCEED, IDC_HEXVIEW}) {
+            CWnd* control = d.GetDlgItem(id);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == control; })) << id;
+            AboutSeen about;
+            NoteAndCloseNextDialog(about, d);
+            UiTesting::PressKey(VK_F1);
+            ASSERT_TRUE(PumpUntil([&] { return about.count == 1; })) << "focus in " << id;
+            EXPECT_EQ(about.caption, "About Kelto...") << id;
+            EXPECT_TRUE(about.onTop) << id;
+            Pump(100);
+            EXPECT_TRUE(UiTesting::IsRunning(d));
+        }
+    });
+    EXPECT_EQ(menus.shown, 0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(ExtractDialogTest, SystemCommands16To31OpenTheAboutBox) {
     // The system keeps the low four bits of a system command for itself.
     const std::pair<UINT, bool> commands[] = {

@@ -134,4 +134,110 @@ TEST(HexViewSearch, FollowsTheLowerCaseTableAlsoWhereBytesFromHighUpHaveCasesOrT
     ExpectPlainPositions(dotted, cases, "dotless and dotted i");
 }
 
+// The Find text field's escapes: what each text means, as bytes and which of them match only
+// themselves (1) or in either case (0).
+TEST(FindTextEscapes, ReadsEachTextAsItsBytes) {
+    struct Case {
+        const char* text;
+        bool valid;
+        std::string bytes;
+        std::string exact;
+    };
+    const Case cases[] = {
+        {"abc", true, "abc", std::string(3, '\0')},
+        {"\\x1f\\x8b\\x08", true, "\x1f\x8b\x08", "\1\1\1"},
+        {"\\xFF\\xfF\\x00", true, std::string("\xff\xff\0", 3), "\1\1\1"},
+        {"PK\\x03\\x04", true, "PK\x03\x04", std::string("\0\0\1\1", 4)},
+        {"\\x41b", true, "Ab", std::string("\1\0", 2)},
+        {"a\\\\b", true, "a\\b", std::string(3, '\0')},
+        {"\\\\x41", true, "\\x41", std::string(4, '\0')},  // an escaped backslash, then text
+        {"\\\\\\x41", true, "\\A", std::string("\0\1", 2)},
+        {"C:\\data", true, "C:\\data", std::string(7, '\0')},
+        {"end\\", true, "end\\", std::string(4, '\0')},
+        {"\\", true, "\\", std::string(1, '\0')},
+        {"\\X41", true, "\\X41", std::string(4, '\0')},
+        {"\\n\\t", true, "\\n\\t", std::string(4, '\0')},
+        {"\\x", false, "", ""},
+        {"\\x4", false, "", ""},
+        {"\\x4g", false, "", ""},
+        {"ab\\xg1", false, "", ""},
+        {"\\x 1f", false, "", ""},
+        {"ok\\x41 then \\x", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        FindPattern pattern{"before", "before"};
+        ASSERT_EQ(ParseFindText(c.text, pattern), c.valid) << c.text;
+        if (!c.valid) {
+            EXPECT_EQ(pattern.bytes, "before") << c.text << ": a refused text means nothing";
+            continue;
+        }
+        EXPECT_EQ(pattern.bytes, c.bytes) << c.text;
+        EXPECT_EQ(pattern.exact, c.exact) << c.text;
+    }
+}
+
+// A plain comparison at each position: escaped bytes equal, typed ones equal after folding.
+UINT PlainPattern(const Table& lower, const std::string& data, UINT from, const FindPattern& p) {
+    const UINT size = static_cast<UINT>(data.size());
+    const UINT n = static_cast<UINT>(p.bytes.size());
+    if (n == 0 || size < n) return size;
+    for (UINT i = from; i + n <= size; ++i) {
+        UINT j = 0;
+        for (; j < n; ++j) {
+            const BYTE d = static_cast<BYTE>(data[i + j]);
+            const BYTE b = static_cast<BYTE>(p.bytes[j]);
+            if (p.exact[j] ? d != b : lower[d] != lower[b]) break;
+        }
+        if (j == n) return i;
+    }
+    return size;
+}
+
+TEST(FindTextEscapes, FindsBytesWherePlainComparisonDoesFromEveryStart) {
+    // Data of letters of both cases and bytes from 0x80 on, long enough for several blocks of
+    // sixteen positions and for matches anywhere in the view's rows.
+    const std::string alphabet("aA\x1f\x8b\x08\xe4\xc4\xff\x80\\", 10);
+    std::vector<std::string> datas = {Noise(700, 5, alphabet), Noise(97, 9, alphabet)};
+    // A gzip header inside text, at the start, across a block edge and as the last bytes.
+    datas.push_back(std::string("\x1f\x8b\x08", 3) + std::string(12, 'x') +
+                    std::string("\x1F\x8B\x08", 3) + "ab" + std::string("\x1f\x8b\x08", 3));
+    const char* texts[] = {"\\x1f\\x8b\\x08", "\\x8b", "A\\x1f", "\\x41", "\\x61a",
+                           "\\xe4\\xc4", "\\xff\\x80", "\\\\\\x80", "a\\xff a", "\\x08ab"};
+    const Table lower = LocaleTable();
+    for (const std::string& data : datas) {
+        const UINT size = static_cast<UINT>(data.size());
+        for (const char* text : texts) {
+            FindPattern pattern;
+            ASSERT_TRUE(ParseFindText(text, pattern)) << text;
+            for (UINT from = 0; from <= size; ++from) {
+                ASSERT_EQ(FindPatternNoCase(BytesOf(data), size, from, pattern),
+                          PlainPattern(lower, data, from, pattern))
+                    << text << " in " << size << " bytes from " << from;
+            }
+        }
+    }
+    // The search that skips by the last byte, taken when three bytes fold together.
+    Table threefold = lower;
+    threefold[0x8A] = 'k';
+    const std::string kays = Noise(500, 4, std::string("kK\x8a\x1f", 4));
+    for (const char* text : {"k\\x8a", "\\x4bk", "\\x8ak\\x1f", "\\x1fK"}) {
+        FindPattern pattern;
+        ASSERT_TRUE(ParseFindText(text, pattern));
+        const UINT n = static_cast<UINT>(pattern.bytes.size());
+        for (UINT from = 0; from <= kays.size(); ++from) {
+            ASSERT_EQ(FindTextFolded(threefold.data(), BytesOf(kays), static_cast<UINT>(kays.size()),
+                                     from, BytesOf(pattern.bytes), BytesOf(pattern.exact), n),
+                      PlainPattern(threefold, kays, from, pattern))
+                << text << " from " << from;
+        }
+    }
+    // An escaped letter matches only itself, a typed one either case.
+    FindPattern upper;
+    ASSERT_TRUE(ParseFindText("\\x41", upper));
+    EXPECT_EQ(FindPatternNoCase(BytesOf("aaA"), 3, 0, upper), 2u);
+    FindPattern typed;
+    ASSERT_TRUE(ParseFindText("A", typed));
+    EXPECT_EQ(FindPatternNoCase(BytesOf("aaA"), 3, 0, typed), 0u);
+}
+
 }  // namespace

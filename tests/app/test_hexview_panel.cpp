@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "ExtractDlg.h"
@@ -186,7 +189,7 @@ TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControls
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndTheViewKeepsThePreviousOne) {
+TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndLeaveTheViewEmpty) {
     const std::string small = folder / "small.bin";
     testsupport::WriteBytes(small, testsupport::PatternBytes(64));
     const std::string largest = SparseFile("largest.bin", 536869887);
@@ -195,22 +198,25 @@ TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndTheViewKeepsThePreviou
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
         Toggle(d);
-        ChooseInput(d, small);
-        ASSERT_EQ(view.GetDataLength(), 64u);
-        const BYTE* smallData = view.GetData();
+        // Each file too large empties the view, whatever it showed: the picks and the search
+        // never work on a file other than the input.
+        for (const std::string& before : {small, largest}) {
+            ChooseInput(d, before);
+            ASSERT_NE(view.GetData(), nullptr) << before;
+            hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
+            EXPECT_EQ(PanelStates(d), "EEEE") << before;
 
-        ChooseInput(d, tooLarge);
-        EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
-        EXPECT_EQ(view.GetData(), smallData) << "the view keeps the previous file's bytes";
-        EXPECT_EQ(view.GetDataLength(), 64u);
-
+            ChooseInput(d, tooLarge);
+            EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
+            EXPECT_EQ(view.GetData(), nullptr) << "after " << before;
+            EXPECT_EQ(view.GetDataLength(), 0u) << "after " << before;
+            EXPECT_FALSE(view.HasSelection()) << "after " << before;
+            EXPECT_EQ(PanelStates(d), "dddd") << "after " << before;
+            Pump(800);  // the next double-click is not taken as part of this one
+        }
         ChooseInput(d, largest);
         ASSERT_EQ(view.GetDataLength(), 536869887u);
-        ASSERT_NE(view.GetData(), nullptr);
         EXPECT_EQ(view.GetData()[536869886], 0);
-
-        ChooseInput(d, tooLarge);
-        EXPECT_EQ(view.GetDataLength(), 536869887u);
     });
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -287,6 +293,31 @@ TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
             }
         });
     }
+}
+
+TEST_F(HexViewPanelTest, FindNextTakesBytesWrittenAsEscapesAndRefusesAMalformedOne) {
+    const std::string path = folder / "input.bin";
+    const std::string content = std::string("tar header..") + "\x1f\x8b\x08" + "C:\\data" + "\x1F\x8B";
+    testsupport::WriteBytes(path, Bytes(content.begin(), content.end()));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        FindNext(d, "\\x1f\\x8b\\x08");
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(12u, 14u));
+        FindNext(d, "c:\\DATA");  // a backslash before anything else is a backslash
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(15u, 21u));
+
+        // Nothing is searched: the selection and the next search's start stay.
+        FindNext(d, "\\x1");
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        EXPECT_EQ(messages.Ids(), std::vector<UINT>{140});
+        EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(15u, 21u));
+        FindNext(d, "\\x1f\\x8b");
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(22u, 23u)) << "the search went on from 16";
+    });
 }
 
 TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddress) {
@@ -383,6 +414,210 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextRunsProceedTheViewIgnoresEnterAndEs
         PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// A drag over the bytes from `from` to `to`, as a person makes it, upward when to < from.
+void Drag(CHexEditBase& view, UINT from, UINT to) {
+    hexviewtest::MouseDownAt(view, PointOfByte(view, from));
+    hexviewtest::MouseMoveTo(view, PointOfByte(view, (from + to) / 2));
+    hexviewtest::MouseMoveTo(view, PointOfByte(view, to));
+    hexviewtest::MouseUp();
+    Pump(50);
+}
+
+bool IsChecked(CDialog& d, int id) {
+    return static_cast<CButton*>(d.GetDlgItem(id))->GetCheck() == BST_CHECKED;
+}
+
+TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
+    struct Case {
+        const char* how;
+        UINT from, to;
+        std::function<void(CDialog&, CHexEditBase&)> use;
+    };
+    const auto ctrlR = [](CDialog&, CHexEditBase&) { UiTesting::PressKey('R', false, false, true); };
+    const auto ctrlRInAnotherField = [](CDialog& d, CHexEditBase&) {
+        d.GetDlgItem(IDC_OUTPUT_FILE)->SetFocus();
+        Pump(50);
+        UiTesting::PressKey('R', false, false, true);
+    };
+    const auto menuItem = [](CDialog&, CHexEditBase& view) {
+        testsupport::RecordingPopupMenus menus(CPanelHexView::kUseSelectionCommand);
+        view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+        ASSERT_EQ(menus.shown, 1);
+        ASSERT_EQ(menus.Texts().back(), "Use selection as range");
+        EXPECT_EQ(menus.items.back().flags & MF_GRAYED, 0u) << "enabled with a selection";
+        Pump(100);  // the choice arrives as a posted command
+    };
+    const Case cases[] = {
+        {"Ctrl+R", 16, 31, ctrlR},
+        {"Ctrl+R after an upward drag", 31, 16, ctrlR},
+        {"Ctrl+R in another field", 0x21, 0x43, ctrlRInAnotherField},
+        {"the menu item", 16, 31, menuItem},
+        {"the menu item after an upward drag", 0x43, 0x21, menuItem},
+    };
+    for (const Case& c : cases) {
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            static_cast<CButton*>(d.GetDlgItem(IDC_END_ADDRESS))->SetCheck(BST_UNCHECKED);
+            static_cast<CButton*>(d.GetDlgItem(IDC_END_OFFSET))->SetCheck(BST_CHECKED);
+            Toggle(d);
+            ChooseInput(d, path);
+            Drag(view, c.from, c.to);
+            ASSERT_TRUE(view.HasSelection()) << c.how;
+            c.use(d, view);
+            const UINT first = std::min(c.from, c.to), last = std::max(c.from, c.to);
+            char start[16], end[16];
+            std::snprintf(start, sizeof start, "0x%x", first);
+            std::snprintf(end, sizeof end, "0x%x", last);
+            ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_START) == start; })) << c.how;
+            EXPECT_EQ(TextOf(d, IDC_END), end) << c.how;
+            EXPECT_TRUE(IsChecked(d, IDC_END_ADDRESS)) << c.how;
+            EXPECT_FALSE(IsChecked(d, IDC_END_OFFSET)) << c.how;
+        });
+    }
+
+    // Without a selection, or with the panel folded, nothing changes; the menu item is grayed.
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        d.GetDlgItem(IDC_START)->SetWindowText("12");
+        d.GetDlgItem(IDC_END)->SetWindowText("34");
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_FALSE(view.HasSelection());
+        view.SetFocus();
+        UiTesting::PressKey('R', false, false, true);
+        testsupport::RecordingPopupMenus menus(CPanelHexView::kUseSelectionCommand);
+        view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+        ASSERT_EQ(menus.shown, 1);
+        EXPECT_NE(menus.items.back().flags & MF_GRAYED, 0u);
+        Drag(view, 16, 31);
+        Toggle(d);
+        UiTesting::PressKey('R', false, false, true);
+        Pump(100);
+        EXPECT_EQ(TextOf(d, IDC_START), "12");
+        EXPECT_EQ(TextOf(d, IDC_END), "34");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Ctrl+G in the view: the address typed into the box, then Enter.
+void GoTo(CHexEditBase& view, const std::string& address) {
+    UiTesting::OnNextModalDialog([address](CDialog& box) {
+        EXPECT_EQ(box.GetTemplateID(), static_cast<UINT>(IDD_GOTO_ADDRESS));
+        box.GetDlgItem(IDC_GOTO_ADDRESS)->SetWindowText(address.c_str());
+        UiTesting::PressKey(VK_RETURN);
+        PumpUntil([&] { return !UiTesting::IsRunning(box); }, 2000);
+    });
+    view.SetFocus();
+    PumpUntil([&] { return CWnd::GetFocus() == &view; });
+    UiTesting::PressKey('G', false, false, true);
+    Pump(100);
+}
+
+TEST_F(HexViewPanelTest, CtrlGGoesToAnAddressWhichThePicksThenTake) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(50000));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        struct Case {
+            const char* address;
+            UINT byte;
+        };
+        for (const Case& c : {Case{"0xc34f", 0xc34f}, Case{"0", 0}, Case{"49999", 49999},
+                              Case{" 0X1F", 0x1f}}) {
+            GoTo(view, c.address);
+            EXPECT_EQ(view.GetCaretPosition(), c.byte) << c.address;
+            UINT first = 0, last = 0;
+            ASSERT_TRUE(view.GetSelectionRange(first, last)) << c.address;
+            EXPECT_EQ(first, c.byte);
+            EXPECT_EQ(last, c.byte);
+            EXPECT_EQ(CWnd::GetFocus(), &view);
+            // The byte's row is in sight: the point of the byte maps back to it.
+            UINT pos = 0;
+            bool high = false;
+            view.PointToPosition(PointOfByte(view, c.byte), pos, high);
+            EXPECT_EQ(pos, c.byte);
+            UiTesting::Click(d.GetDlgItem(IDC_PICK_START));
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%x", c.byte);
+            EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_START) == text; })) << c.address;
+        }
+        EXPECT_TRUE(messages.shown.empty());
+
+        // Beyond the data, and no address at all: refused, the caret stays.
+        GoTo(view, "50000");
+        GoTo(view, "zz");
+        EXPECT_EQ(messages.Ids(), (std::vector<UINT>{142, 141}));
+        EXPECT_EQ(view.GetCaretPosition(), 0x1fu);
+    });
+}
+
+TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasTheFocus) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        const std::string help = TextOf(d, IDC_PANEL_HELP);
+        EXPECT_EQ(help.rfind("Select input file using [...] button", 0), 0u) << help;
+        Toggle(d);
+        ChooseInput(d, path);
+        Drag(view, 0x30, 0x4f);
+        ASSERT_EQ(CWnd::GetFocus(), &view);
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x4f (79)    Selection: 0x20 (32) bytes");
+        UiTesting::PressKey(VK_RIGHT);
+        UiTesting::PressKey(VK_RIGHT);
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x50 (80)    Selection: 0x0 (0) bytes");
+        d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; }));
+    });
+}
+
+TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) {
+    const std::string path = folder / "input.bin";
+    const Bytes content = testsupport::PatternBytes(20000);
+    testsupport::WriteBytes(path, content);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        GoTo(view, "15000");
+        const CPanelHexView::Place before = view.GetPlace();
+        ASSERT_GT(before.nTopRow, 0u);
+        const auto cut = [&](const char* start, const char* end) {
+            d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText((folder / "piece.bin").c_str());
+            static_cast<CButton*>(d.GetDlgItem(IDC_MODE_COPY))->SetCheck(BST_UNCHECKED);
+            static_cast<CButton*>(d.GetDlgItem(IDC_MODE_CUT))->SetCheck(BST_CHECKED);
+            d.GetDlgItem(IDC_START)->SetWindowText(start);
+            d.GetDlgItem(IDC_END)->SetWindowText(end);
+            const std::size_t shown = messages.shown.size();
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROCEED, BN_CLICKED), 0);
+            ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() > shown; }));
+        };
+        cut("0", "999");
+        const Bytes now = testsupport::ReadBytes(path);
+        ASSERT_EQ(now.size(), 19000u);
+        ASSERT_EQ(view.GetDataLength(), 19000u);
+        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), now);
+        EXPECT_EQ(view.GetCaretPosition(), before.nCaretPos);
+        EXPECT_EQ(view.GetPlace().nTopRow, before.nTopRow);
+
+        // A caret beyond the new end does not stay there.
+        cut("0", "9999");
+        ASSERT_EQ(view.GetDataLength(), 9000u);
+        EXPECT_LT(view.GetCaretPosition(), 9000u);
+        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()),
+                  testsupport::ReadBytes(path));
+    });
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
         std::string err;
     } failures[] = {
         {{"in.bin", "out.bin", "abc", "1"}, "kelto-cli: Invalid value in Start Address field\n"},
-        {{"in.bin", "IN.BIN", "0", "1"}, "kelto-cli: Input and output file cannot be same file\n"},
+        {{"in.bin", "in.bin", "0", "1"}, "kelto-cli: Input and output file cannot be same file\n"},
         {{"missing.bin", "out.bin", "0", "1"},
          "kelto-cli: Failed to open input file. File may be read-only or in use by another application.\n"},
         {{"in.bin", "/dev/full", "0", "999"},

@@ -211,7 +211,7 @@ TEST_F(CopyOrCut, InputsThatCannotBeOpenedShow111AndMakeNoOutput) {
 
     messages.shown.clear();
     Run("in.bin", "no-such-folder/out.bin", kModeCopy, "0", "1");
-    EXPECT_EQ(MessageIds(), Ids{109});  // its folder has no free space to ask about
+    EXPECT_EQ(MessageIds(), Ids{112});  // the output cannot be made
     messages.shown.clear();
     Run("in.bin", "folder", kModeCopy, "0", "1");
     EXPECT_EQ(MessageIds(), Ids{112});

@@ -36,8 +36,9 @@ TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
         {"in.bin", "", "0", "1", kEndAddress, 103, 0x30},
         {"in.bin", "out.bin", "", "1", kEndAddress, 103, 0x30},
         {"in.bin", "out.bin", "0", "", kEndAddress, 103, 0x30},
-        {"a.bin", "A.BIN", "0", "", kEndAddress, 103, 0x30},  // empty fields come first
-        {"a.bin", "A.BIN", "abc", "xyz", kEndAddress, 117, 0x30},
+        {"a.bin", "a.bin", "0", "", kEndAddress, 103, 0x30},  // empty fields come first
+        {"a.bin", "a.bin", "abc", "xyz", kEndAddress, 117, 0x30},
+        {"a.bin", "A.bin", "abc", "xyz", kEndAddress, 104, 0x30},  // two names, two files
         {"in.bin", "out.bin", "abc", "xyz", kEndAddress, 104, 0x30},
         {"in.bin", "out.bin", "10", "xyz", kEndAddress, 105, 0x30},
         {"in.bin", "out.bin", "   ", "1", kEndAddress, 104, 0x30},
@@ -108,15 +109,48 @@ TEST_F(ValidateRange, CompletesBareNamesAndShowsThemEvenWhenALaterTestRefuses) {
     EXPECT_EQ(dialog.showCount, 0);
 }
 
-TEST_F(ValidateRange, CaseOfMultibyteCharactersIsIgnoredToo) {
+TEST_F(ValidateRange, NamesThatDifferOnlyInCaseAreTwoFiles) {
+    const Bytes input = PatternBytes(64);
+    WriteBytes("a.bin", input);
+    Run("a.bin", "A.bin", kModeCopy, "16", "31");
+    EXPECT_EQ(MessageIds(), Ids{115});
+    EXPECT_EQ(ReadBytes("A.bin"), Slice(input, 16, 16));
+    EXPECT_EQ(ReadBytes("a.bin"), input);
+
+    messages.shown.clear();
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    EXPECT_FALSE(Validate("dir/Fichier-\xC3\x89.bin", "DIR/fichier-\xC3\xA9.BIN", "0", "1"));
-    EXPECT_FALSE(Validate("\xC3\x89t\xC3\xA9.bin", "\xC3\xA9T\xC3\x89.BIN", "0", "1"));
-    EXPECT_TRUE(Validate("\xC3\x89.bin", "\xC3\x88.bin", "0", "1"));   // other letters
-    EXPECT_TRUE(Validate("\xC3\x89.bin", "\xC3\x89.bi", "0", "1"));    // other lengths
+    EXPECT_TRUE(Validate("\xC3\x89t\xC3\xA9.bin", "\xC3\xA9T\xC3\x89.bin", "0", "1"));
+    EXPECT_FALSE(Validate("\xC3\x89t\xC3\xA9.bin", "\xC3\x89t\xC3\xA9.bin", "0", "1"));
     std::setlocale(LC_CTYPE, previous.c_str());
-    EXPECT_EQ(MessageIds(), (Ids{117, 117}));
+    EXPECT_EQ(MessageIds(), Ids{117});
+}
+
+// The free space is asked of the place the output lands on; an output that cannot be made
+// there is refused when it is created (112), and nothing is written.
+TEST_F(ValidateRange, OutputsThatCannotBeMadeEndInTheOpenFailure) {
+    WriteBytes("in.bin", PatternBytes(64));
+    const std::string tooLong = folder / (std::string(300, 'n') + "/out.bin");
+    for (const std::string& output :
+         {folder / "no-such-folder/out.bin", std::string("no-such-folder/deeper/out.bin"), tooLong}) {
+        messages.shown.clear();
+        Run("in.bin", output, kModeCopy, "0", "15");
+        EXPECT_EQ(MessageIds(), Ids{112}) << output;
+        EXPECT_EQ(messages.shown.at(0).type, static_cast<UINT>(MB_ICONHAND));
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u) << "only in.bin and tmp";
+}
+
+TEST_F(ValidateRange, AnOpenDescriptorsPathIsWrittenAsAnyFile) {
+    const Bytes input = PatternBytes(64);
+    WriteBytes("in.bin", input);
+    const int descriptor = open((folder / "target.bin").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0);
+    const std::string output = "/proc/self/fd/" + std::to_string(descriptor);
+    Run("in.bin", output, kModeCopy, "8", "0x17");
+    close(descriptor);
+    EXPECT_EQ(MessageIds(), Ids{115});
+    EXPECT_EQ(ReadBytes(folder / "target.bin"), Slice(input, 8, 16));
 }
 
 TEST_F(ValidateRange, SameFileSpelledDifferentlyPassesUntilTheFilesAreOpened) {

@@ -84,7 +84,14 @@ public:
         return CHexEditBase::PreCreateWindow(cs);
     }
 
+    // Counts the size and paint messages, the traces of a view at work.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SIZE || message == WM_PAINT) ++layoutMessages;
+        return CHexEditBase::WindowProc(message, wParam, lParam);
+    }
+
     int preCreateCalls = 0;
+    int layoutMessages = 0;
 };
 
 // A dialog with the hex view's edit 1012 (multi-line, borderless so that its client area is its

@@ -61,6 +61,57 @@ TEST(HexLayoutTest, AutoFitGivesTheLargestRowThatFits) {
     }
 }
 
+// The client area given is the one without scroll bars; the layout decides which bars the data
+// needs and lays out beside them. 8 address digits and characters shown: a row of n bytes
+// needs 74 + 32n - 8 pixels inside the inset, so 554 pixels hold 15 bytes and the 539 left
+// beside a 15-pixel bar hold 14.
+TEST(HexLayoutTest, TheRoomBesideTheScrollBarsTheDataNeedsDecidesTheRowLength) {
+    struct Case {
+        const char* what;
+        LONG viewWidth;
+        LONG viewHeight;
+        UINT length;
+        UINT bytesPerRow;
+        bool vertBar;
+        bool horzBar;
+        UINT fullRows;
+        UINT maxTopRow;
+    };
+    const Case cases[] = {
+        {"fits without bars", 554, 80, 75, 15, false, false, 5, 0},
+        {"one row more: the bar, and a shorter row", 554, 80, 76, 14, true, false, 5, 1},
+        {"735 bytes of 7-byte rows", 554, 80, 735, 14, true, false, 5, 48},
+        {"the same row length on either side", 570, 80, 735, 15, true, false, 5, 44},
+        // One byte is wider than the view: the horizontal bar takes a row, the vertical bar
+        // follows.
+        {"the horizontal bar brings the vertical one", 50, 80, 5, 1, true, true, 4, 1},
+        {"the horizontal bar alone", 50, 80, 4, 1, false, true, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayoutInput input = MultiLineInput(c.viewWidth, c.viewHeight, c.length);
+        input.bAutoBytesPerRow = true;
+        input.bShowAddress = true;
+        input.bShowCharacters = true;
+        input.nVertBarWidth = 15;
+        input.nHorzBarHeight = 15;
+        const LayoutResult result = ComputeLayout(input);
+        EXPECT_EQ(result.layout.nBytesPerRow, c.bytesPerRow);
+        EXPECT_EQ(result.bVertBar, c.vertBar);
+        EXPECT_EQ(result.bHorzBar, c.horzBar);
+        EXPECT_EQ(result.layout.nFullRows, c.fullRows);
+        EXPECT_EQ(result.nMaxTopRow, c.maxTopRow);
+        EXPECT_EQ(result.bVertBar, result.nMaxTopRow > 0);
+        EXPECT_EQ(result.bHorzBar, result.nMaxHorzOffset > 0);
+        // The view ends where the bars begin.
+        EXPECT_EQ(result.layout.rcView.right, c.viewWidth + 5 - (c.vertBar ? 15 : 0));
+        EXPECT_EQ(result.layout.rcView.bottom, c.viewHeight + 5 - (c.horzBar ? 15 : 0));
+        // A single-line control shows no bars: its view keeps the whole client area.
+        input.bMultiLine = false;
+        EXPECT_EQ(ComputeLayout(input).layout.rcView.right, c.viewWidth + 10);
+    }
+}
+
 TEST(HexLayoutTest, ViewIsInsetInMultiLineModeOnly) {
     LayoutInput input = MultiLineInput(600, 80, 100);
     const HexLayout multiLine = ComputeLayout(input).layout;

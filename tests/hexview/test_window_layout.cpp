@@ -1,6 +1,11 @@
 // The hex view's layout and scrolling in a real window: bytes per row fitted to the width, the
 // scroll limits and the scroll bars that the posted update sets, scroll messages, the wheel, and
 // a single-line control.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "HexViewInput.h"
 #include "HexViewWindowFixture.h"
 
@@ -131,6 +136,127 @@ TEST(HexViewLayout, ScrollLimitsAndBarsFollowTheDataAndTheViewHeight) {
         view.m_nMaxTopRow = 2;  // as if the layout had not caught up yet
         view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
         EXPECT_EQ(view.m_nTopRow, 0u);
+    });
+}
+
+// Waits until the view has had neither a size nor a paint message for a while; false when it
+// keeps working.
+bool ComesToRest(TestHexEdit& view) {
+    using Clock = std::chrono::steady_clock;
+    int seen = -1;
+    Clock::time_point quietSince = Clock::now();
+    return UiTesting::PumpUntil([&]() {
+        if (view.layoutMessages != seen) {
+            seen = view.layoutMessages;
+            quietSince = Clock::now();
+        }
+        return Clock::now() - quietSince >= std::chrono::milliseconds(300);
+    }, 3000);
+}
+
+// Bytes per row that fit a view of this client width (8 address digits, characters shown).
+UINT FittingBytesPerRow(LONG clientWidth, UINT charWidth) {
+    const long available = clientWidth - 10 - (8 * static_cast<long>(charWidth) + 5) - 5;
+    const long byteWidth = 4 * static_cast<long>(charWidth);
+    return static_cast<UINT>(available / byteWidth + (available % byteWidth >= 3 * static_cast<long>(charWidth) ? 1 : 0));
+}
+
+// At widths where a row beside the vertical bar holds one byte less than a row without it,
+// the view once flipped between the two for ever, and the last rows were out of reach.
+TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewRests) {
+    const std::string rows = [] {
+        std::string text;
+        for (int i = 0; i < 105; ++i) text += "ROW" + std::to_string(1000 + i).substr(1) + ".";
+        return text;
+    }();
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        view.SetShowAddress(true, false);
+        view.SetAddressDigits(8, false);
+        view.SetShowCharacters(true, false);
+        view.SetBytesPerRow(8, true, false);
+        view.SetData(reinterpret_cast<const BYTE*>(rows.data()), static_cast<UINT>(rows.size()), true);
+        Layout(view);
+        const UINT charWidth = view.m_layout.nCharWidth;
+        const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+        ASSERT_GT(barWidth, 0);
+        int flipping = 0;
+        for (LONG width = 500; width < 500 + 4 * static_cast<LONG>(charWidth); width += 4) {
+            SCOPED_TRACE(testing::Message() << "view " << width << " pixels wide");
+            PlaceView(view, width, 120);
+            ASSERT_TRUE(ComesToRest(view)) << "the view keeps laying itself out";
+            view.layoutMessages = 0;
+            UiTesting::Pump(400);
+            EXPECT_EQ(view.layoutMessages, 0) << "an idle view does nothing";
+
+            const UINT fitted = FittingBytesPerRow(width - barWidth, charWidth);
+            if (fitted != FittingBytesPerRow(width, charWidth)) ++flipping;
+            EXPECT_EQ(view.m_layout.nBytesPerRow, fitted);
+            EXPECT_EQ(ClientOf(view).right, width - barWidth) << "the bar is shown";
+            EXPECT_EQ(view.m_layout.rcView.right, width - barWidth - 5);
+            const UINT totalRows = (static_cast<UINT>(rows.size()) + fitted - 1) / fitted;
+            EXPECT_EQ(view.m_nMaxTopRow, totalRows - view.m_layout.nFullRows);
+            EXPECT_EQ(ScrollBarOf(view, SB_VERT).nMax, static_cast<int>(totalRows) - 1);
+        }
+        EXPECT_GT(flipping, 0) << "no width of the ones tried lies where the row length changes";
+    });
+}
+
+// Whether the row of the last byte lies among the fully visible rows.
+bool LastRowInSight(const TestHexEdit& view) {
+    const UINT lastRow = (view.m_nLength - 1) / view.m_layout.nBytesPerRow;
+    return lastRow >= view.m_nTopRow && lastRow < view.m_nTopRow + view.m_layout.nFullRows;
+}
+
+TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
+    const std::vector<BYTE> bytes = Counting(735);
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        TestHexEdit& view = dialog.view;
+        view.SetShowAddress(true, false);
+        view.SetShowCharacters(true, false);
+        view.SetBytesPerRow(8, true, false);
+        view.SetData(bytes.data(), 735, true);
+        Layout(view);
+        // A width at which the bar costs the row a byte.
+        LONG width = 500;
+        const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+        while (FittingBytesPerRow(width, view.m_layout.nCharWidth) ==
+               FittingBytesPerRow(width - barWidth, view.m_layout.nCharWidth)) {
+            ++width;
+        }
+        PlaceView(view, width, 120);
+        ASSERT_TRUE(ComesToRest(view));
+        Focus(view);
+        const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+            {"Ctrl+End", [] { UiTesting::PressKey(VK_END, false, false, true); }},
+            {"End", [] { UiTesting::PressKey(VK_END); }},
+            {"Page Down",
+             [&] {
+                 for (int press = 0; press < 40 && view.m_nCaretPos + 1 < 735; ++press) {
+                     UiTesting::PressKey(VK_NEXT);
+                 }
+             }},
+            {"the wheel",
+             [&] {
+                 view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 100)), 0);
+             }},
+            {"the scroll bar",
+             [&] {
+                 const SCROLLINFO bar = ScrollBarOf(view, SB_VERT);
+                 TrackThumb(view, SB_VERT, bar.nMax - static_cast<int>(bar.nPage) + 1, true);
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.first);
+            UiTesting::PressKey(VK_HOME, false, false, true);
+            ASSERT_EQ(view.m_nTopRow, 0u);
+            way.second();
+            ASSERT_TRUE(ComesToRest(view));
+            EXPECT_EQ(view.m_nTopRow, view.m_nMaxTopRow);
+            EXPECT_TRUE(LastRowInSight(view));
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Paths.h"
+#include "TestFiles.h"
 #include "Win32Types.h"
 
 namespace {
@@ -110,6 +111,30 @@ TEST(Paths, DrivePartIsTheFolderThatHoldsThePath) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PathGetDrivePart(c.path), c.drive) << c.path;
+}
+
+TEST(Paths, LandingPlaceIsThePathWhenItExistsElseItsNearestExistingFolder) {
+    testsupport::TempFolder folder;
+    const std::string base = folder.Path();
+    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
+    testsupport::WriteBytes(folder / "sub/file.bin", {1, 2, 3});
+    const std::string longName(300, 'n');  // longer than a name may be
+    const struct {
+        std::string path;
+        std::string place;
+    } cases[] = {
+        {base + "/sub/file.bin", base + "/sub/file.bin"},
+        {base + "/sub/new.bin", base + "/sub/"},
+        {base + "/sub/missing/deeper/new.bin", base + "/sub/"},
+        {base + "/sub//missing//", base + "/sub/"},
+        {base + "/" + longName + "/new.bin", base + "/"},
+        {base + "/sub/file.bin/new.bin", base + "/sub/"},  // a file is no folder
+        {"/kelto-no-such-folder/new.bin", "/"},
+        {"kelto-no-such-folder/new.bin", ""},  // the current directory
+        {"new.bin", ""},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathGetLandingPlace(c.path), c.place) << c.path;
 }
 
 TEST(Paths, NetworkPaths) {

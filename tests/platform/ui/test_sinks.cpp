@@ -9,6 +9,7 @@
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -48,7 +49,10 @@ public:
             wildcard = chooser->GetWildcard().utf8_string();
             style = chooser->GetWindowStyle();
         }
-        m_answer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        m_answer.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+            NoteTextRoom(dialog);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
         m_answer.StartOnce(500);
         return wxID_NONE;
     }
@@ -58,12 +62,26 @@ public:
 
     int entered = 0;
     int exited = 0;
+    // The room between the texts of the shown box and its client area's edges.
+    int textLeft = -1;
+    int textTop = -1;
+    int textRight = -1;
     std::string title;
     std::string message;
     std::string wildcard;
     long style = 0;
 
 private:
+    void NoteTextRoom(wxDialog* dialog) {
+        wxRect texts;
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (dynamic_cast<wxStaticText*>(child) != nullptr) texts.Union(child->GetRect());
+        }
+        if (texts.IsEmpty()) return;
+        textLeft = texts.GetLeft();
+        textTop = texts.GetTop();
+        textRight = dialog->GetClientSize().x - texts.GetRight() - 1;
+    }
     static bool IsWatched(wxDialog* dialog) {
         return dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr ||
                dynamic_cast<wxFileDialog*>(dialog) != nullptr;
@@ -105,6 +123,20 @@ TEST(RealSinks, AMessageBoxShowsTheTextUnderTheProgramsNameWithTheIconOfItsFlags
         EXPECT_EQ(watcher.title, "test_platform_ui");
         EXPECT_EQ(watcher.message, "Cannot work with zero-sized file!");
         EXPECT_EQ(watcher.style & wxICON_MASK, c.icon);
+    }
+}
+
+// The text keeps the margins of a GTK dialog, also a long one such as a success message.
+TEST(RealSinks, AMessageBoxLeavesAMarginAroundItsText) {
+    for (const char* text : {"Cannot work with zero-sized file!",
+                             "The range was successfuly copied to file "
+                             "/tmp/kelto-user-trial/a-long-folder-name/member.tar.gz"}) {
+        ModalDialogWatcher watcher;
+        InsideADialog([&](CDialog&) { AfxMessageBox(text, MB_ICONINFORMATION); });
+        ASSERT_EQ(watcher.entered, 1);
+        EXPECT_GE(watcher.textRight, 30) << text;
+        EXPECT_GE(watcher.textTop, 30) << text;
+        EXPECT_GE(watcher.textLeft, 30 + 12) << text << ": the icon stands before it";
     }
 }
 

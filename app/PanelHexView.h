@@ -1,0 +1,52 @@
+// The hex view of the main dialog's panel: the control, with what the dialog asks of it beyond
+// the control's own operations. Its context menu holds one more item, "Use selection as range",
+// and it tells the dialog when its caret, its selection or its focus changed. Both reach the
+// dialog as commands from the view (WM_COMMAND with the view's id and one of the codes below).
+// It also goes to a byte, and keeps its place over a new load of the same file.
+#pragma once
+
+#include "HexEditBase.h"
+
+class CPanelHexView : public CHexEditBase {
+public:
+    // Codes of the view's commands to the dialog.
+    enum : WORD {
+        kUseSelectionAsRange = 0x8001,  // the menu item was chosen
+        kStateChanged = 0x8002,         // the caret, the selection or the focus changed
+    };
+    // The command of the menu item, while the menu is open.
+    static constexpr UINT kUseSelectionCommand = 0x8101;
+
+    // The selection's first and last byte, in order and inside the data; false without one.
+    bool GetSelectionRange(UINT& nFirst, UINT& nLast) const;
+    bool HasFocusNow() const { return m_bFocused; }
+
+    // The caret on byte nPos (high digit), that byte the selection, its row in sight.
+    void GoTo(UINT nPos);
+
+    // Where the user is in the view: the caret and the scroll position.
+    struct Place {
+        UINT nCaretPos = 0;
+        bool bHighNibble = true;
+        UINT nTopRow = 0;
+        UINT nHorzOffset = 0;
+    };
+    Place GetPlace() const;
+    // Puts the caret and the scroll position back, each as far as it still lies inside the data.
+    void RestorePlace(const Place& place);
+
+protected:
+    void PrepareContextMenu(CMenu* pMenu) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnUseSelectionAsRange();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_bFocused = false;
+    // What the dialog was last told about.
+    UINT m_nToldCaret = 0xFFFFFFFF;
+    UINT m_nToldSelStart = 0xFFFFFFFF;
+    UINT m_nToldSelEnd = 0xFFFFFFFF;
+    bool m_bToldFocused = false;
+};

@@ -113,7 +113,9 @@ private:
         return outcome;
     }
 
-    void Show(const Failure& failure) { m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type}); }
+    void Show(const Failure& failure) {
+        m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type, failure.error, failure.file});
+    }
 
     // A failure before the input changed, or after the Cut was complete but not yet flushed.
     ExtractOutcome Fail(const Failure& failure) {

@@ -30,11 +30,15 @@ struct ExtractOutcome {
 };
 
 // One message of the command: a string-table text by number, or a text formatted already
-// (then `text` is not empty and `stringId` tells what it was formatted from).
+// (then `text` is not empty and `stringId` tells what it was formatted from). A message that
+// tells a failure (111, 112, 113, 116, 119) also carries the failing operation's errno and
+// file, as the outcome does; 0 for a file that ended before the bytes the command needed.
 struct ExtractMessage {
     UINT stringId = 0;
     std::string text;
     UINT type = MB_OK;
+    int systemError = 0;
+    ExtractFile failedFile = ExtractFile::None;
 };
 
 // Receives the command's messages (those of the validation still go straight to the message

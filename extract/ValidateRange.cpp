@@ -65,12 +65,14 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         AfxMessageBox(IDS_EMPTY_FIELDS, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
-    if (EqualIgnoringCase(request.m_strInputFile, request.m_strOutputFile)) {
+    // A stream is no file: it has no name to compare, complete or count free space for.
+    const bool toStream = request.m_hOutputStream != INVALID_HANDLE_VALUE;
+    if (!toStream && EqualIgnoringCase(request.m_strInputFile, request.m_strOutputFile)) {
         AfxMessageBox(IDS_SAME_FILE, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     CompleteBareFileName(request.m_strInputFile, dialog);
-    CompleteBareFileName(request.m_strOutputFile, dialog);
+    if (!toStream) CompleteBareFileName(request.m_strOutputFile, dialog);
 
     LONGLONG start = 0;
     if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) {
@@ -102,7 +104,7 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         return std::nullopt;
     }
 
-    if (!PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
+    if (!toStream && !PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
         !HasEnoughFreeSpace(PathGetDrivePart(request.m_strOutputFile), static_cast<ULONGLONG>(length))) {
         AfxMessageBox(IDS_NO_SPACE_ON_TARGET, MB_ICONHAND);
         return std::nullopt;
@@ -114,5 +116,6 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     range.mode = request.m_nMode;
     range.start = start;
     range.length = length;
+    range.outputStream = request.m_hOutputStream;
     return range;
 }

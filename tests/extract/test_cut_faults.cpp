@@ -193,6 +193,11 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
         EXPECT_EQ(outcome.systemError, c.error) << c.what;
         EXPECT_EQ(ReadBytes(Out()), Slice(original, kStart, kLength)) << c.what;
         EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(kStart, kLength)) << c.what;
+        if (!outcome.Succeeded()) {
+            // The message that tells the failure carries its reason, as the outcome does.
+            EXPECT_EQ(Message(0).systemError, c.error) << c.what;
+            EXPECT_EQ(Message(0).failedFile, c.file) << c.what;
+        }
         if (c.messages.size() == 2) {
             EXPECT_EQ(Message(1).text, "The input file was put back as it was before the Cut.\n"
                                               "The range is also in the output file " + Out()) << c.what;

@@ -100,11 +100,13 @@ bool WarnAboutTextAfterNumber(const char* operand, const std::string& text) {
     if (text.find_first_not_of(" \t", length) == std::string::npos) return true;  // blanks only
     LONGLONG value = 0;
     StrToInt64ExA(text.c_str(), STIF_SUPPORT_HEX, &value);
-    const std::string number = text.substr(0, length);
+    const std::size_t digits = text.find_first_not_of(" \t");  // the number as written, without blanks
+    const std::string number = text.substr(digits, length - digits);
     const bool hex = number.find_first_of("xX") != std::string::npos;
-    std::fprintf(stderr, "kelto-cli: warning: %s '%s' is taken as %s%s%lld%s: the text after the number is ignored\n",
-                 operand, text.c_str(), hex ? number.c_str() + number.find('0') : "", hex ? " (" : "",
-                 static_cast<long long>(value), hex ? ")" : "");
+    const std::string decimal = std::to_string(value);
+    const std::string used = hex ? number + " (" + decimal + ")" : decimal;
+    std::fprintf(stderr, "kelto-cli: warning: %s '%s' is taken as %s: the text after the number is ignored\n", operand,
+                 text.c_str(), used.c_str());
     return true;
 }
 

@@ -1,13 +1,15 @@
 // kelto-cli: range extraction from the command line, on the same validation and messages as the
 // dialog. Success messages go to standard output, every other message to standard error; with
 // OUTPUT "-" the range itself goes to standard output and every message to standard error.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Extract.h"
@@ -110,6 +112,21 @@ bool WarnAboutTextAfterNumber(const char* operand, const std::string& text) {
     return true;
 }
 
+// A standard stream that the caller closed (2>&-) would make the next file opened take its
+// number, and a message printed to it would be written into that file, maybe the input of a
+// Cut. Each closed one is held by /dev/null, opened the other way round, so that using it still
+// fails as it would have.
+void HoldClosedStandardStreams() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) >= 0) continue;
+        const int holder = open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (holder >= 0 && holder != stream) {
+            dup2(holder, stream);
+            close(holder);
+        }
+    }
+}
+
 int UsageError(const char* problem) {
     std::fprintf(stderr, "kelto-cli: %s\n%s", problem, kUsage);
     return 2;
@@ -118,6 +135,7 @@ int UsageError(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::setlocale(LC_ALL, "");
     // A reader that closes the pipe of OUTPUT "-" makes the write fail (EPIPE, 116), not end us.
     std::signal(SIGPIPE, SIG_IGN);

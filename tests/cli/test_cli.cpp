@@ -276,6 +276,26 @@ TEST(KeltoCli, DashWritesTheRangeToStandardOutputForCopyOnly) {
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u) << "no output file was made";
 }
 
+TEST(KeltoCli, AClosedStandardStreamIsNeverAFileOfTheCommand) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(5000);
+    // With standard output or error closed, the input would take its number and the success
+    // message, or the warning that the range was shortened, would be written into it.
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        WriteBytes(folder / "in.bin", original);
+        const Outcome cut = RunCli(folder, {"--cut", "in.bin", "out.bin", "4990", "9999"}, std::string(), [stream] {
+            close(stream);
+        });
+        EXPECT_EQ(cut.status, 0) << stream;
+        EXPECT_EQ(ReadBytes(folder / "in.bin"), Slice(original, 0, 4990)) << stream;
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 4990, 10)) << stream;
+    }
+
+    const Outcome closed = RunCli(folder, {"in.bin", "-", "0", "9"}, std::string(), [] { close(STDOUT_FILENO); });
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("kelto-cli: standard output: Bad file descriptor\n"), std::string::npos);
+}
+
 TEST(KeltoCli, RangeCopiedButInputKeptWhenTheTailHasNoRoomIsAFailure) {
     TempFolder folder;
     // A sparse terabyte: its tail is more than the memory can hold, so it goes through a

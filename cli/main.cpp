@@ -1,13 +1,20 @@
 // kelto-cli: range extraction from the command line, on the same validation and messages as the
-// dialog. Success messages go to standard output, every other message to standard error.
+// dialog. Success messages go to standard output, every other message to standard error; with
+// OUTPUT "-" the range itself goes to standard output and every message to standard error.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Extract.h"
 #include "Messages.h"
+#include "Paths.h"
 #include "Version.h"
 
 namespace {
@@ -17,6 +24,7 @@ const char kUsage[] =
     "       kelto-cli --help | --version\n"
     "\n"
     "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
+    "OUTPUT - writes them to standard output (not with --cut).\n"
     "  --cut     cut the range: it also leaves INPUT, the bytes behind it move down\n"
     "  --offset  END is the length of the range, not the address of its last byte\n"
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
@@ -34,20 +42,90 @@ private:
     std::string m_strTemp;
 };
 
-// Prints what the dialog would show in message boxes: success on standard output, everything
-// else on standard error.
-class ConsoleMessages : public IMessageBoxSink {
+// OUTPUT that stands for standard output.
+const char kStandardOutput[] = "-";
+
+// After a failure message, the system's reason, naming the file the failing operation was on,
+// as other command-line tools give it. Error 0: the file had fewer bytes than the command
+// needed (another program shortened it meanwhile).
+void PrintReason(const std::string& file, int error) {
+    const char* reason = error != 0 ? std::strerror(error) : "unexpected end of file";
+    std::fprintf(stderr, "kelto-cli: %s: %s\n", file.c_str(), reason);
+}
+
+// Prints what the dialog would show in message boxes: success on standard output (standard
+// error when the range goes to standard output), everything else on standard error. A failure
+// message with the stop icon is followed by its reason.
+class ConsoleMessages : public IMessageBoxSink, public IExtractReporter {
 public:
+    // `inputName` and `outputName` name the files in reasons, as the user wrote them.
+    ConsoleMessages(std::string inputName, std::string outputName, bool successToStandardError)
+        : m_inputName(std::move(inputName)),
+          m_outputName(std::move(outputName)),
+          m_successToStandardError(successToStandardError) {}
+
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
-        if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
+        Print(text, type);
+        return IDOK;
+    }
+
+    void Report(const ExtractMessage& message) override {
+        std::string text = message.text;
+        if (text.empty()) AfxLoadString(message.stringId, text);
+        Print(text, message.type);
+        if ((message.type & MB_ICONMASK) == MB_ICONSTOP && message.failedFile != ExtractFile::None) {
+            PrintReason(message.failedFile == ExtractFile::Input ? m_inputName : m_outputName, message.systemError);
+        }
+    }
+
+private:
+    void Print(const std::string& text, UINT type) const {
+        if ((type & MB_ICONMASK) == MB_ICONINFORMATION && !m_successToStandardError) {
             std::fprintf(stdout, "%s\n", text.c_str());
             std::fflush(stdout);
         } else {
             std::fprintf(stderr, "kelto-cli: %s\n", text.c_str());
         }
-        return IDOK;
     }
+
+    std::string m_inputName;
+    std::string m_outputName;
+    bool m_successToStandardError;
 };
+
+// The dialog converts the number at the start of an address and ignores any text after it
+// (12abc is 12, 1e6 is 1, 0x1g is 1). A terminal user is told what was used. Returns false
+// when `text` holds no number at all (the request is then refused with its own message).
+bool WarnAboutTextAfterNumber(const char* operand, const std::string& text) {
+    const std::size_t length = ConvertedNumberLength(text.c_str(), STIF_SUPPORT_HEX);
+    if (length == 0) return false;
+    if (text.find_first_not_of(" \t", length) == std::string::npos) return true;  // blanks only
+    LONGLONG value = 0;
+    StrToInt64ExA(text.c_str(), STIF_SUPPORT_HEX, &value);
+    const std::size_t digits = text.find_first_not_of(" \t");  // the number as written, without blanks
+    const std::string number = text.substr(digits, length - digits);
+    const bool hex = number.find_first_of("xX") != std::string::npos;
+    const std::string decimal = std::to_string(value);
+    const std::string used = hex ? number + " (" + decimal + ")" : decimal;
+    std::fprintf(stderr, "kelto-cli: warning: %s '%s' is taken as %s: the text after the number is ignored\n", operand,
+                 text.c_str(), used.c_str());
+    return true;
+}
+
+// A standard stream that the caller closed (2>&-) would make the next file opened take its
+// number, and a message printed to it would be written into that file, maybe the input of a
+// Cut. Each closed one is held by /dev/null, opened the other way round, so that using it still
+// fails as it would have.
+void HoldClosedStandardStreams() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) >= 0) continue;
+        const int holder = open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (holder >= 0 && holder != stream) {
+            dup2(holder, stream);
+            close(holder);
+        }
+    }
+}
 
 int UsageError(const char* problem) {
     std::fprintf(stderr, "kelto-cli: %s\n%s", problem, kUsage);
@@ -57,7 +135,10 @@ int UsageError(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::setlocale(LC_ALL, "");
+    // A reader that closes the pipe of OUTPUT "-" makes the write fail (EPIPE, 116), not end us.
+    std::signal(SIGPIPE, SIG_IGN);
 
     RangeRequest request;
     std::vector<std::string> operands;
@@ -87,11 +168,18 @@ int main(int argc, char** argv) {
     request.m_strOutputFile = operands[1];
     request.m_strStart = operands[2];
     request.m_strEnd = operands[3];
+    const bool toStandardOutput = request.m_strOutputFile == kStandardOutput;
+    if (toStandardOutput) {
+        if (request.m_nMode == kModeCut) return UsageError("--cut cannot write to standard output (-)");
+        request.m_hOutputStream = STDOUT_FILENO;
+    }
+    if (WarnAboutTextAfterNumber("START", request.m_strStart)) WarnAboutTextAfterNumber("END", request.m_strEnd);
 
-    ConsoleMessages messages;
+    ConsoleMessages messages(request.m_strInputFile, toStandardOutput ? "standard output" : request.m_strOutputFile,
+                             toStandardOutput);
     SetMessageBoxSink(&messages);
     CommandLineDialog dialog;
-    const ExtractOutcome outcome = ExtractRange(dialog, request);
+    const ExtractOutcome outcome = ExtractRange(dialog, request, messages);
     SetMessageBoxSink(nullptr);
     return outcome.Succeeded() ? 0 : 1;
 }

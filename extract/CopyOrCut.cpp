@@ -26,7 +26,7 @@ public:
 // Reports a message and yields the outcome of a command that ends with it.
 ExtractOutcome Stop(IExtractReporter& reporter, UINT messageId, UINT type, ExtractResult result,
                     ExtractFile file = ExtractFile::None, int error = 0) {
-    reporter.Report(ExtractMessage{messageId, std::string(), type});
+    reporter.Report(ExtractMessage{messageId, std::string(), type, error, file});
     ExtractOutcome outcome;
     outcome.result = result;
     outcome.failedFile = file;
@@ -45,12 +45,36 @@ ExtractOutcome ShowSuccess(IExtractDialog& dialog, IExtractReporter& reporter, U
     return outcome;
 }
 
+// Opens the output file for reading and writing, locked, creating it where it does not exist
+// (`isNew` then stays true). INVALID_HANDLE_VALUE with errno set when it cannot be opened.
+HANDLE OpenOutputFile(const std::string& path, bool& isNew) {
+    HANDLE output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (output == INVALID_HANDLE_VALUE && errno == EEXIST) {
+        isNew = false;
+        output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    }
+    return output;
+}
+
 // Empties the output file before the range goes into it. A file that reports no size (a device
 // such as /dev/full) has nothing to empty.
 bool EmptyOutputFile(HANDLE output) {
     LONGLONG size = 0;
     if (!GetFileSizeEx(output, &size)) return false;
     return size == 0 || TruncateFile(output, 0);
+}
+
+// Copies to an open stream at its current position, which then moves past the bytes written,
+// so that what the stream held before stays in front of them. A pipe or a terminal has no
+// position: the bytes simply follow what it carried before.
+CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG length) {
+    LONGLONG position = 0;
+    const bool seekable = SetFilePointerEx(stream, 0, &position, FILE_CURRENT) != FALSE;
+    const CopyResult copy = CopyBytes(input, start, stream, position, length);
+    if (seekable) SetFilePointerEx(stream, position + copy.done, nullptr, FILE_BEGIN);
+    return copy;
 }
 
 }  // namespace
@@ -73,29 +97,30 @@ void FileHandles::Close(HANDLE& handle) {
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
                               WaitCursorScope& waitCursor, IExtractReporter& reporter) {
     const bool cut = range.mode == kModeCut;
+    const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;
+    // A Cut keeps the range in a file it can read back to restore the input: never a stream.
+    if (cut && toStream) return ExtractOutcome{};
     const DWORD inputAccess = cut ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     handles.input = CreateFileA(range.inputPath.c_str(), inputAccess, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handles.input == INVALID_HANDLE_VALUE) {
         return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
     }
-    // A device cannot be shortened: a Cut would move its bytes and then fail.
+    // A device cannot be shortened: a Cut would move its bytes and then fail, as ftruncate
+    // would (EINVAL).
     if (cut && !IsRegularFile(handles.input)) {
-        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input);
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, EINVAL);
     }
     // The output is locked now but emptied only once the range has passed its tests: a refused
     // request must not destroy what the file held, often the range of an earlier command. A
     // new file's folder entry is flushed before a Cut changes the input.
     bool outputIsNew = true;
-    handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (handles.output == INVALID_HANDLE_VALUE && errno == EEXIST) {
-        outputIsNew = false;
-        handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    }
-    if (handles.output == INVALID_HANDLE_VALUE) {
-        return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
+    if (!toStream) {
+        handles.output = OpenOutputFile(range.outputPath, outputIsNew);
+        if (handles.output == INVALID_HANDLE_VALUE) {
+            return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output,
+                        errno);
+        }
     }
     LONGLONG fileSize = 0;
     if (!GetFileSizeEx(handles.input, &fileSize)) {
@@ -108,12 +133,13 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, std::string(), MB_ICONEXCLAMATION});
         length = fileSize - start;
     }
-    if (!EmptyOutputFile(handles.output)) {
+    if (!toStream && !EmptyOutputFile(handles.output)) {
         return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
     // A Cut flushes the range before it changes the input: the disk writes it while it is copied.
-    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length, cut);
+    const CopyResult copy = toStream ? CopyToStream(handles.input, start, range.outputStream, length)
+                                     : CopyBytes(handles.input, start, handles.output, 0, length, cut);
     switch (copy.failed) {
         case CopySide::None: break;
         case CopySide::Source:

@@ -113,7 +113,9 @@ private:
         return outcome;
     }
 
-    void Show(const Failure& failure) { m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type}); }
+    void Show(const Failure& failure) {
+        m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type, failure.error, failure.file});
+    }
 
     // A failure before the input changed, or after the Cut was complete but not yet flushed.
     ExtractOutcome Fail(const Failure& failure) {
@@ -215,26 +217,31 @@ private:
     ExtractOutcome Recover(const Failure& failure) {
         if (m_shortened) return Fail(failure);  // complete, only the last flush failed
         const bool restoreFirst = RestoreIsShort();
+        Failure last = failure;  // what stopped the last attempt to move back or on
         for (int attempt = 0; attempt < 2; ++attempt) {
             if ((attempt == 0) == restoreFirst) {
-                if (!Restore()) {
+                const std::optional<Failure> restoreFailure = Restore();
+                if (!restoreFailure) {
                     Show(failure);
                     m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, FormatText(IDS_INPUT_RESTORED, {m_cut.outputPath}),
                                                      MB_ICONHAND});
                     return Outcome(ExtractResult::Restored, failure);
                 }
-            } else if (!Complete()) {
-                return Succeeded();
-            } else if (m_shortened) {
-                return Fail(failure);
+                last = *restoreFailure;
+            } else {
+                const std::optional<Failure> completeFailure = Complete();
+                if (!completeFailure) return Succeeded();
+                if (m_shortened) return Fail(failure);
+                last = *completeFailure;
             }
         }
         Show(failure);
-        ShowWhereTheBytesAre();
+        ShowWhereTheBytesAre(last);
         return Outcome(ExtractResult::KeptElsewhere, failure);
     }
 
-    void ShowWhereTheBytesAre() {
+    // The message carries `last`, the failure that ended the last attempt.
+    void ShowWhereTheBytesAre(const Failure& last) {
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
         UINT id = IDS_TAIL_IN_TWO_PARTS;
@@ -250,7 +257,7 @@ private:
                       Number(m_tail - m_moved), Number(start + length + m_moved), Number(start + length + m_tail - 1),
                       m_cut.outputPath};
         }
-        m_reporter.Report(ExtractMessage{id, FormatText(id, values), MB_ICONHAND});
+        m_reporter.Report(ExtractMessage{id, FormatText(id, values), MB_ICONHAND, last.error, last.file});
     }
 
     // FALLOC_FL_COLLAPSE_RANGE for a range whose length is a multiple of the block size. Yields

@@ -35,6 +35,8 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtr
 // - 113 before the copy, 121: the output exists and is empty, the input is unchanged;
 // - a failure during the copy (113, 114, 116): the output holds what was copied so far, the
 //   input is unchanged;
+// - a copy to an output stream (kelto-cli's "-") writes at the stream's position and moves it
+//   past the bytes written; after a failure they are the bytes copied so far;
 // - for a Cut, everything after the copy: see CutInPlace.h.
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
                               WaitCursorScope& waitCursor, IExtractReporter& reporter);

@@ -30,11 +30,18 @@ struct ExtractOutcome {
 };
 
 // One message of the command: a string-table text by number, or a text formatted already
-// (then `text` is not empty and `stringId` tells what it was formatted from).
+// (then `text` is not empty and `stringId` tells what it was formatted from). A message that
+// tells a failure (111, 112, 113, 116, 119) also carries the failing operation's errno and
+// file, as the outcome does; errno 0 for a file that ended before the bytes the command needed.
+// The messages that say where the bytes of a Cut are (129, 130, 131) carry the failure that
+// ended its last attempt to put the input back or complete it. 128 and 132 follow the message
+// of their failure and carry none.
 struct ExtractMessage {
     UINT stringId = 0;
     std::string text;
     UINT type = MB_OK;
+    int systemError = 0;
+    ExtractFile failedFile = ExtractFile::None;
 };
 
 // Receives the command's messages (those of the validation still go straight to the message

@@ -14,6 +14,10 @@ struct RangeRequest {
     std::string m_strStart;
     std::string m_strEnd;
     int m_nEndKind = 0;  // 0 m_strEnd is the range's last byte, 1 it is the range's length
+    // kelto-cli's "-": an open stream (its standard output) that takes the range instead of an
+    // output file. Copy only. m_strOutputFile is then only the name the messages give; it is not
+    // completed, compared with the input, checked for free space, locked or emptied.
+    HANDLE m_hOutputStream = INVALID_HANDLE_VALUE;
 };
 
 enum { kModeCopy = 0, kModeCut = 1 };
@@ -26,6 +30,7 @@ struct ValidatedRange {
     int mode = kModeCopy;
     LONGLONG start = 0;   // 0 or greater
     LONGLONG length = 0;  // greater than 0; may still reach beyond the end of the input file
+    HANDLE outputStream = INVALID_HANDLE_VALUE;  // see RangeRequest::m_hOutputStream
 };
 
 // What range extraction needs of the dialog it works for: the exchange of the request's

@@ -37,13 +37,15 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         return std::nullopt;
     }
     // Exactly as typed: a.bin and A.bin are two files here. One file under two names is refused
-    // when both are opened (the lock, and the device and inode check).
-    if (request.m_strInputFile == request.m_strOutputFile) {
+    // when both are opened (the lock, and the device and inode check). A stream is no file: it
+    // has no name to compare, complete or count free space for.
+    const bool toStream = request.m_hOutputStream != INVALID_HANDLE_VALUE;
+    if (!toStream && request.m_strInputFile == request.m_strOutputFile) {
         AfxMessageBox(IDS_SAME_FILE, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     CompleteBareFileName(request.m_strInputFile, dialog);
-    CompleteBareFileName(request.m_strOutputFile, dialog);
+    if (!toStream) CompleteBareFileName(request.m_strOutputFile, dialog);
 
     LONGLONG start = 0;
     if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) {
@@ -77,7 +79,7 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
 
     // The space is that of the place the output lands on. An output that cannot be made there
     // (a missing folder, a name too long) is refused when it is created.
-    if (!PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
+    if (!toStream && !PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
         !HasEnoughFreeSpace(PathGetLandingPlace(request.m_strOutputFile),
                             static_cast<ULONGLONG>(length))) {
         AfxMessageBox(IDS_NO_SPACE_ON_TARGET, MB_ICONHAND);
@@ -90,5 +92,6 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     range.mode = request.m_nMode;
     range.start = start;
     range.length = length;
+    range.outputStream = request.m_hOutputStream;
     return range;
 }

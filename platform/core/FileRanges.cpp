@@ -65,7 +65,7 @@ LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destinat
 
 bool CopyFileRangeDoesNotApply(int error) {
     return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
-           error == ENOTSUP || error == EBADF;
+           error == ENOTSUP || error == EBADF || error == ESPIPE;
 }
 
 namespace {

@@ -43,7 +43,8 @@ LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destinat
                            LONGLONG destinationOffset, LONGLONG count);
 
 // True for the errors after which copy_file_range does not apply to these files at all and
-// read/write has to do the copy (other file systems, devices, pipes, old kernels).
+// read/write has to do the copy (other file systems, devices, pipes, files opened for
+// appending, old kernels).
 bool CopyFileRangeDoesNotApply(int error);
 
 // Reads up to `count` bytes at `offset`, retrying interrupted and partial reads. Returns the

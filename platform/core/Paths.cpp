@@ -91,7 +91,10 @@ std::string PathGetLandingPlace(const std::string& path) {
     }
 }
 
-BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result) {
+namespace {
+
+// StrToInt64ExA, also telling where the conversion stopped.
+BOOL ConvertNumber(const char* text, DWORD flags, LONGLONG* result, const char** end) {
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
@@ -122,5 +125,19 @@ BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result) {
     if (!anyDigit) return FALSE;
     *result = negative ? static_cast<LONGLONG>(ULONGLONG(0) - magnitude)
                        : static_cast<LONGLONG>(magnitude);
+    *end = p;
     return TRUE;
+}
+
+}  // namespace
+
+BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result) {
+    const char* end = nullptr;
+    return ConvertNumber(text, flags, result, &end);
+}
+
+std::size_t ConvertedNumberLength(const char* text, DWORD flags) {
+    LONGLONG value = 0;
+    const char* end = text;
+    return ConvertNumber(text, flags, &value, &end) ? static_cast<std::size_t>(end - text) : 0;
 }

@@ -40,3 +40,7 @@ constexpr DWORD STIF_SUPPORT_HEX = 0x00000001;
 // character that cannot continue the number. Fails when there is no digit, or when the value
 // does not fit a signed 64-bit number (it is never wrapped).
 BOOL StrToInt64ExA(const char* text, DWORD flags, LONGLONG* result);
+
+// How many characters of `text` StrToInt64ExA converts (blanks and sign included); 0 when it
+// fails. What follows them is text it ignores.
+std::size_t ConvertedNumberLength(const char* text, DWORD flags);

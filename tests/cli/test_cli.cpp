@@ -1,10 +1,12 @@
 // kelto-cli as scripts use it: arguments, output streams, exit status and the files it changes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "TestFiles.h"
@@ -26,9 +28,11 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// Runs kelto-cli in `folder` with `arguments`; `tmpdir` becomes its TMPDIR when not empty.
-Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& arguments,
-               const std::string& tmpdir = std::string()) {
+// Starts kelto-cli in `folder` with `arguments`, its standard output and error going to files
+// of the folder; `tmpdir` becomes its TMPDIR when not empty. `inChild` runs in the child last,
+// to give it another standard output.
+pid_t StartCli(const TempFolder& folder, const std::vector<std::string>& arguments, const std::string& tmpdir,
+               const std::function<void()>& inChild = nullptr) {
     const std::string outPath = folder / ".stdout";
     const std::string errPath = folder / ".stderr";
     std::fflush(nullptr);
@@ -38,12 +42,24 @@ Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& argumen
         if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
         if (!freopen("/dev/null", "r", stdin)) _exit(126);
         if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+        // The system's reasons in the words the tests expect, whatever the user's language.
+        unsetenv("LC_ALL");
+        unsetenv("LANGUAGE");
+        setenv("LC_MESSAGES", "C", 1);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(KELTO_CLI_PATH)};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(KELTO_CLI_PATH, argv.data());
         _exit(127);
     }
+    return child;
+}
+
+// Waits for kelto-cli; status -1 when it did not exit by itself (a signal ended it).
+Outcome FinishCli(const TempFolder& folder, pid_t child) {
+    const std::string outPath = folder / ".stdout";
+    const std::string errPath = folder / ".stderr";
     Outcome outcome;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
@@ -53,6 +69,13 @@ Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& argumen
     unlink(errPath.c_str());
     return outcome;
 }
+
+Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& arguments,
+               const std::string& tmpdir = std::string(), const std::function<void()>& inChild = nullptr) {
+    return FinishCli(folder, StartCli(folder, arguments, tmpdir, inChild));
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 const char kCopied[] = "The range was successfuly copied to file ";
 const char kCut[] = "The range was successfuly cut to file ";
@@ -113,6 +136,7 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
     TempFolder folder;
     const Bytes original = PatternBytes(1000);
     WriteBytes(folder / "in.bin", original);
+    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
 
     // A warning, then success.
     const Outcome shortened = RunCli(folder, {"in.bin", "out.bin", "0", "1009"});
@@ -130,13 +154,23 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
         {{"in.bin", "out.bin", "abc", "1"}, "kelto-cli: Invalid value in Start Address field\n"},
         {{"in.bin", "in.bin", "0", "1"}, "kelto-cli: Input and output file cannot be same file\n"},
         {{"missing.bin", "out.bin", "0", "1"},
-         "kelto-cli: Failed to open input file. File may be read-only or in use by another application.\n"},
+         "kelto-cli: Failed to open input file. File may be read-only or in use by another application.\n"
+         "kelto-cli: missing.bin: No such file or directory\n"},
+        {{"--cut", "/dev/zero", "out.bin", "0", "1"},
+         "kelto-cli: Failed to open input file. File may be read-only or in use by another application.\n"
+         "kelto-cli: /dev/zero: Invalid argument\n"},
+        {{"in.bin", "sub", "0", "1"},
+         "kelto-cli: Failed to open output file. File may be read-only, in use by another application or located "
+         "on restricted network resource.\n"
+         "kelto-cli: sub: Is a directory\n"},
         {{"in.bin", "/dev/full", "0", "999"},
          "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
-         "If it is located on network, there could be not enough space on target machine.\n"},
+         "If it is located on network, there could be not enough space on target machine.\n"
+         "kelto-cli: /dev/full: No space left on device\n"},
         {{"--cut", "in.bin", "/dev/full", "0", "999"},
          "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
-         "If it is located on network, there could be not enough space on target machine.\n"},
+         "If it is located on network, there could be not enough space on target machine.\n"
+         "kelto-cli: /dev/full: No space left on device\n"},
     };
     for (const auto& failure : failures) {
         const Outcome outcome = RunCli(folder, failure.arguments);
@@ -145,6 +179,121 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
         EXPECT_TRUE(outcome.out.empty());
     }
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+}
+
+TEST(KeltoCli, TextAfterANumberIsIgnoredAsInTheDialogWithAWarning) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(100);
+    WriteBytes(folder / "in.bin", original);
+    const std::string copied = std::string(kCopied) + folder / "out.bin" + "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        std::size_t start, length;  // what out.bin then holds
+    } cases[] = {
+        {{"in.bin", "out.bin", "0x1g", "12abc"}, 0,
+         "kelto-cli: warning: START '0x1g' is taken as 0x1 (1): the text after the number is ignored\n"
+         "kelto-cli: warning: END '12abc' is taken as 12: the text after the number is ignored\n",
+         1, 12},
+        {{"--offset", "in.bin", "out.bin", "1e6", " 3 "}, 0,  // blanks around a number are no text
+         "kelto-cli: warning: START '1e6' is taken as 1: the text after the number is ignored\n", 1, 3},
+        {{"--", "in.bin", "out.bin", "-0x10z", "1"}, 1,
+         "kelto-cli: warning: START '-0x10z' is taken as -0x10 (-16): the text after the number is ignored\n"
+         "kelto-cli: Addresses cannot be negative\n", 0, 0},
+        // No number in START: the dialog never reads END, so nothing is said about it.
+        {{"in.bin", "out.bin", "k5", "1e6"}, 1, "kelto-cli: Invalid value in Start Address field\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        unlink((folder / "out.bin").c_str());
+        const Outcome outcome = RunCli(folder, c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.err;
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, c.status == 0 ? copied : "") << c.err;
+        if (c.status == 0) {
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, c.start, c.length)) << c.err;
+        }
+    }
+}
+
+TEST(KeltoCli, DashWritesTheRangeToStandardOutputForCopyOnly) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(300000);  // more than a pipe holds
+    WriteBytes(folder / "in.bin", original);
+    WriteBytes(folder / "-", Bytes{'k', 'e', 'e', 'p'});  // a file named "-" is not the output
+    const std::string copied = "kelto-cli: The range was successfuly copied to file -\n";
+
+    // Into a file opened by the shell, after what it holds already: the bytes alone, there.
+    const Outcome appended = RunCli(folder, {"in.bin", "-", "7", "200006"}, std::string(), [] {
+        if (write(STDOUT_FILENO, "hdr\n", 4) != 4) _exit(126);
+    });
+    EXPECT_EQ(appended.status, 0);
+    EXPECT_EQ(appended.out, "hdr\n" + Text(Slice(original, 7, 200000)));
+    EXPECT_EQ(appended.err, copied);
+
+    // Into a pipe, read as it comes.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t child = StartCli(folder, {"--offset", "in.bin", "-", "0x10", "250000"}, std::string(), [&] {
+        if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(126);
+    });
+    close(ends[1]);
+    std::string piped;
+    char buffer[65536];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    const Outcome throughPipe = FinishCli(folder, child);
+    EXPECT_EQ(throughPipe.status, 0);
+    EXPECT_EQ(piped, Text(Slice(original, 16, 250000)));
+    EXPECT_EQ(throughPipe.err, copied);
+
+    // A pipe nobody reads: a write failure, not death by SIGPIPE.
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    const Outcome closed = RunCli(folder, {"in.bin", "-", "0", "299999"}, std::string(), [&] {
+        if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(126);
+    });
+    close(ends[1]);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err,
+              "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
+              "If it is located on network, there could be not enough space on target machine.\n"
+              "kelto-cli: standard output: Broken pipe\n");
+
+    // Input "-" and OUTPUT "-": no "same file" for a stream.
+    const Outcome dashes = RunCli(folder, {"-", "-", "1", "2"});
+    EXPECT_EQ(dashes.status, 0);
+    EXPECT_EQ(dashes.out, "ee");
+
+    // A Cut needs a file to hold the range: a usage error that changes nothing.
+    const Outcome cut = RunCli(folder, {"--cut", "in.bin", "-", "0", "9"});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_TRUE(cut.out.empty());
+    EXPECT_NE(cut.err.find("--cut cannot write to standard output (-)\nUsage: kelto-cli"), std::string::npos);
+
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+    EXPECT_EQ(ReadBytes(folder / "-"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u) << "no output file was made";
+}
+
+TEST(KeltoCli, AClosedStandardStreamIsNeverAFileOfTheCommand) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(5000);
+    // With standard output or error closed, the input would take its number and the success
+    // message, or the warning that the range was shortened, would be written into it.
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        WriteBytes(folder / "in.bin", original);
+        const Outcome cut = RunCli(folder, {"--cut", "in.bin", "out.bin", "4990", "9999"}, std::string(), [stream] {
+            close(stream);
+        });
+        EXPECT_EQ(cut.status, 0) << stream;
+        EXPECT_EQ(ReadBytes(folder / "in.bin"), Slice(original, 0, 4990)) << stream;
+        EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 4990, 10)) << stream;
+    }
+
+    const Outcome closed = RunCli(folder, {"in.bin", "-", "0", "9"}, std::string(), [] { close(STDOUT_FILENO); });
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("kelto-cli: standard output: Bad file descriptor\n"), std::string::npos);
 }
 
 TEST(KeltoCli, RangeCopiedButInputKeptWhenTheTailHasNoRoomIsAFailure) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ExtractFixture.h"
+#include "FaultPlan.h"
 #include "Files.h"
 #include "ByteCopy.h"
 #include "Resource.h"
@@ -269,6 +270,7 @@ TEST_F(CopyOrCut, TheOutcomeTellsHowTheCommandEndedAndWhichFileFailed) {
         {"in.bin", "tmp", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, EISDIR},
         {"in.bin", "/dev/full", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
         {"in.bin", "/dev/full", kModeCut, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
+        {"/dev/zero", "out.bin", kModeCut, "0", ExtractResult::Failed, ExtractFile::Input, EINVAL},  // 111
     };
     for (const auto& c : cases) {
         const ExtractOutcome outcome = Run(c.input, c.output, c.mode, c.start, "99", kEndOffset);
@@ -276,6 +278,46 @@ TEST_F(CopyOrCut, TheOutcomeTellsHowTheCommandEndedAndWhichFileFailed) {
         EXPECT_EQ(outcome.failedFile, c.file) << c.input << " " << c.output << " " << c.start;
         EXPECT_EQ(outcome.systemError, c.error) << c.input << " " << c.output << " " << c.start;
     }
+}
+
+TEST_F(CopyOrCut, AStreamTakesTheRangeAtItsPositionWithoutTheChecksOfAnOutputFile) {
+    // The input is named like the stream's name: no 117, and the file "-" is neither completed,
+    // locked nor emptied as an output.
+    MakeInput(300000, "-");
+    const std::string streamPath = folder / "stream.bin";
+    for (const bool kernelCopy : {true, false}) {
+        SCOPED_TRACE(kernelCopy ? "copy_file_range" : "read and write");
+        FaultPlan plan;
+        if (!kernelCopy) plan.FailFrom(FileStep::CopyRange, streamPath, 1, EXDEV);
+        const int stream = open(streamPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(stream, 0);
+        ASSERT_EQ(write(stream, "hdr\n", 4), 4);
+        request.m_hOutputStream = stream;
+        messages.shown.clear();
+        const ExtractOutcome outcome = Run("-", "-", kModeCopy, "1000", "200000", kEndOffset);
+        EXPECT_TRUE(outcome.Succeeded());
+        EXPECT_EQ(MessageIds(), Ids{115});
+        EXPECT_EQ(request.m_strOutputFile, "-");
+        EXPECT_EQ(lseek(stream, 0, SEEK_CUR), 4 + 200000) << "the position follows the bytes written";
+        close(stream);
+        Bytes expected{'h', 'd', 'r', '\n'};
+        const Bytes range = Slice(original, 1000, 200000);
+        expected.insert(expected.end(), range.begin(), range.end());
+        EXPECT_EQ(ReadBytes(streamPath), expected);
+        EXPECT_EQ(ReadBytes(folder / "-"), original);
+        EXPECT_EQ(plan.Count(FileStep::Write, streamPath) > 0, !kernelCopy);
+    }
+
+    // A Cut keeps the range in a file: a stream is refused before anything is opened.
+    const int stream = open(streamPath.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(stream, 0);
+    request.m_hOutputStream = stream;
+    messages.shown.clear();
+    EXPECT_EQ(Run("-", "-", kModeCut, "0", "9").result, ExtractResult::Refused);
+    close(stream);
+    EXPECT_EQ(ReadBytes(folder / "-"), original);
+    EXPECT_TRUE(ReadBytes(streamPath).empty());
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u) << "only the input, the stream and tmp";
 }
 
 TEST_F(CopyOrCut, EveryHandleIsClosedAndTheWaitCursorEndsOnEveryWayOut) {

@@ -193,6 +193,11 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
         EXPECT_EQ(outcome.systemError, c.error) << c.what;
         EXPECT_EQ(ReadBytes(Out()), Slice(original, kStart, kLength)) << c.what;
         EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(kStart, kLength)) << c.what;
+        if (!outcome.Succeeded()) {
+            // The message that tells the failure carries its reason, as the outcome does.
+            EXPECT_EQ(Message(0).systemError, c.error) << c.what;
+            EXPECT_EQ(Message(0).failedFile, c.file) << c.what;
+        }
         if (c.messages.size() == 2) {
             EXPECT_EQ(Message(1).text, "The input file was put back as it was before the Cut.\n"
                                               "The range is also in the output file " + Out()) << c.what;
@@ -233,19 +238,24 @@ TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryBy
         std::function<void(FaultPlan&, const std::string& in)> plan;
         std::size_t moved;  // the tail's first bytes now at the start address
         Expected expected;
+        ExtractFile lastFile;  // the failure that ended the last attempt to move back or on
+        int lastError;
     } cases[] = {
-        // One piece of 1 MiB moved; going back, the first piece fails, and so does the way on.
+        // One piece of 1 MiB moved; going back, the first piece fails, and so does the way on,
+        // for a reason of its own.
         {"after the first piece",
-         [](FaultPlan& p, auto& in) { p.FailFrom(FileStep::Write, in, 2, EIO); },
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 2, 3, EIO).FailFrom(FileStep::Write, in, 4, ENOSPC); },
          1u << 20,
          {IDS_TAIL_IN_TWO_PARTS,
           {std::to_string(kTail), std::to_string(1u << 20), std::to_string(kStart),
            std::to_string(kStart + (1u << 20) - 1), std::to_string(kTail - (1u << 20)),
-           std::to_string(kStart + kLength + (1u << 20)), std::to_string(kSize - 1)}}},
+           std::to_string(kStart + kLength + (1u << 20)), std::to_string(kSize - 1)}},
+         ExtractFile::Input, ENOSPC},
         {"nothing moved",
          [](FaultPlan& p, auto& in) { p.FailFrom(FileStep::Write, in, 1, EIO).FailFrom(FileStep::CopyRange, in, 1, EIO); },
          0,
-         {IDS_RANGE_PLACE_CHANGED, {std::to_string(kStart), std::to_string(kStart + kLength - 1)}}},
+         {IDS_RANGE_PLACE_CHANGED, {std::to_string(kStart), std::to_string(kStart + kLength - 1)}},
+         ExtractFile::Input, EIO},
         {"all moved, the truncation fails",
          [](FaultPlan& p, auto& in) {
              p.FailFrom(FileStep::Truncate, in, 1, EPERM).FailFrom(FileStep::Write, in, 4, EIO);
@@ -253,7 +263,8 @@ TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryBy
          kTail,
          {IDS_INPUT_NOT_SHORTENED,
           {std::to_string(kStart), std::to_string(kStart + kTail - 1), std::to_string(kLength),
-           std::to_string(kStart + kTail)}}},
+           std::to_string(kStart + kTail)}},
+         ExtractFile::Input, EPERM},
     };
     for (const auto& c : cases) {
         MakeInput(kSize);
@@ -267,6 +278,8 @@ TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryBy
         EXPECT_EQ(Message(1).type, 0x10u) << c.what;
         EXPECT_EQ(outcome.result, ExtractResult::KeptElsewhere) << c.what;
         EXPECT_EQ(outcome.failedFile, ExtractFile::Input) << c.what;
+        EXPECT_EQ(Message(1).failedFile, c.lastFile) << c.what;
+        EXPECT_EQ(Message(1).systemError, c.lastError) << c.what;
 
         // What the message says holds: the range in the output, the tail's first bytes at the
         // start address, the rest where it was, and the bytes before the range untouched.

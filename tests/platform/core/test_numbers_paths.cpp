@@ -57,6 +57,27 @@ TEST(StrToInt64ExA, ConvertsTheNumberAtTheStartOfTheText) {
     }
 }
 
+TEST(StrToInt64ExA, ConvertedNumberLengthEndsWhereTheConversionStopped) {
+    const struct {
+        const char* text;
+        DWORD flags;
+        std::size_t length;
+    } cases[] = {
+        {"1234", STIF_SUPPORT_HEX, 4},
+        {"12abc", STIF_SUPPORT_HEX, 2},
+        {"1e6", STIF_SUPPORT_HEX, 1},
+        {"0x1g", STIF_SUPPORT_HEX, 3},
+        {"0xg", STIF_SUPPORT_HEX, 1},      // the 0 alone
+        {"0x10", STIF_DEFAULT, 1},
+        {" \t-0x10 ", STIF_SUPPORT_HEX, 7}, // blanks and sign belong to the number, the blank after it not
+        {"abc", STIF_SUPPORT_HEX, 0},
+        {"9223372036854775808x", STIF_SUPPORT_HEX, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConvertedNumberLength(c.text, c.flags), c.length) << '"' << c.text << '"';
+    }
+}
+
 TEST(MulDiv, RoundsTheExactQuotientToTheNearestWholeNumber) {
     struct Case {
         int number, numerator, denominator, result;

@@ -197,6 +197,23 @@ const char* AfxGetAppName() {
     return g_programName.c_str();
 }
 
+namespace {
+
+// The desktop library's settings that hold for the whole process, made before it starts. A
+// user's own choice of either stays.
+void UseProcessWideSettings() {
+    // Every window draws through the toolkit's 2D drawing; without this, the desktop library
+    // loads an OpenGL driver at start-up to choose a visual, which costs tens of megabytes of
+    // memory (a software driver on a virtual display) and is never used.
+    setenv("GDK_GL", "disable", 0);
+    // The desktop draws window scroll bars as thin indicators that show only while the mouse
+    // moves over them, unless told otherwise. The program's windows show and hide their bars as
+    // their content needs, so the bars are drawn in full.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+}
+
+}  // namespace
+
 BOOL AfxWinInit(int argc, char** argv) {
     g_programName = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (g_app != nullptr && g_app->m_pszAppName == nullptr) {
@@ -204,11 +221,7 @@ BOOL AfxWinInit(int argc, char** argv) {
         AppAccess::Name(*g_app, AfxLoadString(AFX_IDS_APP_TITLE, title) ? title : g_programName);
     }
     wxApp::SetInstance(new LayerApp);
-    // Every window draws through the toolkit's 2D drawing; without this, the desktop library
-    // loads an OpenGL driver at start-up to choose a visual, which costs tens of megabytes of
-    // memory (a software driver on a virtual display) and is never used. A user's own choice
-    // stays.
-    setenv("GDK_GL", "disable", 0);
+    UseProcessWideSettings();
     int toolkitArgc = argc;
     if (!wxEntryStart(toolkitArgc, argv)) return FALSE;
     wxTheApp->SetAppName(wxString::FromUTF8(g_programName));

@@ -4,7 +4,6 @@
 #include "CustomWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -85,20 +84,11 @@ CustomWindow* CreateChild(const CREATESTRUCT& create, CWnd* object) {
     return window;
 }
 
-// The desktop draws window scroll bars as thin indicators that show only while the mouse moves
-// over them, unless told otherwise. The program's windows show and hide their bars as their
-// content needs, so the bars are drawn in full (a user who chose otherwise keeps the choice).
-const CustomWindow::Options& WithFullScrollBars(const CustomWindow::Options& options) {
-    static const bool chosen = setenv("GTK_OVERLAY_SCROLLING", "0", 0) == 0;
-    (void)chosen;
-    return options;
-}
-
 }  // namespace
 
 CustomWindow::CustomWindow(wxWindow* parent, int id, const wxRect& rect, const Options& options)
     : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(),
-               ToolkitStyle(WithFullScrollBars(options))),
+               ToolkitStyle(options)),
       m_options(options) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(options.cursor));

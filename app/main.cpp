@@ -1,4 +1,8 @@
-// kelto: the program's entry hands over to the application object.
+// kelto: the program's entry hands its resources to the layer and over to the application object.
+#include "Resources.h"
 #include "WinApp.h"
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+    res::RegisterResources();
+    return AfxWinMain(argc, argv);
+}

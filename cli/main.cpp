@@ -8,6 +8,7 @@
 
 #include "Extract.h"
 #include "Messages.h"
+#include "Resources.h"
 #include "Version.h"
 
 namespace {
@@ -63,6 +64,7 @@ int UsageError(const char* problem) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    res::RegisterResources();
 
     RangeRequest request;
     std::vector<std::string> operands;

@@ -39,6 +39,7 @@
 #include "FindText.h"
 #include "HexEditBase.h"
 #include "Layer.h"
+#include "Resources.h"
 #include "UiTesting.h"
 #include "WinApp.h"
 #include "WindowServices.h"
@@ -394,6 +395,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_panel: %s must hold 1 to 0x1FFFFBFF bytes\n", argv[1]);
         return 2;
     }
+    res::RegisterResources();
     if (!AfxWinInit(argc, argv)) {
         std::fprintf(stderr, "bench_panel needs a display; run it through run-gui-test.\n");
         return 2;

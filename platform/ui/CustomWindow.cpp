@@ -30,16 +30,6 @@ HWND HandleOf(const wxWindow* window) {
     return record != nullptr ? ToHandle(record->window) : nullptr;
 }
 
-WPARAM MouseFlags(const wxMouseEvent& event) {
-    WPARAM flags = 0;
-    if (event.LeftIsDown()) flags |= MK_LBUTTON;
-    if (event.RightIsDown()) flags |= MK_RBUTTON;
-    if (event.MiddleIsDown()) flags |= MK_MBUTTON;
-    if (event.ShiftDown()) flags |= MK_SHIFT;
-    if (event.ControlDown()) flags |= MK_CONTROL;
-    return flags;
-}
-
 // What every new custom window gets from its style once it has its record and object.
 void FinishCreation(CustomWindow& window, DWORD style) {
     if (!(style & WS_VISIBLE)) window.Hide();
@@ -216,36 +206,16 @@ void CustomWindow::ApplyScrollBar(int nBar) {
 }
 
 void CustomWindow::OnMouse(wxMouseEvent& event) {
-    const wxEventType type = event.GetEventType();
-    UINT message = 0;
-    if (type == wxEVT_LEFT_DOWN) message = WM_LBUTTONDOWN;
-    else if (type == wxEVT_LEFT_UP) message = WM_LBUTTONUP;
-    else if (type == wxEVT_LEFT_DCLICK) message = m_options.doubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-    else if (type == wxEVT_RIGHT_DOWN) message = WM_RBUTTONDOWN;
-    else if (type == wxEVT_RIGHT_UP) message = WM_RBUTTONUP;
-    else if (type == wxEVT_RIGHT_DCLICK) message = m_options.doubleClicks ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-    else if (type == wxEVT_MIDDLE_DOWN) message = WM_MBUTTONDOWN;
-    else if (type == wxEVT_MIDDLE_UP) message = WM_MBUTTONUP;
-    else if (type == wxEVT_MIDDLE_DCLICK) message = m_options.doubleClicks ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
-    else if (type == wxEVT_MOTION) message = WM_MOUSEMOVE;
-    else if (type == wxEVT_MOUSEWHEEL) message = WM_MOUSEWHEEL;
-
-    const WPARAM flags = MouseFlags(event);
+    const UINT message = MouseMessageOf(event.GetEventType(), m_options.doubleClicks);
     if (message == WM_MOUSEWHEEL) {
         if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-        // One notch is 120; the point is on the screen. The wheel is not passed on, or the
-        // toolkit would scroll the window's bars a second time.
-        const int delta = event.GetWheelDelta() != 0
-                              ? event.GetWheelRotation() * 120 / event.GetWheelDelta()
-                              : 0;
-        const wxPoint screen = ClientToScreen(event.GetPosition());
-        Dispatch(message, MAKEWPARAM(static_cast<unsigned>(flags), static_cast<unsigned>(delta)),
-                 MAKELPARAM(static_cast<unsigned>(screen.x), static_cast<unsigned>(screen.y)));
+        // The point is on the screen. The wheel is not passed on, or the toolkit would scroll
+        // the window's bars a second time.
+        Dispatch(message, MouseWheelParam(event), PointParam(ClientToScreen(event.GetPosition())));
         return;
     }
-    const wxPoint point = event.GetPosition();
     const HWND handle = Handle();
-    Dispatch(message, flags, MAKELPARAM(static_cast<unsigned>(point.x), static_cast<unsigned>(point.y)));
+    Dispatch(message, MouseFlags(event), PointParam(event.GetPosition()));
     // The toolkit's own handling (a context menu after a right-click) goes on.
     if (ToWindow(handle) == this) event.Skip();
 }
@@ -253,21 +223,10 @@ void CustomWindow::OnMouse(wxMouseEvent& event) {
 void CustomWindow::OnKey(wxKeyEvent& event) {
     const wxEventType type = event.GetEventType();
     const bool alt = event.AltDown() && !event.ControlDown();
-    UINT message;
-    WPARAM wParam;
-    if (type == wxEVT_CHAR) {
-        message = alt ? WM_SYSCHAR : WM_CHAR;
-        const wxChar character = event.GetUnicodeKey();
-        wParam = character != WXK_NONE ? static_cast<WPARAM>(character)
-                                        : static_cast<WPARAM>(event.GetKeyCode());
-    } else {
-        const bool down = type == wxEVT_KEY_DOWN;
-        message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        wParam = VirtualKeyFromWx(event.GetKeyCode());
-    }
-    const LPARAM lParam = 1 | (alt ? (1L << 29) : 0) | (type == wxEVT_KEY_UP ? (3L << 30) : 0);
+    MSG msg{};
+    TranslateKey(event, msg);
     const HWND handle = Handle();
-    Dispatch(message, wParam, lParam);
+    Dispatch(msg.message, msg.wParam, msg.lParam);
     // A key press goes on, so that the toolkit makes its character; Alt combinations go on to
     // the dialog's mnemonics.
     if (ToWindow(handle) == this && (type == wxEVT_KEY_DOWN || alt)) event.Skip();

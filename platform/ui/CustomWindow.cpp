@@ -370,29 +370,7 @@ void DeliverQueuedMessage(MSG msg) {
 using layer::ToCustomWindow;
 
 // ---------------------------------------------------------------------------------------------
-// Creation through an object, and invalidation
-
-BOOL CWnd::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
-                  const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext*) {
-    if (m_hWnd != nullptr) return FALSE;
-    CREATESTRUCT create{};
-    create.hInstance = AfxGetInstanceHandle();
-    create.hMenu = nID;
-    create.hwndParent = pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr;
-    create.x = rect.left;
-    create.y = rect.top;
-    create.cx = rect.right - rect.left;
-    create.cy = rect.bottom - rect.top;
-    create.style = static_cast<LONG>(dwStyle);
-    create.lpszName = lpszWindowName;
-    create.lpszClass = lpszClassName;
-    if (!PreCreateWindow(create)) return FALSE;
-    return layer::CreateCustomWindow(create, this) != nullptr ? TRUE : FALSE;
-}
-
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
-
-void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+// Invalidation
 
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     if (layer::CustomWindow* window = ToCustomWindow(hWnd)) {

@@ -1,6 +1,6 @@
 // Windows of the program's own classes: creating them (CreateWindowEx, CWnd::Create, dialog
 // templates, and in the place of a template's control), the toolkit's events as the messages of
-// the window's object, painting and invalidation, and timers.
+// the window's object, painting, pending paints and timers (for Invalidation.cpp and Timers.cpp).
 #include "CustomWindow.h"
 
 #include <algorithm>
@@ -366,58 +366,3 @@ void DeliverQueuedMessage(MSG msg) {
 }
 
 }  // namespace layer
-
-using layer::ToCustomWindow;
-
-// ---------------------------------------------------------------------------------------------
-// Invalidation
-
-BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-    if (layer::CustomWindow* window = ToCustomWindow(hWnd)) {
-        window->Invalidate(lpRect, bErase != FALSE);
-        return TRUE;
-    }
-    wxWindow* window = layer::ToWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->Refresh(bErase != FALSE);
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hWnd, const RECT*) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->ClearPendingUpdate();
-    return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    const bool pending = window != nullptr && window->UpdatePending();
-    if (lpRect != nullptr) {
-        const wxSize size = pending ? window->GetClientSize() : wxSize(0, 0);
-        *lpRect = RECT{0, 0, size.x, size.y};
-    }
-    return pending ? TRUE : FALSE;
-}
-
-BOOL UpdateWindow(HWND hWnd) {
-    wxWindow* window = layer::ToWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->Update();
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Timers
-
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerFunc) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    if (window == nullptr || lpTimerFunc != nullptr || nIDEvent == 0) return 0;
-    window->StartTimer(nIDEvent, nElapse);
-    return nIDEvent;
-}
-
-BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    return window != nullptr && window->StopTimer(nIDEvent) ? TRUE : FALSE;
-}

@@ -4,7 +4,7 @@
 #include <wx/utils.h>
 
 #include "Layer.h"
-#include "WindowServices.h"
+#include "MouseKeys.h"
 
 namespace {
 

@@ -273,7 +273,7 @@ void Loading(CDialog& dialog, CHexEditBase& view, const Options& options, UINT s
             ours.push_back(load());
             peer.push_back(readWithDd());
         }
-        UiTesting::Pump(20);
+        UiTesting::Pump();
     }
     const long peakKiB = PeakResidentKiB();
     std::printf("resident after the loads: %s\n\n", ResidentNow().c_str());
@@ -332,7 +332,7 @@ void Searching(CDialog& dialog, CHexEditBase& view, const Options& options) {
         peer.push_back(grepFile());
         command.push_back(findNext());
         direct.push_back(findText());
-        UiTesting::Pump(20);
+        UiTesting::Pump();
     }
     if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent text");
 
@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
                     return;
                 }
                 d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HEXVIEW_TOGGLE, BN_CLICKED), 0);
-                UiTesting::Pump(100);
+                UiTesting::Pump();
                 Loading(d, *view, options, static_cast<UINT>(length));
                 if (!options.loadOnly) Searching(d, *view, options);
             },

@@ -1,9 +1,12 @@
-// kelto: reads its command line, then hands over to the application object.
+// kelto: hands the program's resources to the layer, reads its command line, then hands over to
+// the application object.
 #include "CommandLine.h"
 #include "ExtractApp.h"
+#include "Resources.h"
 #include "WinApp.h"
 
 int main(int argc, char** argv) {
+    res::RegisterResources();
     const KeltoCommandLine commandLine = ParseKeltoCommandLine(argc, argv);
     if (commandLine.action != KeltoCommandLine::Action::RunDialog) {
         return AnswerKeltoCommandLine(commandLine);

@@ -15,6 +15,7 @@
 #include "Extract.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "Resources.h"
 #include "Version.h"
 
 namespace {
@@ -137,6 +138,7 @@ int UsageError(const char* problem) {
 int main(int argc, char** argv) {
     HoldClosedStandardStreams();
     std::setlocale(LC_ALL, "");
+    res::RegisterResources();
     // A reader that closes the pipe of OUTPUT "-" makes the write fail (EPIPE, 116), not end us.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -10,6 +10,20 @@ constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX;
 
 int TextLength(std::size_t nLength) { return static_cast<int>(nLength); }
 
+// The row loop of the three columns: calls paintRow(bytes, rcRow) for each row on the screen,
+// top to bottom, with the row's bytes and its rectangle in the column.
+template <typename PaintRow>
+void ForEachShownRow(const HexLayout& layout, UINT nTopRow, UINT nLength, const RECT& rcColumn,
+                     PaintRow paintRow) {
+    const hexview::ShownRows rows = hexview::ShownRowRange(layout, nTopRow, nLength);
+    for (UINT i = 0; i < rows.nCount; ++i) {
+        const hexview::RowBytes bytes =
+            hexview::BytesOfRow(rows.nFirstRow + i, layout.nBytesPerRow, nLength);
+        RECT rcRow = hexview::RowRect(rcColumn, i, layout.nRowHeight);
+        paintRow(bytes, rcRow);
+    }
+}
+
 }  // namespace
 
 BOOL CHexEditBase::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -56,16 +70,13 @@ void CHexEditBase::PaintAddresses(CDC* pDC) {
     pDC->SetTextColor(m_crAddressText);
     pDC->SetBkColor(m_crAddressBk);
 
-    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
     char address[hexview::kAddressBufferLength];
-    for (UINT i = 0; i < rows.nCount; ++i) {
-        const hexview::RowBytes bytes =
-            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+                    [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatAddress(bytes.nFirst, m_nAddressDigits, address, sizeof(address));
-        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
         pDC->DrawText(address, TextLength(nText), &rcRow, kTextFormat);
-    }
+    });
 }
 
 void CHexEditBase::PaintHexColumn(CDC* pDC) {
@@ -82,21 +93,18 @@ void CHexEditBase::PaintHexColumn(CDC* pDC) {
     const COLORREF crSelBk = bFocused ? m_crSelBkActive : m_crSelBkInactive;
     const COLORREF crSelText = bFocused ? m_crSelTextActive : m_crSelTextInactive;
 
-    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
     char text[hexview::kHexRowBufferLength];
-    for (UINT i = 0; i < rows.nCount; ++i) {
-        const hexview::RowBytes bytes =
-            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+                    [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatHexRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
-        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
         pDC->SetTextColor(m_crHexText);
         pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
-        if (!bShowSelection) continue;
+        if (!bShowSelection) return;
 
         const hexview::RowSelection selection =
             hexview::HexRowSelection(bytes.nFirst, bytes.nCount, m_nSelStart, m_nSelEnd, nText);
-        if (!selection.bPresent) continue;
+        if (!selection.bPresent) return;
         hexview::SelectionRects rects =
             hexview::HexSelectionRects(rcRow, selection, m_layout.nCharWidth);
         CBrush selectionBrush(crSelBk);
@@ -104,7 +112,7 @@ void CHexEditBase::PaintHexColumn(CDC* pDC) {
         pDC->SetTextColor(crSelText);
         pDC->DrawText(text + selection.nFrom, static_cast<int>(selection.nTo - selection.nFrom),
                       &rects.rcText, kTextFormat);
-    }
+    });
 }
 
 void CHexEditBase::PaintCharColumn(CDC* pDC) {
@@ -116,14 +124,11 @@ void CHexEditBase::PaintCharColumn(CDC* pDC) {
     pDC->SetTextColor(m_crCharsText);
     pDC->SetBkColor(m_crCharsBk);
 
-    const hexview::ShownRows rows = hexview::ShownRowRange(m_layout, m_nTopRow, m_nLength);
     char text[hexview::kCharRowBufferLength];
-    for (UINT i = 0; i < rows.nCount; ++i) {
-        const hexview::RowBytes bytes =
-            hexview::BytesOfRow(rows.nFirstRow + i, m_layout.nBytesPerRow, m_nLength);
+    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+                    [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatCharRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
-        RECT rcRow = hexview::RowRect(rcColumn, i, m_layout.nRowHeight);
         pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
-    }
+    });
 }

@@ -3,6 +3,7 @@
 
 #include "AboutDialog.h"
 #include "Resource.h"
+#include "Resources.h"
 
 namespace res {
 namespace {

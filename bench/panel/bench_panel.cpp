@@ -41,6 +41,7 @@
 #include "FindText.h"
 #include "HexEditBase.h"
 #include "Layer.h"
+#include "Resources.h"
 #include "UiTesting.h"
 #include "WinApp.h"
 #include "WindowServices.h"
@@ -274,7 +275,7 @@ void Loading(CDialog& dialog, CHexEditBase& view, const Options& options, UINT s
             ours.push_back(load());
             peer.push_back(readWithDd());
         }
-        UiTesting::Pump(20);
+        UiTesting::Pump();
     }
     const long peakKiB = PeakResidentKiB();
     std::printf("resident after the loads: %s\n\n", ResidentNow().c_str());
@@ -333,7 +334,7 @@ void Searching(CDialog& dialog, CHexEditBase& view, const Options& options) {
         peer.push_back(grepFile());
         command.push_back(findNext());
         direct.push_back(findText());
-        UiTesting::Pump(20);
+        UiTesting::Pump();
     }
     if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent text");
 
@@ -439,6 +440,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_panel: %s must hold 1 to 0x1FFFFBFF bytes\n", argv[1]);
         return 2;
     }
+    res::RegisterResources();
     if (!AfxWinInit(argc, argv)) {
         std::fprintf(stderr, "bench_panel needs a display; run it through run-gui-test.\n");
         return 2;
@@ -456,7 +458,7 @@ int main(int argc, char** argv) {
                     return;
                 }
                 d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HEXVIEW_TOGGLE, BN_CLICKED), 0);
-                UiTesting::Pump(100);
+                UiTesting::Pump();
                 Loading(d, *view, options, static_cast<UINT>(length));
                 if (!options.loadOnly) Searching(d, *view, options);
             },

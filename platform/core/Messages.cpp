@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "StringTable.h"
+#include "ProgramResources.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
 }
 
 BOOL AfxLoadString(UINT id, std::string& target) {
-    const char* text = res::FindString(id);
+    const char* text = FindProgramString(id);
     target = text != nullptr ? text : "";
     return text != nullptr ? TRUE : FALSE;
 }

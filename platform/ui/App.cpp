@@ -40,46 +40,12 @@ bool TranslateInputEvent(wxEvent& event, MSG& msg) {
     auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (target == nullptr) return false;
     const wxEventType type = event.GetEventType();
-    bool key = false;
-    if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_UP || type == wxEVT_CHAR) {
-        key = true;
-        auto& keyEvent = static_cast<wxKeyEvent&>(event);
-        const bool alt = keyEvent.AltDown() && !keyEvent.ControlDown();
-        if (type == wxEVT_CHAR) {
-            msg.message = alt ? WM_SYSCHAR : WM_CHAR;
-            const wxChar character = keyEvent.GetUnicodeKey();
-            msg.wParam = character != WXK_NONE ? static_cast<WPARAM>(character)
-                                               : static_cast<WPARAM>(keyEvent.GetKeyCode());
-        } else {
-            const bool down = type == wxEVT_CHAR_HOOK;
-            msg.message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-            msg.wParam = layer::VirtualKeyFromWx(keyEvent.GetKeyCode());
-        }
-        msg.lParam = 1 | (alt ? (1L << 29) : 0) | (type == wxEVT_KEY_UP ? (3L << 30) : 0);
-    } else if (type == wxEVT_MOTION) {
-        msg.message = WM_MOUSEMOVE;
-    } else if (type == wxEVT_LEFT_DOWN) {
-        msg.message = WM_LBUTTONDOWN;
-    } else if (type == wxEVT_LEFT_UP) {
-        msg.message = WM_LBUTTONUP;
-    } else if (type == wxEVT_LEFT_DCLICK) {
-        msg.message = WM_LBUTTONDBLCLK;
-    } else if (type == wxEVT_RIGHT_DOWN) {
-        msg.message = WM_RBUTTONDOWN;
-    } else if (type == wxEVT_RIGHT_UP) {
-        msg.message = WM_RBUTTONUP;
-    } else if (type == wxEVT_RIGHT_DCLICK) {
-        msg.message = WM_RBUTTONDBLCLK;
-    } else if (type == wxEVT_MIDDLE_DOWN) {
-        msg.message = WM_MBUTTONDOWN;
-    } else if (type == wxEVT_MIDDLE_UP) {
-        msg.message = WM_MBUTTONUP;
-    } else if (type == wxEVT_MIDDLE_DCLICK) {
-        msg.message = WM_MBUTTONDBLCLK;
-    } else if (type == wxEVT_MOUSEWHEEL) {
-        msg.message = WM_MOUSEWHEEL;
+    const bool key = type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_UP || type == wxEVT_CHAR;
+    if (key) {
+        layer::TranslateKey(static_cast<wxKeyEvent&>(event), msg);
     } else {
-        return false;
+        msg.message = layer::MouseMessageOf(type);
+        if (msg.message == 0) return false;
     }
 
     // The message is for the nearest window of the program: the control, or the window that
@@ -93,25 +59,15 @@ bool TranslateInputEvent(wxEvent& event, MSG& msg) {
 
     if (!key) {
         auto& mouseEvent = static_cast<wxMouseEvent&>(event);
-        WPARAM flags = 0;
-        if (mouseEvent.LeftIsDown()) flags |= MK_LBUTTON;
-        if (mouseEvent.RightIsDown()) flags |= MK_RBUTTON;
-        if (mouseEvent.MiddleIsDown()) flags |= MK_MBUTTON;
-        if (mouseEvent.ShiftDown()) flags |= MK_SHIFT;
-        if (mouseEvent.ControlDown()) flags |= MK_CONTROL;
         if (msg.message == WM_MOUSEWHEEL) {
-            // One notch is 120; the point is on the screen.
-            const int delta = mouseEvent.GetWheelDelta() != 0
-                                  ? mouseEvent.GetWheelRotation() * 120 / mouseEvent.GetWheelDelta()
-                                  : 0;
-            msg.wParam = MAKEWPARAM(static_cast<unsigned>(flags), static_cast<unsigned>(delta));
-            msg.lParam = MAKELPARAM(static_cast<unsigned>(mouse.x), static_cast<unsigned>(mouse.y));
+            // The point is on the screen.
+            msg.wParam = layer::MouseWheelParam(mouseEvent);
+            msg.lParam = layer::PointParam(mouse);
         } else {
             // In the client coordinates of the message's window.
-            const wxPoint point = record->window->ScreenToClient(
-                target->ClientToScreen(mouseEvent.GetPosition()));
-            msg.wParam = flags;
-            msg.lParam = MAKELPARAM(static_cast<unsigned>(point.x), static_cast<unsigned>(point.y));
+            msg.wParam = layer::MouseFlags(mouseEvent);
+            msg.lParam = layer::PointParam(record->window->ScreenToClient(
+                target->ClientToScreen(mouseEvent.GetPosition())));
         }
     }
     return true;
@@ -197,6 +153,23 @@ const char* AfxGetAppName() {
     return g_programName.c_str();
 }
 
+namespace {
+
+// The desktop library's settings that hold for the whole process, made before it starts. A
+// user's own choice of either stays.
+void UseProcessWideSettings() {
+    // Every window draws through the toolkit's 2D drawing; without this, the desktop library
+    // loads an OpenGL driver at start-up to choose a visual, which costs tens of megabytes of
+    // memory (a software driver on a virtual display) and is never used.
+    setenv("GDK_GL", "disable", 0);
+    // The desktop draws window scroll bars as thin indicators that show only while the mouse
+    // moves over them, unless told otherwise. The program's windows show and hide their bars as
+    // their content needs, so the bars are drawn in full.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+}
+
+}  // namespace
+
 BOOL AfxWinInit(int argc, char** argv) {
     g_programName = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (g_app != nullptr && g_app->m_pszAppName == nullptr) {
@@ -204,11 +177,7 @@ BOOL AfxWinInit(int argc, char** argv) {
         AppAccess::Name(*g_app, AfxLoadString(AFX_IDS_APP_TITLE, title) ? title : g_programName);
     }
     wxApp::SetInstance(new LayerApp);
-    // Every window draws through the toolkit's 2D drawing; without this, the desktop library
-    // loads an OpenGL driver at start-up to choose a visual, which costs tens of megabytes of
-    // memory (a software driver on a virtual display) and is never used. A user's own choice
-    // stays.
-    setenv("GDK_GL", "disable", 0);
+    UseProcessWideSettings();
     int toolkitArgc = argc;
     if (!wxEntryStart(toolkitArgc, argv)) return FALSE;
     wxTheApp->SetAppName(wxString::FromUTF8(g_programName));

@@ -32,5 +32,8 @@ public:
 IClipboardSink* SetClipboardSink(IClipboardSink* sink);
 IClipboardSink& TheClipboard();
 
+// The id of a format name: the same id for the same name, from 0xC000 on.
+UINT RegisterClipboardFormat(const char* lpszFormat);
+
 // The name a format id was registered with; empty for CF_TEXT and for unknown ids.
 std::string ClipboardFormatName(UINT format);

@@ -1,10 +1,9 @@
 // Windows of the program's own classes: creating them (CreateWindowEx, CWnd::Create, dialog
 // templates, and in the place of a template's control), the toolkit's events as the messages of
-// the window's object, painting and invalidation, and timers.
+// the window's object, painting, pending paints and timers (for Invalidation.cpp and Timers.cpp).
 #include "CustomWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -29,16 +28,6 @@ long ToolkitStyle(const CustomWindow::Options& options) {
 HWND HandleOf(const wxWindow* window) {
     WindowRecord* record = FindRecordOrAncestor(window);
     return record != nullptr ? ToHandle(record->window) : nullptr;
-}
-
-WPARAM MouseFlags(const wxMouseEvent& event) {
-    WPARAM flags = 0;
-    if (event.LeftIsDown()) flags |= MK_LBUTTON;
-    if (event.RightIsDown()) flags |= MK_RBUTTON;
-    if (event.MiddleIsDown()) flags |= MK_MBUTTON;
-    if (event.ShiftDown()) flags |= MK_SHIFT;
-    if (event.ControlDown()) flags |= MK_CONTROL;
-    return flags;
 }
 
 // What every new custom window gets from its style once it has its record and object.
@@ -85,20 +74,11 @@ CustomWindow* CreateChild(const CREATESTRUCT& create, CWnd* object) {
     return window;
 }
 
-// The desktop draws window scroll bars as thin indicators that show only while the mouse moves
-// over them, unless told otherwise. The program's windows show and hide their bars as their
-// content needs, so the bars are drawn in full (a user who chose otherwise keeps the choice).
-const CustomWindow::Options& WithFullScrollBars(const CustomWindow::Options& options) {
-    static const bool chosen = setenv("GTK_OVERLAY_SCROLLING", "0", 0) == 0;
-    (void)chosen;
-    return options;
-}
-
 }  // namespace
 
 CustomWindow::CustomWindow(wxWindow* parent, int id, const wxRect& rect, const Options& options)
     : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(),
-               ToolkitStyle(WithFullScrollBars(options))),
+               ToolkitStyle(options)),
       m_options(options) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(options.cursor));
@@ -234,36 +214,16 @@ void CustomWindow::ApplyScrollBar(int nBar) {
 }
 
 void CustomWindow::OnMouse(wxMouseEvent& event) {
-    const wxEventType type = event.GetEventType();
-    UINT message = 0;
-    if (type == wxEVT_LEFT_DOWN) message = WM_LBUTTONDOWN;
-    else if (type == wxEVT_LEFT_UP) message = WM_LBUTTONUP;
-    else if (type == wxEVT_LEFT_DCLICK) message = m_options.doubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-    else if (type == wxEVT_RIGHT_DOWN) message = WM_RBUTTONDOWN;
-    else if (type == wxEVT_RIGHT_UP) message = WM_RBUTTONUP;
-    else if (type == wxEVT_RIGHT_DCLICK) message = m_options.doubleClicks ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-    else if (type == wxEVT_MIDDLE_DOWN) message = WM_MBUTTONDOWN;
-    else if (type == wxEVT_MIDDLE_UP) message = WM_MBUTTONUP;
-    else if (type == wxEVT_MIDDLE_DCLICK) message = m_options.doubleClicks ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
-    else if (type == wxEVT_MOTION) message = WM_MOUSEMOVE;
-    else if (type == wxEVT_MOUSEWHEEL) message = WM_MOUSEWHEEL;
-
-    const WPARAM flags = MouseFlags(event);
+    const UINT message = MouseMessageOf(event.GetEventType(), m_options.doubleClicks);
     if (message == WM_MOUSEWHEEL) {
         if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-        // One notch is 120; the point is on the screen. The wheel is not passed on, or the
-        // toolkit would scroll the window's bars a second time.
-        const int delta = event.GetWheelDelta() != 0
-                              ? event.GetWheelRotation() * 120 / event.GetWheelDelta()
-                              : 0;
-        const wxPoint screen = ClientToScreen(event.GetPosition());
-        Dispatch(message, MAKEWPARAM(static_cast<unsigned>(flags), static_cast<unsigned>(delta)),
-                 MAKELPARAM(static_cast<unsigned>(screen.x), static_cast<unsigned>(screen.y)));
+        // The point is on the screen. The wheel is not passed on, or the toolkit would scroll
+        // the window's bars a second time.
+        Dispatch(message, MouseWheelParam(event), PointParam(ClientToScreen(event.GetPosition())));
         return;
     }
-    const wxPoint point = event.GetPosition();
     const HWND handle = Handle();
-    Dispatch(message, flags, MAKELPARAM(static_cast<unsigned>(point.x), static_cast<unsigned>(point.y)));
+    Dispatch(message, MouseFlags(event), PointParam(event.GetPosition()));
     // The toolkit's own handling (a context menu after a right-click) goes on.
     if (ToWindow(handle) == this) event.Skip();
 }
@@ -271,21 +231,10 @@ void CustomWindow::OnMouse(wxMouseEvent& event) {
 void CustomWindow::OnKey(wxKeyEvent& event) {
     const wxEventType type = event.GetEventType();
     const bool alt = event.AltDown() && !event.ControlDown();
-    UINT message;
-    WPARAM wParam;
-    if (type == wxEVT_CHAR) {
-        message = alt ? WM_SYSCHAR : WM_CHAR;
-        const wxChar character = event.GetUnicodeKey();
-        wParam = character != WXK_NONE ? static_cast<WPARAM>(character)
-                                        : static_cast<WPARAM>(event.GetKeyCode());
-    } else {
-        const bool down = type == wxEVT_KEY_DOWN;
-        message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        wParam = VirtualKeyFromWx(event.GetKeyCode());
-    }
-    const LPARAM lParam = 1 | (alt ? (1L << 29) : 0) | (type == wxEVT_KEY_UP ? (3L << 30) : 0);
+    MSG msg{};
+    TranslateKey(event, msg);
     const HWND handle = Handle();
-    Dispatch(message, wParam, lParam);
+    Dispatch(msg.message, msg.wParam, msg.lParam);
     // A key press goes on, so that the toolkit makes its character; Alt combinations go on to
     // the dialog's mnemonics.
     if (ToWindow(handle) == this && (type == wxEVT_KEY_DOWN || alt)) event.Skip();
@@ -425,80 +374,3 @@ void DeliverQueuedMessage(MSG msg) {
 }
 
 }  // namespace layer
-
-using layer::ToCustomWindow;
-
-// ---------------------------------------------------------------------------------------------
-// Creation through an object, and invalidation
-
-BOOL CWnd::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
-                  const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext*) {
-    if (m_hWnd != nullptr) return FALSE;
-    CREATESTRUCT create{};
-    create.hInstance = AfxGetInstanceHandle();
-    create.hMenu = nID;
-    create.hwndParent = pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr;
-    create.x = rect.left;
-    create.y = rect.top;
-    create.cx = rect.right - rect.left;
-    create.cy = rect.bottom - rect.top;
-    create.style = static_cast<LONG>(dwStyle);
-    create.lpszName = lpszWindowName;
-    create.lpszClass = lpszClassName;
-    if (!PreCreateWindow(create)) return FALSE;
-    return layer::CreateCustomWindow(create, this) != nullptr ? TRUE : FALSE;
-}
-
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
-
-void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
-
-BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-    if (layer::CustomWindow* window = ToCustomWindow(hWnd)) {
-        window->Invalidate(lpRect, bErase != FALSE);
-        return TRUE;
-    }
-    wxWindow* window = layer::ToWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->Refresh(bErase != FALSE);
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hWnd, const RECT*) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->ClearPendingUpdate();
-    return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    const bool pending = window != nullptr && window->UpdatePending();
-    if (lpRect != nullptr) {
-        const wxSize size = pending ? window->GetClientSize() : wxSize(0, 0);
-        *lpRect = RECT{0, 0, size.x, size.y};
-    }
-    return pending ? TRUE : FALSE;
-}
-
-BOOL UpdateWindow(HWND hWnd) {
-    wxWindow* window = layer::ToWindow(hWnd);
-    if (window == nullptr) return FALSE;
-    window->Update();
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Timers
-
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerFunc) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    if (window == nullptr || lpTimerFunc != nullptr || nIDEvent == 0) return 0;
-    window->StartTimer(nIDEvent, nElapse);
-    return nIDEvent;
-}
-
-BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
-    layer::CustomWindow* window = ToCustomWindow(hWnd);
-    return window != nullptr && window->StopTimer(nIDEvent) ? TRUE : FALSE;
-}

@@ -6,6 +6,7 @@
 
 #include "DialogTemplate.h"
 #include "Layer.h"
+#include "ProgramResources.h"
 #include "WinApp.h"
 
 using layer::FindRecord;
@@ -136,7 +137,7 @@ BOOL CDialog::InitModalIndirect(const DialogTemplate* pTemplate, CWnd* pParentWn
 
 INT_PTR CDialog::DoModal() {
     const DialogTemplate* dialogTemplate =
-        m_pTemplate != nullptr ? m_pTemplate : res::FindDialogTemplate(m_nIDTemplate);
+        m_pTemplate != nullptr ? m_pTemplate : FindProgramDialogTemplate(m_nIDTemplate);
     if (dialogTemplate == nullptr || m_hWnd != nullptr) return -1;
 
     // Without a parent of its own, a dialog belongs to the dialog that runs beneath it.

@@ -5,8 +5,9 @@
 #include <wx/settings.h>
 
 #include "Gdi.h"
-#include "Icons.h"
+#include "IconResource.h"
 #include "Layer.h"
+#include "ProgramResources.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ HICON LoadIcon(UINT nIDResource) {
     auto& loaded = LoadedIcons();
     auto found = loaded.find(nIDResource);
     if (found != loaded.end()) return reinterpret_cast<HICON>(found->second.get());
-    const res::IconResource* resource = res::FindIcon(nIDResource);
+    const IconResource* resource = FindProgramIcon(nIDResource);
     if (resource == nullptr) return nullptr;
     auto icon = std::make_unique<layer::IconHandle>();
     icon->id = nIDResource;

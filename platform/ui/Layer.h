@@ -128,6 +128,22 @@ int WxKeyFromVirtualKey(UINT virtualKey);
 // input being handled, not for the keyboard as it is by then. Other events are ignored.
 void NoteInputModifiers(const wxEvent& event);
 
+// Key and mouse events as messages, in one place for the windows of the program's own classes and
+// for PreTranslateMessage. A key event (wxEVT_CHAR, a press: wxEVT_KEY_DOWN or wxEVT_CHAR_HOOK, a
+// release: wxEVT_KEY_UP) gives WM_CHAR, WM_KEYDOWN or WM_KEYUP (WM_SYS... while Alt without Ctrl
+// is down), wParam the character or the virtual key, lParam a repeat count of 1, the Alt bit and
+// for a release the transition bits.
+void TranslateKey(const wxKeyEvent& event, MSG& msg);
+// The message of a mouse event, 0 for other events. A double-click is WM_xBUTTONDBLCLK, or a
+// second WM_xBUTTONDOWN for windows that take no double-clicks.
+UINT MouseMessageOf(wxEventType type, bool doubleClicks = true);
+// The buttons and keys held during a mouse event, as the MK_ flags of wParam.
+WPARAM MouseFlags(const wxMouseEvent& event);
+// The wParam of WM_MOUSEWHEEL: the flags, and the rotation in the high word (120 a notch).
+WPARAM MouseWheelParam(const wxMouseEvent& event);
+// A point as the lParam of a mouse message.
+LPARAM PointParam(const wxPoint& point);
+
 // The window that a message box or a file chooser belongs to: the innermost running dialog.
 wxWindow* ModalOwner();
 

@@ -67,7 +67,6 @@ protected:                                        \
      }},
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 
 // LRESULT memberFxn(WPARAM, LPARAM)
 #define ON_MESSAGE(message, memberFxn)                                                    \
@@ -81,8 +80,3 @@ protected:                                        \
     {WM_SYSCOMMAND, 0, 0, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam, LRESULT*) { \
          static_cast<ThisClass*>(target)->OnSysCommand(static_cast<UINT>(wParam), lParam);  \
      }},
-
-// void OnClose()
-#define ON_WM_CLOSE()                                                                     \
-    {WM_CLOSE, 0, 0, 0,                                                                   \
-     [](CCmdTarget* target, WPARAM, LPARAM, LRESULT*) { static_cast<ThisClass*>(target)->OnClose(); }},

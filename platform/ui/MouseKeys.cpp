@@ -1,10 +1,10 @@
-// Mouse capture and the state of the keys.
+// Mouse capture, the state of the keys, and key and mouse events as messages.
 #include <wx/event.h>
 #include <wx/mousestate.h>
 #include <wx/utils.h>
 
 #include "Layer.h"
-#include "WindowServices.h"
+#include "MouseKeys.h"
 
 namespace {
 
@@ -102,4 +102,56 @@ SHORT GetKeyState(int nVirtKey) {
     const int key = layer::WxKeyFromVirtualKey(static_cast<UINT>(nVirtKey));
     if (key <= 0) return 0;
     return wxGetKeyState(static_cast<wxKeyCode>(key)) ? kDown : 0;
+}
+
+void layer::TranslateKey(const wxKeyEvent& event, MSG& msg) {
+    const wxEventType type = event.GetEventType();
+    const bool alt = event.AltDown() && !event.ControlDown();
+    if (type == wxEVT_CHAR) {
+        msg.message = alt ? WM_SYSCHAR : WM_CHAR;
+        const wxChar character = event.GetUnicodeKey();
+        msg.wParam = character != WXK_NONE ? static_cast<WPARAM>(character)
+                                           : static_cast<WPARAM>(event.GetKeyCode());
+    } else {
+        const bool down = type != wxEVT_KEY_UP;
+        msg.message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        msg.wParam = VirtualKeyFromWx(event.GetKeyCode());
+    }
+    msg.lParam = 1 | (alt ? (1L << 29) : 0) | (type == wxEVT_KEY_UP ? (3L << 30) : 0);
+}
+
+UINT layer::MouseMessageOf(wxEventType type, bool doubleClicks) {
+    if (type == wxEVT_MOTION) return WM_MOUSEMOVE;
+    if (type == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
+    if (type == wxEVT_LEFT_UP) return WM_LBUTTONUP;
+    if (type == wxEVT_LEFT_DCLICK) return doubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    if (type == wxEVT_RIGHT_DOWN) return WM_RBUTTONDOWN;
+    if (type == wxEVT_RIGHT_UP) return WM_RBUTTONUP;
+    if (type == wxEVT_RIGHT_DCLICK) return doubleClicks ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+    if (type == wxEVT_MIDDLE_DOWN) return WM_MBUTTONDOWN;
+    if (type == wxEVT_MIDDLE_UP) return WM_MBUTTONUP;
+    if (type == wxEVT_MIDDLE_DCLICK) return doubleClicks ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+    if (type == wxEVT_MOUSEWHEEL) return WM_MOUSEWHEEL;
+    return 0;
+}
+
+WPARAM layer::MouseFlags(const wxMouseEvent& event) {
+    WPARAM flags = 0;
+    if (event.LeftIsDown()) flags |= MK_LBUTTON;
+    if (event.RightIsDown()) flags |= MK_RBUTTON;
+    if (event.MiddleIsDown()) flags |= MK_MBUTTON;
+    if (event.ShiftDown()) flags |= MK_SHIFT;
+    if (event.ControlDown()) flags |= MK_CONTROL;
+    return flags;
+}
+
+WPARAM layer::MouseWheelParam(const wxMouseEvent& event) {
+    const int delta = event.GetWheelDelta() != 0
+                          ? event.GetWheelRotation() * 120 / event.GetWheelDelta()
+                          : 0;
+    return MAKEWPARAM(static_cast<unsigned>(MouseFlags(event)), static_cast<unsigned>(delta));
+}
+
+LPARAM layer::PointParam(const wxPoint& point) {
+    return MAKELPARAM(static_cast<unsigned>(point.x), static_cast<unsigned>(point.y));
 }

@@ -54,12 +54,10 @@
 #define ON_WM_GETDLGCODE() KELTO_MSG_ENTRY(WM_GETDLGCODE, *result = static_cast<LRESULT>(self->OnGetDlgCode()))
 // void OnDestroy()
 #define ON_WM_DESTROY() KELTO_MSG_ENTRY(WM_DESTROY, self->OnDestroy())
-// void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags), void OnChar(...): nRepCnt is the low
-// word of lParam, nFlags the high word.
+// void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags): nRepCnt is the low word of lParam,
+// nFlags the high word.
 #define ON_WM_KEYDOWN() \
     KELTO_MSG_ENTRY(WM_KEYDOWN, self->OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))))
-#define ON_WM_CHAR() \
-    KELTO_MSG_ENTRY(WM_CHAR, self->OnChar(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))))
 // void OnContextMenu(CWnd* pWnd, POINT pos); pos on the screen, (-1, -1) from the keyboard
 #define ON_WM_CONTEXTMENU() \
     KELTO_MSG_ENTRY(WM_CONTEXTMENU, self->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), KELTO_POINT_OF(lParam)))

@@ -59,7 +59,7 @@ public:
 
     virtual BOOL DestroyWindow();
 
-    // Creates a child window of a registered window class (WindowServices.h) with this object
+    // Creates a child window of a registered window class (WindowClasses.h) with this object
     // bound to it from its first message on. PreCreateWindow may change the creation values
     // first; FALSE from it, or a class that refuses, and no window is made.
     virtual BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,

@@ -240,7 +240,7 @@ TEST_F(ExtractDialogTest, ProceedShowsEachRefusalInItsMessageBox) {
             SetText(d, IDC_START, c.start);
             SetText(d, IDC_END, c.end);
             ClickAndWaitForMessage(d, IDC_PROCEED);
-            Pump(100);
+            Pump();
             ASSERT_EQ(MessageIds(), std::vector<UINT>{c.message}) << c.start << " " << c.end;
             EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, c.icon) << c.message;
             EXPECT_TRUE(UiTesting::IsRunning(d));
@@ -304,7 +304,7 @@ TEST_F(ExtractDialogTest, TheInputChooserRefusesEmptyAndUnopenableFilesAndKeepsT
             const std::size_t asked = choosers.requests.size();
             UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
             ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() == asked + 1; }));
-            Pump(100);
+            Pump();
             EXPECT_EQ(MessageIds(), step.messages) << step.answer;
             for (const testsupport::ShownMessage& shown : messages.shown) {
                 EXPECT_EQ(shown.type, MB_OK) << "shown with the exclamation icon";
@@ -402,7 +402,7 @@ TEST_F(ExtractDialogTest, TheAboutEntryOpensTheAboutBoxAndKeepsTheDialogAndItsVa
             NoteAndCloseNextDialog(about, d);
             way.second(d);
             ASSERT_TRUE(PumpUntil([&] { return about.count == 1; })) << way.first;
-            Pump(100);
+            Pump();
             EXPECT_TRUE(UiTesting::IsRunning(d));
             EXPECT_EQ(TextOf(d, IDC_START), "0x40");
         });
@@ -458,7 +458,7 @@ TEST_F(ExtractDialogTest, SystemCommands16To31OpenTheAboutBox) {
         for (std::size_t i = 0; i < sizeof(commands) / sizeof(commands[0]); ++i) {
             NoteAndCloseNextDialog(seen[i], d);
             d.SendMessage(WM_SYSCOMMAND, commands[i].first, 0);
-            Pump(100);
+            Pump();
             EXPECT_EQ(seen[i].count, commands[i].second ? 1 : 0) << commands[i].first;
             if (commands[i].second) {
                 EXPECT_EQ(seen[i].templateId, static_cast<UINT>(IDD_ABOUTBOX));

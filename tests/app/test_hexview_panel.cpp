@@ -79,16 +79,16 @@ protected:
         choosers.Choose(path);
         UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
         ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() > before; }));
-        Pump(100);
+        Pump();
     }
     void Toggle(CDialog& d) {
         UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
-        Pump(100);
+        Pump();
     }
     void FindNext(CDialog& d, const std::string& text) {
         d.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(text.c_str());
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_NEXT, BN_CLICKED), 0);
-        Pump(50);
+        Pump();
     }
     // A sparse file of the given length: cheap to make, read as zeros.
     std::string SparseFile(const std::string& name, off_t length) {
@@ -175,7 +175,7 @@ TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControls
         // A single click ends the selection (well after the double-click, so that it is not
         // taken as a part of it).
         Toggle(d);
-        Pump(800);
+        UiTesting::WaitOutDoubleClick();
         hexviewtest::ClickAt(view, PointOfByte(view, 9));
         EXPECT_FALSE(view.HasSelection());
         EXPECT_EQ(PanelStates(d), "EEdd");
@@ -245,7 +245,7 @@ TEST_F(HexViewPanelTest, AFailedReadLeavesTheViewEmptyNotOnTheReleasedBuffer) {
         // The view paints and takes the mouse without any bytes.
         view.Invalidate();
         hexviewtest::ClickAt(view, POINT{20, 20});
-        Pump(100);
+        Pump();
 
         ChooseInput(d, path);
         EXPECT_EQ(view.GetDataLength(), 100u);
@@ -340,7 +340,7 @@ TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddre
         {"double-click, then another control's caret", [](CDialog& d, CHexEditBase& view) {
              hexviewtest::DoubleClickAt(view, PointOfByte(view, 0x1f));
              d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
-             Pump(50);
+             Pump();
              CreateCaret(d.GetDlgItem(IDC_START)->m_hWnd, nullptr, 1, 10);
              SetCaretPos(200, 3);
              DestroyCaret();
@@ -348,9 +348,9 @@ TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddre
         {"double-click, then the view scrolled without its caret", [](CDialog& d, CHexEditBase& view) {
              hexviewtest::DoubleClickAt(view, PointOfByte(view, 0x1f));
              d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
-             Pump(50);
+             Pump();
              for (int i = 0; i < 3; ++i) view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
-             Pump(50);
+             Pump();
          }},
     };
     for (const Case& c : cases) {
@@ -405,7 +405,7 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextRunsProceedTheViewIgnoresEnterAndEs
         view.SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
         UiTesting::PressKey(VK_RETURN);
-        Pump(200);
+        Pump();
         EXPECT_EQ(messages.shown.size(), 1u);
         EXPECT_TRUE(UiTesting::IsRunning(d));
         EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()),

@@ -16,7 +16,7 @@ void MoveMouse(CWnd& window, POINT client) {
     window.ClientToScreen(&client);
     wxUIActionSimulator simulator;
     simulator.MouseMove(client.x, client.y);
-    UiTesting::Pump(50);
+    UiTesting::Pump();
 }
 
 }  // namespace
@@ -27,19 +27,21 @@ void MouseDownAt(CWnd& window, POINT client) {
     MoveMouse(window, client);
     wxUIActionSimulator simulator;
     simulator.MouseDown();
-    UiTesting::Pump(50);
+    UiTesting::NoteClick();
+    UiTesting::Pump();
 }
 
 void MouseUp() {
     wxUIActionSimulator simulator;
     simulator.MouseUp();
-    UiTesting::Pump(50);
+    UiTesting::Pump();
 }
 
 void ClickAt(CWnd& window, POINT client) {
     MoveMouse(window, client);
     wxUIActionSimulator simulator;
     simulator.MouseClick();
+    UiTesting::NoteClick();
     UiTesting::Pump();
 }
 
@@ -47,6 +49,7 @@ void DoubleClickAt(CWnd& window, POINT client) {
     MoveMouse(window, client);
     wxUIActionSimulator simulator;
     simulator.MouseDblClick();
+    UiTesting::NoteClick();
     UiTesting::Pump();
 }
 
@@ -57,7 +60,7 @@ void HoldShift(bool down) {
     } else {
         simulator.KeyUp(WXK_SHIFT);
     }
-    UiTesting::Pump(50);
+    UiTesting::Pump();
 }
 
 void TrackThumb(CWnd& window, int nBar, int position, bool release) {

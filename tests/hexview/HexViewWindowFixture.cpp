@@ -48,7 +48,7 @@ void RunInDialog(HexViewDialog& dialog, const std::function<void()>& script) {
     EXPECT_TRUE(ran) << "the dialog did not run the test";
 }
 
-void Settle(int milliseconds) { UiTesting::Pump(milliseconds); }
+void Settle() { UiTesting::Pump(); }
 
 void Focus(CWnd& window) {
     window.SetFocus();

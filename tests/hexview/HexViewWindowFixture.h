@@ -122,8 +122,8 @@ private:
 // Runs `script` inside the running dialog and fails the test when the dialog did not run it.
 void RunInDialog(HexViewDialog& dialog, const std::function<void()>& script);
 
-// Lets the toolkit handle what is waiting: size changes, posted messages, paints.
-void Settle(int milliseconds = 200);
+// Lets the toolkit handle what is waiting (size changes, posted messages, paints) until it is idle.
+void Settle();
 
 // Gives the window the keyboard focus and waits until it has it (fails the test otherwise).
 void Focus(CWnd& window);

@@ -101,7 +101,7 @@ void Show(ShowcaseDialog& dialog, const std::vector<BYTE>& bytes, const std::str
     // As after dragging from byte 0x14 to 0x3A: the selection, and the caret on the last byte.
     view.SetSelection(0x14, 0x3A, true, true);
     view.PlaceCaret(0x3A, false);
-    UiTesting::Pump(500);
+    UiTesting::Pump();
 
     RECT client;
     dialog.GetClientRect(&client);

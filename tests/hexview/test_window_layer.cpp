@@ -53,7 +53,12 @@ TEST(HexViewLayerServices, TimersTickThroughPreTranslateMessageUntilKilled) {
         dialog.watched = ticker.m_hWnd;
         EXPECT_EQ(SetTimer(ticker.m_hWnd, 5, 10, nullptr), 5u);
         EXPECT_TRUE(UiTesting::PumpUntil([&]() { return ticker.ticks >= 3; }));
-        Settle(150);
+        // A timer five times as slow, on another window, ticks once: by then a fourth tick of
+        // the first one would have come.
+        Ticker clock;
+        ASSERT_TRUE(clock.Create("KeltoTicker", "", WS_CHILD, RECT{0, 0, 10, 10}, &dialog, 78));
+        EXPECT_EQ(SetTimer(clock.m_hWnd, 5, 50, nullptr), 5u);
+        EXPECT_TRUE(UiTesting::PumpUntil([&]() { return clock.ticks >= 1; }));
         EXPECT_EQ(ticker.ticks, 3);
         EXPECT_EQ(dialog.preTranslated, 3);
         EXPECT_FALSE(KillTimer(ticker.m_hWnd, 5));

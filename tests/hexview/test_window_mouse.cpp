@@ -293,7 +293,7 @@ TEST(HexViewMouse, AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView) {
         // The real timer scrolls on its own while the pointer stays above the view.
         SendMouse(view, WM_MOUSEMOVE, POINT{middle.x, v.top - 40}, MK_LBUTTON);
         const UINT top = view.m_nTopRow;
-        Settle(300);
+        EXPECT_TRUE(UiTesting::PumpUntil([&]() { return view.m_nTopRow < top; }));
         EXPECT_LT(view.m_nTopRow, top);
         SendMouse(view, WM_LBUTTONUP, middle);
         EXPECT_FALSE(view.m_bAutoScrollActive);

@@ -278,6 +278,12 @@ void OfferFromAnotherProgram(const std::vector<BYTE>& block) {
     WriteFile(path, block);
     const std::string command = "xclip -selection clipboard -t BinaryData -i '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // xclip takes the clipboard from its background process: wait until it offers the block.
+    const UINT format = RegisterClipboardFormat("BinaryData");
+    ASSERT_TRUE(PumpUntil([&]() {
+        std::vector<BYTE> offered;
+        return TheClipboard().GetItem(format, offered) && offered == block;
+    })) << "the clipboard does not offer the block";
 }
 
 // Another program reads the clipboard in the given format while this one keeps serving it.

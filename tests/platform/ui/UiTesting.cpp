@@ -3,18 +3,50 @@
 
 #include <cstdio>
 #include <memory>
+#include <X11/Xlib.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/evtloop.h>
+#include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "Layer.h"
 
 namespace UiTesting {
 namespace {
+
+// How long the toolkit must have had nothing to do before it counts as idle: longer than a frame
+// of the desktop library's frame clock, whose layout and paint wait for the next frame.
+constexpr int kQuietMs = 20;
+// The longest that Pump waits for a toolkit that keeps finding work.
+constexpr int kPumpLimitMs = 2000;
+
+wxLongLong lastClick = 0;
+
+// Handles what is waiting now: events from the display server, the toolkit's queued events, due
+// timers and idle work.
+void ProcessWaiting() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    } else if (wxTheApp != nullptr) {
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+// A round trip to the display server: when it returns, the server has handled every request sent
+// before, synthetic input included, and the events that they caused are in the toolkit's queue.
+void SyncWithDisplay() {
+    if (Display* display = wxGetX11Display()) XSync(display, False);
+}
+
+// Whether the toolkit has something to do now.
+bool HasWork() {
+    return wxTheApp != nullptr && (wxTheApp->Pending() || wxTheApp->HasPendingEvents());
+}
 
 // Waits until the dialog is on the screen with the keyboard focus inside, runs the script, and
 // ends the dialog if the script did not.
@@ -28,14 +60,20 @@ void RunScript(CDialog& dialog, const std::function<void(CDialog&)>& script, int
         }
     });
     watchdog->StartOnce(timeoutSeconds * 1000);
-    const auto ready = [handle]() {
+    const auto shown = [handle]() {
         auto* topLevel = dynamic_cast<wxTopLevelWindow*>(layer::ToWindow(handle));
-        return topLevel != nullptr && topLevel->IsShownOnScreen() && topLevel->IsActive() &&
-               wxWindow::FindFocus() != nullptr;
+        return topLevel != nullptr && topLevel->IsShownOnScreen();
+    };
+    const auto ready = [handle, shown]() {
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(layer::ToWindow(handle));
+        return shown() && topLevel->IsActive() && wxWindow::FindFocus() != nullptr;
     };
     // Without a window manager, nobody hands the keyboard to a new window after another one
-    // closed; the dialog asks for it as a window manager would give it.
-    if (!PumpUntil(ready, 1000)) {
+    // closed; once the dialog is on the screen and the toolkit is idle, a dialog that still
+    // lacks the keyboard asks for it as a window manager would give it.
+    PumpUntil(shown);
+    Pump();
+    if (!ready()) {
         if (wxWindow* window = layer::ToWindow(handle)) window->Raise();
         PumpUntil(ready);
     }
@@ -53,8 +91,9 @@ wxPoint CentreOnScreen(CWnd* window) {
 void ClickAtScreen(const wxPoint& point, bool right) {
     wxUIActionSimulator simulator;
     simulator.MouseMove(point);
-    Pump(50);
+    Pump();
     simulator.MouseClick(right ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT);
+    NoteClick();
     Pump();
 }
 
@@ -76,17 +115,38 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     for (;;) {
         if (done()) return true;
         if (wxGetLocalTimeMillis() >= deadline) return done();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
-        } else if (wxTheApp != nullptr) {
-            wxTheApp->ProcessPendingEvents();
-        }
-        wxMilliSleep(5);
+        ProcessWaiting();
+        SyncWithDisplay();
+        if (!HasWork()) wxMilliSleep(1);
     }
 }
 
-void Pump(int milliseconds) {
-    PumpUntil([]() { return false; }, milliseconds);
+void Pump() {
+    const wxLongLong start = wxGetLocalTimeMillis();
+    wxLongLong lastWork = start;
+    int quietChecks = 0;
+    for (;;) {
+        ProcessWaiting();
+        SyncWithDisplay();
+        const wxLongLong now = wxGetLocalTimeMillis();
+        if (HasWork()) {
+            lastWork = now;
+            quietChecks = 0;
+        } else if (++quietChecks >= 3 && now - lastWork >= kQuietMs) {
+            return;
+        }
+        if (now - start >= kPumpLimitMs) return;
+        if (quietChecks > 0) wxMilliSleep(1);
+    }
+}
+
+void NoteClick() { lastClick = wxGetLocalTimeMillis(); }
+
+void WaitOutDoubleClick() {
+    int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    if (interval <= 0) interval = 500;
+    PumpUntil([&]() { return wxGetLocalTimeMillis() - lastClick > interval; }, interval + 1000);
+    Pump();
 }
 
 void PressKey(UINT virtualKey, bool alt, bool shift, bool control) {

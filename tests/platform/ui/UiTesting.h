@@ -20,10 +20,19 @@ INT_PTR RunModal(CDialog& dialog, const std::function<void(CDialog&)>& script,
 // Runs `script` in the same way inside the next dialog that anything shows with DoModal.
 void OnNextModalDialog(const std::function<void(CDialog&)>& script, int timeoutSeconds = 60);
 
-// Processes events until `done` holds or `timeoutMs` milliseconds have passed; returns done().
+// Processes events until `done` holds; returns done(). `timeoutMs` only keeps a test that waits
+// for something that never comes from hanging.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Processes events for `milliseconds`.
-void Pump(int milliseconds = 150);
+// Processes events until the toolkit is idle: the display server has handled everything sent to
+// it and delivered what that caused, and neither the display server nor the toolkit's own queue,
+// timers or idle work has given it anything to do for a short quiet spell. Two seconds of
+// ceaseless work end the wait too.
+void Pump();
+// Waits until a click now is no longer taken as the second click of a double-click with the
+// last click that Click, ClickAt or the hex view's mouse helpers made.
+void WaitOutDoubleClick();
+// Notes a click, for WaitOutDoubleClick.
+void NoteClick();
 
 // A key press and release (virtual key code) with the given modifiers held.
 void PressKey(UINT virtualKey, bool alt = false, bool shift = false, bool control = false);

@@ -235,7 +235,7 @@ TEST(Dialogs, EnterDoesNothingWhileTheDefaultButtonIsDisabled) {
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         d.GetDlgItem(IDC_GO)->EnableWindow(FALSE);
         UiTesting::PressKey(VK_RETURN);
-        Pump(200);
+        Pump();
     });
     EXPECT_EQ(dialog.goCount, 0);
 }
@@ -357,7 +357,7 @@ TEST(Dialogs, PostedMessagesArriveLaterThroughPreTranslateAndNotAfterTheWindowIs
         const HWND buttonWindow = button.m_hWnd;
         EXPECT_TRUE(button.PostMessage(WM_PING, 4));
         EXPECT_TRUE(button.DestroyWindow());
-        Pump(200);
+        Pump();
         EXPECT_FALSE(IsWindow(buttonWindow));
         EXPECT_FALSE(PostMessage(buttonWindow, WM_PING, 5));
     });
@@ -371,7 +371,7 @@ TEST(Dialogs, SystemMenuOpensOnTheFreeAreaAndOnAltSpace) {
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         // A right-click on a button is the button's own.
         UiTesting::Click(d.GetDlgItem(IDC_GO), true);
-        Pump(200);
+        Pump();
         EXPECT_EQ(menus.shown, 0);
         // The free area, and a static on it.
         RECT client;
@@ -398,7 +398,7 @@ TEST(Dialogs, TheCloseBoxAndTheSystemMenuCloseEndTheDialogWithCancel) {
         TestDialog dialog;
         EXPECT_EQ(UiTesting::RunModal(dialog, [](CDialog& d) {
                       UiTesting::ClickCloseBox(&d);
-                      Pump(100);
+                      Pump();
                   }),
                   IDCANCEL);
         EXPECT_EQ(dialog.sysCommands, std::vector<UINT>{SC_CLOSE});
@@ -408,7 +408,7 @@ TEST(Dialogs, TheCloseBoxAndTheSystemMenuCloseEndTheDialogWithCancel) {
         testsupport::RecordingPopupMenus menus(SC_CLOSE);
         EXPECT_EQ(UiTesting::RunModal(dialog, [](CDialog&) {
                       UiTesting::PressKey(VK_SPACE, true);
-                      Pump(100);
+                      Pump();
                   }),
                   IDCANCEL);
     }
@@ -505,11 +505,11 @@ TEST(Dialogs, SizesReadBeforeTheDialogShowsMeanTheSameAfterAndMoveWindowResizesI
         // asked; the dialog stays where it is.
         for (int round = 0; round < 2; ++round) {
             d.MoveWindow(now.left, now.top, full.x, full.y, TRUE);
-            Pump(100);
+            Pump();
             d.GetClientRect(&client);
             EXPECT_EQ(client.bottom, full.y);
             d.MoveWindow(now.left, now.top, full.x, frame.y, TRUE);
-            Pump(100);
+            Pump();
             d.GetClientRect(&client);
             EXPECT_EQ(client.bottom, frame.y);
             RECT after;
@@ -536,7 +536,7 @@ TEST(Dialogs, AnOnlyControlKeepsItsPlace) {
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         wxWindow* window = layer::ToWindow(d.m_hWnd);
         const wxRect expected = layer::MapDialogRect(layer::DialogBaseUnits(window), 10, 10, 50, 14);
-        Pump(100);
+        Pump();
         EXPECT_EQ(layer::ToWindow(d.GetDlgItem(IDOK)->m_hWnd)->GetRect(), expected);
     });
 }

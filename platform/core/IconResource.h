@@ -1,9 +1,7 @@
-// The program's icons: each holds XPM images of one picture in one or more sizes.
+// Icons as the layer takes them: each holds XPM images of one picture in one or more sizes.
 #pragma once
 
 #include <cstddef>
-
-namespace res {
 
 struct IconImage {
     int size;  // width and height in pixels
@@ -15,8 +13,3 @@ struct IconResource {
     const IconImage* images;  // largest first
     std::size_t imageCount;
 };
-
-// The icon with the given number, or nullptr.
-const IconResource* FindIcon(unsigned id);
-
-}  // namespace res

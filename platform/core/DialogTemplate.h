@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "WindowStyles.h"
 
@@ -34,10 +35,3 @@ struct DialogTemplate {
     const DialogItemTemplate* items;
     std::size_t itemCount;
 };
-
-namespace res {
-
-// The template with the given number, or nullptr.
-const DialogTemplate* FindDialogTemplate(unsigned id);
-
-}  // namespace res

@@ -1,5 +1,6 @@
-// Windows and their objects: the registry that ties toolkit windows to program objects, message
-// maps, sending and posting, and the default processing of messages.
+// Command targets and windows (Wnd.h): the registry that ties toolkit windows to program objects,
+// message maps, creation through an object, sending and posting, and the default processing of
+// messages.
 #include <algorithm>
 #include <unordered_map>
 #include <wx/app.h>
@@ -295,6 +296,28 @@ BOOL CWnd::DestroyWindow() {
     window->Destroy();
     return TRUE;
 }
+
+BOOL CWnd::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                  const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext*) {
+    if (m_hWnd != nullptr) return FALSE;
+    CREATESTRUCT create{};
+    create.hInstance = AfxGetInstanceHandle();
+    create.hMenu = nID;
+    create.hwndParent = pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr;
+    create.x = rect.left;
+    create.y = rect.top;
+    create.cx = rect.right - rect.left;
+    create.cy = rect.bottom - rect.top;
+    create.style = static_cast<LONG>(dwStyle);
+    create.lpszName = lpszWindowName;
+    create.lpszClass = lpszClassName;
+    if (!PreCreateWindow(create)) return FALSE;
+    return layer::CreateCustomWindow(create, this) != nullptr ? TRUE : FALSE;
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_hWnd == nullptr) return 0;

@@ -379,7 +379,7 @@ void Searching(CDialog& dialog, CHexEditBase& view, const Options& options) {
         escapedCommand.push_back(findNext());
         escapedDirect.push_back(findPattern());
         if (run % 2 != 0) escapedPeer.push_back(grepBytesFile());
-        UiTesting::Pump(20);
+        UiTesting::Pump();
     }
     if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent bytes");
     std::printf("\nSearching for the absent \"%s\" (ms per run):\n", escapedText.c_str());

@@ -438,7 +438,7 @@ TEST_F(ExtractDialogTest, F1OpensTheAboutBoxFromAnyControl) {
             ASSERT_TRUE(PumpUntil([&] { return about.count == 1; })) << "focus in " << id;
             EXPECT_EQ(about.caption, "About Kelto...") << id;
             EXPECT_TRUE(about.onTop) << id;
-            Pump(100);
+            Pump();
             EXPECT_TRUE(UiTesting::IsRunning(d));
         }
     });

@@ -212,7 +212,7 @@ TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndLeaveTheViewEmpty) {
             EXPECT_EQ(view.GetDataLength(), 0u) << "after " << before;
             EXPECT_FALSE(view.HasSelection()) << "after " << before;
             EXPECT_EQ(PanelStates(d), "dddd") << "after " << before;
-            Pump(800);  // the next double-click is not taken as part of this one
+            UiTesting::WaitOutDoubleClick();  // the next double-click is not taken as part of this one
         }
         ChooseInput(d, largest);
         ASSERT_EQ(view.GetDataLength(), 536869887u);
@@ -422,7 +422,7 @@ void Drag(CHexEditBase& view, UINT from, UINT to) {
     hexviewtest::MouseMoveTo(view, PointOfByte(view, (from + to) / 2));
     hexviewtest::MouseMoveTo(view, PointOfByte(view, to));
     hexviewtest::MouseUp();
-    Pump(50);
+    Pump();
 }
 
 bool IsChecked(CDialog& d, int id) {
@@ -440,7 +440,7 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
     const auto ctrlR = [](CDialog&, CHexEditBase&) { UiTesting::PressKey('R', false, false, true); };
     const auto ctrlRInAnotherField = [](CDialog& d, CHexEditBase&) {
         d.GetDlgItem(IDC_OUTPUT_FILE)->SetFocus();
-        Pump(50);
+        Pump();
         UiTesting::PressKey('R', false, false, true);
     };
     const auto menuItem = [](CDialog&, CHexEditBase& view) {
@@ -449,7 +449,7 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
         ASSERT_EQ(menus.shown, 1);
         ASSERT_EQ(menus.Texts().back(), "Use selection as range");
         EXPECT_EQ(menus.items.back().flags & MF_GRAYED, 0u) << "enabled with a selection";
-        Pump(100);  // the choice arrives as a posted command
+        Pump();  // the choice arrives as a posted command
     };
     const Case cases[] = {
         {"Ctrl+R", 16, 31, ctrlR},
@@ -498,7 +498,7 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
         Drag(view, 16, 31);
         Toggle(d);
         UiTesting::PressKey('R', false, false, true);
-        Pump(100);
+        Pump();
         EXPECT_EQ(TextOf(d, IDC_START), "12");
         EXPECT_EQ(TextOf(d, IDC_END), "34");
     });
@@ -516,7 +516,7 @@ void GoTo(CHexEditBase& view, const std::string& address) {
     view.SetFocus();
     PumpUntil([&] { return CWnd::GetFocus() == &view; });
     UiTesting::PressKey('G', false, false, true);
-    Pump(100);
+    Pump();
 }
 
 TEST_F(HexViewPanelTest, CtrlGGoesToAnAddressWhichThePicksThenTake) {

@@ -95,7 +95,7 @@ TEST_F(OpenFilesTest, TheFileNamedOnTheCommandLineFillsTheInputFieldAsTyped) {
             shown = TextOf(d, IDC_INPUT_FILE);
             EXPECT_EQ(AllValues(d), shown + "||||00");
             UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
-            Pump(100);
+            Pump();
             EXPECT_EQ(ViewOf(d).GetData(), nullptr);
             UiTesting::PressKey(VK_ESCAPE);
         });
@@ -131,7 +131,7 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAnd
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
-        Pump(100);
+        Pump();
         d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText("typed-output.bin");
         d.GetDlgItem(IDC_START)->SetWindowText("0x20");
         static_cast<CButton*>(d.GetDlgItem(IDC_MODE_CUT))->SetCheck(BST_CHECKED);
@@ -139,7 +139,7 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAnd
         for (const Step& step : steps) {
             messages.shown.clear();
             EXPECT_TRUE(UiTesting::DropFiles(input, InsideOf(input), step.dropped));
-            Pump(50);
+            Pump();
             EXPECT_EQ(messages.Ids(), step.messages) << step.dropped[0];
             EXPECT_EQ(AllValues(d), step.inputShown + "|typed-output.bin|0x20||10") << step.dropped[0];
             EXPECT_EQ(ViewOf(d).GetDataLength(), step.viewLength) << step.dropped[0];
@@ -162,7 +162,7 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheOutputFieldFillsItAndDropsElsewhereChange
         d.GetDlgItem(IDC_END)->SetWindowText("12");
         CWnd* outputField = d.GetDlgItem(IDC_OUTPUT_FILE);
         EXPECT_TRUE(UiTesting::DropFiles(outputField, InsideOf(outputField), {output}));
-        Pump(50);
+        Pump();
         EXPECT_EQ(AllValues(d), "typed-input.bin|" + output + "||12|00");
 
         // On other controls and on the dialog itself a drop is taken and nothing changes.
@@ -171,7 +171,7 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheOutputFieldFillsItAndDropsElsewhereChange
             EXPECT_TRUE(UiTesting::DropFiles(control, InsideOf(control), {input})) << id;
         }
         EXPECT_TRUE(UiTesting::DropFiles(&d, POINT{2, 2}, {input}));
-        Pump(50);
+        Pump();
         EXPECT_EQ(AllValues(d), "typed-input.bin|" + output + "||12|00");
 
         // Under the About box, or disabled, the dialog takes no drop.

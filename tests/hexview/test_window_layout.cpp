@@ -187,7 +187,7 @@ TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewR
             PlaceView(view, width, 120);
             ASSERT_TRUE(ComesToRest(view)) << "the view keeps laying itself out";
             view.layoutMessages = 0;
-            UiTesting::Pump(400);
+            UiTesting::Pump();
             EXPECT_EQ(view.layoutMessages, 0) << "an idle view does nothing";
 
             const UINT fitted = FittingBytesPerRow(width - barWidth, charWidth);

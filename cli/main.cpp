@@ -8,17 +8,20 @@
 
 #include "Extract.h"
 #include "Messages.h"
+#include "ProgressLine.h"
+#include "StopSignals.h"
 #include "Version.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: kelto-cli [--cut] [--offset] [--] INPUT OUTPUT START END\n"
+    "Usage: kelto-cli [--cut] [--offset] [--progress] [--] INPUT OUTPUT START END\n"
     "       kelto-cli --help | --version\n"
     "\n"
     "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
     "  --cut     cut the range: it also leaves INPUT, the bytes behind it move down\n"
     "  --offset  END is the length of the range, not the address of its last byte\n"
+    "  --progress  show the progress on standard error even when it is not a terminal\n"
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
     "\n"
     "Exit status: 0 when the range was copied or cut, 1 when the request was refused or\n"
@@ -38,7 +41,10 @@ private:
 // else on standard error.
 class ConsoleMessages : public IMessageBoxSink {
 public:
+    explicit ConsoleMessages(ProgressLine& progress) : m_progress(progress) {}
+
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
+        m_progress.Clear();
         if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
             std::fprintf(stdout, "%s\n", text.c_str());
             std::fflush(stdout);
@@ -47,7 +53,26 @@ public:
         }
         return IDOK;
     }
+
+private:
+    ProgressLine& m_progress;
 };
+
+// Runs the command with the progress line and the stop signals: a signal during the copy stops
+// it at once, one during the move of a Cut lets the move finish or be undone first; either way
+// kelto-cli then ends by that signal.
+ExtractOutcome RunExtraction(RangeRequest& request, bool forceProgress) {
+    StopSignalScope stopSignals;
+    ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return StopSignalScope::Caught() != 0; });
+    ConsoleMessages messages(progress);
+    SetMessageBoxSink(&messages);
+    CommandLineDialog dialog;
+    const ExtractOutcome outcome = ExtractRange(dialog, request, MessageBoxReporter(), progress);
+    SetMessageBoxSink(nullptr);
+    progress.Clear();
+    stopSignals.RaiseCaught();
+    return outcome;
+}
 
 int UsageError(const char* problem) {
     std::fprintf(stderr, "kelto-cli: %s\n%s", problem, kUsage);
@@ -58,10 +83,12 @@ int UsageError(const char* problem) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    IgnoreWriteSignals();
 
     RangeRequest request;
     std::vector<std::string> operands;
     bool optionsEnded = false;
+    bool forceProgress = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
@@ -72,6 +99,8 @@ int main(int argc, char** argv) {
             request.m_nMode = kModeCut;
         } else if (std::strcmp(argument, "--offset") == 0) {
             request.m_nEndKind = kEndOffset;
+        } else if (std::strcmp(argument, "--progress") == 0) {
+            forceProgress = true;
         } else if (std::strcmp(argument, "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -88,10 +117,5 @@ int main(int argc, char** argv) {
     request.m_strStart = operands[2];
     request.m_strEnd = operands[3];
 
-    ConsoleMessages messages;
-    SetMessageBoxSink(&messages);
-    CommandLineDialog dialog;
-    const ExtractOutcome outcome = ExtractRange(dialog, request);
-    SetMessageBoxSink(nullptr);
-    return outcome.Succeeded() ? 0 : 1;
+    return RunExtraction(request, forceProgress).Succeeded() ? 0 : 1;
 }

@@ -55,6 +55,16 @@ bool EmptyOutputFile(HANDLE output) {
 
 }  // namespace
 
+IExtractProgress& NoProgress() {
+    class Silent : public IExtractProgress {
+    public:
+        void Update(const ExtractProgressState&) override {}
+        bool StopRequested() override { return false; }
+    };
+    static Silent progress;
+    return progress;
+}
+
 IExtractReporter& MessageBoxReporter() {
     static MessageBoxes reporter;
     return reporter;
@@ -71,7 +81,8 @@ void FileHandles::Close(HANDLE& handle) {
 }
 
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                              WaitCursorScope& waitCursor, IExtractReporter& reporter) {
+                              WaitCursorScope& waitCursor, IExtractReporter& reporter,
+                              IExtractProgress& progress) {
     const bool cut = range.mode == kModeCut;
     const DWORD inputAccess = cut ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     handles.input = CreateFileA(range.inputPath.c_str(), inputAccess, 0, nullptr, OPEN_EXISTING,
@@ -112,8 +123,20 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
+    ExtractProgressState state;
+    state.total = cut ? fileSize - start : length;  // a Cut moves the bytes behind the range too
+    progress.Update(state);
     // A Cut flushes the range before it changes the input: the disk writes it while it is copied.
-    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length, cut);
+    const CopyResult copy = CopyBytes(handles.input, start, handles.output, 0, length, cut, [&](LONGLONG done) {
+        state.done = done;
+        progress.Update(state);
+        return !progress.StopRequested();
+    });
+    if (copy.stopped) {
+        state.stop = ExtractStop::Stopping;
+        progress.Update(state);
+        return ReportCancelled(reporter, range.outputPath);
+    }
     switch (copy.failed) {
         case CopySide::None: break;
         case CopySide::Source:
@@ -135,6 +158,7 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     request.start = start;
     request.length = length;
     request.fileSize = fileSize;
+    request.progress = &progress;
     const ExtractOutcome outcome = CutRangeOutOfInput(request, reporter);
     if (!outcome.Succeeded()) return outcome;
     return ShowSuccess(dialog, reporter, IDS_CUT_SUCCEEDED, range.outputPath);
@@ -144,11 +168,12 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request) {
     return ExtractRange(dialog, request, MessageBoxReporter());
 }
 
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter) {
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter,
+                            IExtractProgress& progress) {
     FileHandles handles;
     WaitCursorScope waitCursor;
     dialog.UpdateData(TRUE);
     const std::optional<ValidatedRange> range = ValidateRangeRequest(request, dialog);
     if (!range) return ExtractOutcome{};  // refused; the validation has shown why
-    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter);
+    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter, progress);
 }

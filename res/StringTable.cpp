@@ -70,6 +70,22 @@ const StringEntry kStrings[] = {
      "The file system stopped while it moved the bytes that followed the range down by %2 bytes: from "
      "address %1 on, the input file may hold part of them at their new place and the rest at their old "
      "one.\nThe range is whole in the output file %3"},
+    {IDS_CANCELLED_INPUT_UNCHANGED,
+     "Cancelled. The input file is unchanged.\nThe output file %1 keeps what was copied into it so far."},
+    {IDS_CANCELLED_INPUT_RESTORED,
+     "Cancelled. The input file was put back as it was before the Cut.\nThe range is also in the output "
+     "file %1"},
+    {IDS_PHASE_COPYING, "Copying the range"},
+    {IDS_PHASE_FLUSHING, "Flushing the output file to the disk"},
+    {IDS_PHASE_RESERVING, "Reserving space in the input file"},
+    {IDS_PHASE_MOVING, "Moving the bytes that follow the range"},
+    {IDS_PHASE_TRUNCATING, "Truncating the input file"},
+    {IDS_PHASE_RESTORING, "Putting the input file back as it was"},
+    {IDS_STOP_FINISHING, "Cancelling: the input file has started changing, so the Cut is being finished."},
+    {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
+    {IDS_PROGRESS_BYTES, "%1 of %2"},
+    {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
+    {IDS_PROGRESS_TITLE, "Working"},
 };
 
 }  // namespace

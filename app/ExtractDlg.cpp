@@ -2,6 +2,7 @@
 #include "ExtractDlg.h"
 
 #include "AboutDlg.h"
+#include "BackgroundExtraction.h"
 #include "Extract.h"
 #include "File.h"
 #include "FileDialog.h"
@@ -185,4 +186,9 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnProceed() { m_lastOutcome = ExtractRange(*this, m_request); }
+void CExtractDlg::OnProceed() {
+    UpdateData(TRUE);
+    const std::optional<ValidatedRange> range = ValidateRangeRequest(m_request, *this);
+    // A refusal of the validation has shown its message already.
+    m_lastOutcome = range ? RunExtractionInBackground(*range, *this, this) : ExtractOutcome{};
+}

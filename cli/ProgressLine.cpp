@@ -5,31 +5,14 @@
 
 #include <utility>
 
-namespace {
-
-// "512 B", "3.4 KiB", ..., with one decimal from KiB on.
-std::string Size(double bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-    int unit = 0;
-    while (bytes >= 1024.0 && unit < 5) {
-        bytes /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
-    return text;
-}
-
-}  // namespace
-
 ProgressLine::ProgressLine(std::FILE* stream, bool shown, std::function<bool()> stopRequested)
     : m_stream(stream), m_shown(shown), m_stopRequested(std::move(stopRequested)) {}
 
 std::string ProgressLine::Text(const ExtractProgressState& state, double seconds) {
     const int percent = state.total > 0 ? static_cast<int>(state.done * 100 / state.total) : 0;
     std::string text = (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%  " +
-                       Size(static_cast<double>(state.done)) + " of " + Size(static_cast<double>(state.total));
-    if (seconds >= 0.1) text += "  " + Size(static_cast<double>(state.done) / seconds) + "/s";
+                       ByteSizeText(static_cast<double>(state.done)) + " of " + ByteSizeText(static_cast<double>(state.total));
+    if (seconds >= 0.1) text += "  " + ByteSizeText(static_cast<double>(state.done) / seconds) + "/s";
     return text;
 }
 

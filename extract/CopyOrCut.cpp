@@ -55,16 +55,6 @@ bool EmptyOutputFile(HANDLE output) {
 
 }  // namespace
 
-IExtractProgress& NoProgress() {
-    class Silent : public IExtractProgress {
-    public:
-        void Update(const ExtractProgressState&) override {}
-        bool StopRequested() override { return false; }
-    };
-    static Silent progress;
-    return progress;
-}
-
 IExtractReporter& MessageBoxReporter() {
     static MessageBoxes reporter;
     return reporter;

@@ -1,6 +1,8 @@
 // How a range extraction tells its progress and learns that it should stop.
 #pragma once
 
+#include <string>
+
 #include "Win32Types.h"
 
 // The phases as the user sees them, in the order a Cut runs them. Restoring follows a stop (or a
@@ -42,3 +44,6 @@ public:
 
 // Shows nothing and never stops.
 IExtractProgress& NoProgress();
+
+// A byte count as people read it: "512 B", "3.4 KiB", "1.2 GiB" (one decimal from KiB on).
+std::string ByteSizeText(double bytes);

@@ -182,6 +182,7 @@ private:
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
         const LONGLONG stretch = std::max(length, kFlushStretch);
+        m_state.total = length + m_tail;  // also after a restore that stopped halfway
         Enter(ExtractPhase::Moving);
         while (m_moved < until) {
             const LONGLONG piece = std::min(until - m_moved, stretch);

@@ -14,6 +14,7 @@
 #include "ProgressWindow.h"
 #include "Resource.h"
 #include "StopSignals.h"
+#include "WinApp.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDi
             if (worker.joinable()) worker.join();
         });
         if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
-            RunProgressWindow(parent, LoadText(IDS_PROGRESS_TITLE), progress);
+            RunProgressWindow(parent, AfxGetAppName(), progress);
         }
         if (worker.joinable()) worker.join();
     }

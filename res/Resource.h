@@ -55,7 +55,6 @@
 #define IDS_STOP_UNDOING 159
 #define IDS_PROGRESS_BYTES 160
 #define IDS_PROGRESS_TIME_LEFT 161
-#define IDS_PROGRESS_TITLE 162
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

@@ -85,7 +85,6 @@ const StringEntry kStrings[] = {
     {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
     {IDS_PROGRESS_BYTES, "%1 of %2"},
     {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
-    {IDS_PROGRESS_TITLE, "Working"},
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     virtual void Cancel() = 0;
 };
 
-// Shows the window with `title`, modal over `parent` (or the innermost dialog), until Poll()
+// Shows the window with `title` (the program's name), modal over `parent` (or the innermost dialog), until Poll()
 // says finished, then returns. Returns at once when the work has finished already.
 void RunProgressWindow(CWnd* parent, const std::string& title, IProgressWindowSource& source);
 

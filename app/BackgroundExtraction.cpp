@@ -152,7 +152,10 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDi
             if (worker.joinable()) worker.join();
         });
         if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
+            // The window takes the wait cursor's place: its Cancel button is there to be clicked.
+            EndWaitCursor();
             RunProgressWindow(parent, AfxGetAppName(), progress);
+            BeginWaitCursor();
         }
         if (worker.joinable()) worker.join();
     }

@@ -2,6 +2,7 @@
 #include "ExtractDlg.h"
 
 #include "AboutDlg.h"
+#include "BackgroundExtraction.h"
 #include "Extract.h"
 #include "File.h"
 #include "FileDialog.h"
@@ -205,7 +206,10 @@ void CExtractDlg::OnBrowseOutput() {
 }
 
 void CExtractDlg::OnProceed() {
-    m_lastOutcome = ExtractRange(*this, m_request);
+    UpdateData(TRUE);
+    const std::optional<ValidatedRange> range = ValidateRangeRequest(m_request, *this);
+    // A refusal of the validation has shown its message already.
+    m_lastOutcome = range ? RunExtractionInBackground(*range, *this, this) : ExtractOutcome{};
     // A Cut may have changed the file the view shows, and a Copy may have written into it.
     if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
         ReloadHexView();

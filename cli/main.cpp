@@ -15,19 +15,22 @@
 #include "Extract.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "ProgressLine.h"
 #include "Resources.h"
+#include "StopSignals.h"
 #include "Version.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: kelto-cli [--cut] [--offset] [--] INPUT OUTPUT START END\n"
+    "Usage: kelto-cli [--cut] [--offset] [--progress] [--] INPUT OUTPUT START END\n"
     "       kelto-cli --help | --version\n"
     "\n"
     "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
     "OUTPUT - writes them to standard output (not with --cut).\n"
     "  --cut     cut the range: it also leaves INPUT, the bytes behind it move down\n"
     "  --offset  END is the length of the range, not the address of its last byte\n"
+    "  --progress  show the progress on standard error even when it is not a terminal\n"
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
     "\n"
     "Exit status: 0 when the range was copied or cut, 1 when the request was refused or\n"
@@ -60,10 +63,12 @@ void PrintReason(const std::string& file, int error) {
 class ConsoleMessages : public IMessageBoxSink, public IExtractReporter {
 public:
     // `inputName` and `outputName` name the files in reasons, as the user wrote them.
-    ConsoleMessages(std::string inputName, std::string outputName, bool successToStandardError)
+    ConsoleMessages(std::string inputName, std::string outputName, bool successToStandardError,
+                    ProgressLine& progress)
         : m_inputName(std::move(inputName)),
           m_outputName(std::move(outputName)),
-          m_successToStandardError(successToStandardError) {}
+          m_successToStandardError(successToStandardError),
+          m_progress(progress) {}
 
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
         Print(text, type);
@@ -81,6 +86,7 @@ public:
 
 private:
     void Print(const std::string& text, UINT type) const {
+        m_progress.Clear();
         if ((type & MB_ICONMASK) == MB_ICONINFORMATION && !m_successToStandardError) {
             std::fprintf(stdout, "%s\n", text.c_str());
             std::fflush(stdout);
@@ -92,6 +98,7 @@ private:
     std::string m_inputName;
     std::string m_outputName;
     bool m_successToStandardError;
+    ProgressLine& m_progress;
 };
 
 // The dialog converts the number at the start of an address and ignores any text after it
@@ -128,6 +135,23 @@ void HoldClosedStandardStreams() {
     }
 }
 
+// Runs the command with the progress line and the stop signals: a signal during the copy stops
+// it at once, one during the move of a Cut lets the move finish or be undone first; either way
+// kelto-cli then ends by that signal.
+ExtractOutcome RunExtraction(RangeRequest& request, bool forceProgress, bool toStandardOutput) {
+    StopSignalScope stopSignals;
+    ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return StopSignalScope::Caught() != 0; });
+    ConsoleMessages messages(request.m_strInputFile, toStandardOutput ? "standard output" : request.m_strOutputFile,
+                             toStandardOutput, progress);
+    SetMessageBoxSink(&messages);
+    CommandLineDialog dialog;
+    const ExtractOutcome outcome = ExtractRange(dialog, request, messages, progress);
+    SetMessageBoxSink(nullptr);
+    progress.Clear();
+    stopSignals.RaiseCaught();
+    return outcome;
+}
+
 int UsageError(const char* problem) {
     std::fprintf(stderr, "kelto-cli: %s\n%s", problem, kUsage);
     return 2;
@@ -139,12 +163,14 @@ int main(int argc, char** argv) {
     HoldClosedStandardStreams();
     std::setlocale(LC_ALL, "");
     res::RegisterResources();
-    // A reader that closes the pipe of OUTPUT "-" makes the write fail (EPIPE, 116), not end us.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that closes the pipe of OUTPUT "-", or a file size limit, makes the write fail
+    // (116) instead of ending kelto-cli in the middle of a move.
+    IgnoreWriteSignals();
 
     RangeRequest request;
     std::vector<std::string> operands;
     bool optionsEnded = false;
+    bool forceProgress = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
@@ -155,6 +181,8 @@ int main(int argc, char** argv) {
             request.m_nMode = kModeCut;
         } else if (std::strcmp(argument, "--offset") == 0) {
             request.m_nEndKind = kEndOffset;
+        } else if (std::strcmp(argument, "--progress") == 0) {
+            forceProgress = true;
         } else if (std::strcmp(argument, "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -177,11 +205,5 @@ int main(int argc, char** argv) {
     }
     if (WarnAboutTextAfterNumber("START", request.m_strStart)) WarnAboutTextAfterNumber("END", request.m_strEnd);
 
-    ConsoleMessages messages(request.m_strInputFile, toStandardOutput ? "standard output" : request.m_strOutputFile,
-                             toStandardOutput);
-    SetMessageBoxSink(&messages);
-    CommandLineDialog dialog;
-    const ExtractOutcome outcome = ExtractRange(dialog, request, messages);
-    SetMessageBoxSink(nullptr);
-    return outcome.Succeeded() ? 0 : 1;
+    return RunExtraction(request, forceProgress, toStandardOutput).Succeeded() ? 0 : 1;
 }

@@ -52,7 +52,7 @@ private:
 }  // namespace
 
 CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, LONGLONG destinationOffset,
-                     LONGLONG count, bool writeBehind) {
+                     LONGLONG count, bool writeBehind, const CopyPieceHook& afterPiece) {
     CopyResult result;
     ReadWriteCopier readWrite;
     LONGLONG kernelPiece = kKernelCopyPiece;
@@ -65,6 +65,10 @@ CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, L
     }
     LONGLONG writtenBack = 0;
     while (result.done < count) {
+        if (afterPiece && result.done > 0 && !afterPiece(result.done)) {
+            result.stopped = true;
+            return result;
+        }
         if (writeBehind && result.done - writtenBack >= kWriteBehindPiece) {
             StartWriteback(destination, destinationOffset + writtenBack, result.done - writtenBack);
             writtenBack = result.done;

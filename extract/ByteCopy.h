@@ -2,6 +2,8 @@
 // applies, else by read and write through one bounded buffer.
 #pragma once
 
+#include <functional>
+
 #include "Win32Types.h"
 
 // Which side of a copy failed.
@@ -11,8 +13,9 @@ struct CopyResult {
     LONGLONG done = 0;                 // bytes written at the destination, in order from its offset
     CopySide failed = CopySide::None;  // None: all `count` bytes were copied
     int error = 0;                     // errno of the failing call; 0 when the source ended early
+    bool stopped = false;              // the piece hook asked to stop after `done` bytes
 
-    bool Ok() const { return failed == CopySide::None; }
+    bool Ok() const { return failed == CopySide::None && !stopped; }
 };
 
 // The read/write buffer's size, and the largest piece one copy_file_range call is asked for.
@@ -32,5 +35,9 @@ constexpr LONGLONG kKernelCopyPiece = 64LL << 20;
 //
 // With `writeBehind`, the disk starts writing each piece while the next one is copied, for a
 // copy that will be flushed next.
+//
+// `afterPiece`, when given, is called with `done` after each piece (at most kKernelCopyPiece
+// bytes); returning false stops the copy there, with `stopped` set.
+using CopyPieceHook = std::function<bool(LONGLONG done)>;
 CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, LONGLONG destinationOffset,
-                     LONGLONG count, bool writeBehind = false);
+                     LONGLONG count, bool writeBehind = false, const CopyPieceHook& afterPiece = {});

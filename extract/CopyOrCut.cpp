@@ -69,10 +69,11 @@ bool EmptyOutputFile(HANDLE output) {
 // Copies to an open stream at its current position, which then moves past the bytes written,
 // so that what the stream held before stays in front of them. A pipe or a terminal has no
 // position: the bytes simply follow what it carried before.
-CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG length) {
+CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG length,
+                        const CopyPieceHook& afterPiece) {
     LONGLONG position = 0;
     const bool seekable = SetFilePointerEx(stream, 0, &position, FILE_CURRENT) != FALSE;
-    const CopyResult copy = CopyBytes(input, start, stream, position, length);
+    const CopyResult copy = CopyBytes(input, start, stream, position, length, false, afterPiece);
     if (seekable) SetFilePointerEx(stream, position + copy.done, nullptr, FILE_BEGIN);
     return copy;
 }
@@ -95,7 +96,8 @@ void FileHandles::Close(HANDLE& handle) {
 }
 
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                              WaitCursorScope& waitCursor, IExtractReporter& reporter) {
+                              WaitCursorScope& waitCursor, IExtractReporter& reporter,
+                              IExtractProgress& progress) {
     const bool cut = range.mode == kModeCut;
     const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;
     // A Cut keeps the range in a file it can read back to restore the input: never a stream.
@@ -137,9 +139,22 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
+    ExtractProgressState state;
+    state.total = cut ? fileSize - start : length;  // a Cut moves the bytes behind the range too
+    progress.Update(state);
     // A Cut flushes the range before it changes the input: the disk writes it while it is copied.
-    const CopyResult copy = toStream ? CopyToStream(handles.input, start, range.outputStream, length)
-                                     : CopyBytes(handles.input, start, handles.output, 0, length, cut);
+    const CopyPieceHook afterPiece = [&](LONGLONG done) {
+        state.done = done;
+        progress.Update(state);
+        return !progress.StopRequested();
+    };
+    const CopyResult copy = toStream ? CopyToStream(handles.input, start, range.outputStream, length, afterPiece)
+                                     : CopyBytes(handles.input, start, handles.output, 0, length, cut, afterPiece);
+    if (copy.stopped) {
+        state.stop = ExtractStop::Stopping;
+        progress.Update(state);
+        return ReportCancelled(reporter, range.outputPath);
+    }
     switch (copy.failed) {
         case CopySide::None: break;
         case CopySide::Source:
@@ -161,6 +176,7 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     request.start = start;
     request.length = length;
     request.fileSize = fileSize;
+    request.progress = &progress;
     const ExtractOutcome outcome = CutRangeOutOfInput(request, reporter);
     if (!outcome.Succeeded()) return outcome;
     return ShowSuccess(dialog, reporter, IDS_CUT_SUCCEEDED, range.outputPath);
@@ -170,11 +186,12 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request) {
     return ExtractRange(dialog, request, MessageBoxReporter());
 }
 
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter) {
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter,
+                            IExtractProgress& progress) {
     FileHandles handles;
     WaitCursorScope waitCursor;
     dialog.UpdateData(TRUE);
     const std::optional<ValidatedRange> range = ValidateRangeRequest(request, dialog);
     if (!range) return ExtractOutcome{};  // refused; the validation has shown why
-    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter);
+    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter, progress);
 }

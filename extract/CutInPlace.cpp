@@ -82,16 +82,25 @@ constexpr LONGLONG kMostRestorePieces = 1LL << 20;
 class CutMover {
 public:
     CutMover(const CutRequest& cut, IExtractReporter& reporter)
-        : m_cut(cut), m_reporter(reporter), m_tail(cut.fileSize - cut.start - cut.length) {}
+        : m_cut(cut),
+          m_reporter(reporter),
+          m_progress(cut.progress ? *cut.progress : NoProgress()),
+          m_tail(cut.fileSize - cut.start - cut.length) {
+        m_state.done = cut.length;  // the copy is done
+        m_state.total = cut.length + m_tail;
+    }
 
     ExtractOutcome Run() {
         // Before the input's first byte changes, the range must be on the disk in the output.
+        Enter(ExtractPhase::Flushing);
         if (!FlushFileData(m_cut.output) || (m_cut.outputIsNew && !FlushFolderOf(m_cut.outputPath.c_str()))) {
             return Fail(Failure{IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Output, errno});
         }
+        if (m_progress.StopRequested()) return Cancelled();
         if (std::optional<ExtractOutcome> collapsed = TryCollapse()) return *collapsed;
 
         if (m_tail > 0) {
+            Enter(ExtractPhase::Reserving);
             const int error = ReserveFileRange(m_cut.input, m_cut.start, m_tail);
             if (error == ENOSPC || error == EDQUOT) {
                 return Fail(Failure{IDS_NO_ROOM_FOR_TAIL, MB_ICONEXCLAMATION, ExtractFile::Input, error});
@@ -99,12 +108,48 @@ public:
             // Where nothing can be reserved (EOPNOTSUPP), the move goes on without: a failure
             // is then restored or completed like any other.
             if (error != 0 && error != EOPNOTSUPP) return Fail(InputFailure(error));
+            if (m_progress.StopRequested()) return Cancelled();
         }
+        m_honourStop = true;
         if (std::optional<Failure> failure = Complete()) return Recover(*failure);
+        if (m_stopPending) return Stopped();
         return Succeeded();
     }
 
 private:
+    void Enter(ExtractPhase phase) {
+        m_state.phase = phase;
+        m_progress.Update(m_state);
+    }
+
+    // A stop seen before the input's first byte changed.
+    ExtractOutcome Cancelled() {
+        m_state.stop = ExtractStop::Stopping;
+        m_progress.Update(m_state);
+        return ReportCancelled(m_reporter, m_cut.outputPath);
+    }
+
+    // A stop seen while the tail moved: back or on, whichever writes fewer bytes.
+    ExtractOutcome Stopped() {
+        m_stopPending = false;
+        m_honourStop = false;
+        const LONGLONG writeBack = std::max<LONGLONG>(0, m_moved - m_cut.length) + m_rangeTouched;
+        if (writeBack < m_tail - m_moved) {
+            m_state.stop = ExtractStop::Undoing;
+            if (std::optional<Failure> failure = Restore()) return Recover(*failure);
+            m_reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_RESTORED,
+                                             FormatText(IDS_CANCELLED_INPUT_RESTORED, {m_cut.outputPath}),
+                                             MB_ICONEXCLAMATION});
+            ExtractOutcome outcome;
+            outcome.result = ExtractResult::Interrupted;
+            return outcome;
+        }
+        m_state.stop = ExtractStop::Finishing;
+        Enter(ExtractPhase::Moving);
+        if (std::optional<Failure> failure = Complete()) return Recover(*failure);
+        return Succeeded();
+    }
+
     ExtractOutcome Outcome(ExtractResult result, const Failure& failure) const {
         ExtractOutcome outcome;
         outcome.result = result;
@@ -139,19 +184,34 @@ private:
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
         const LONGLONG stretch = std::max(length, kFlushStretch);
+        m_state.total = length + m_tail;  // also after a restore that stopped halfway
+        Enter(ExtractPhase::Moving);
         while (m_moved < until) {
             const LONGLONG piece = std::min(until - m_moved, stretch);
-            const CopyResult copy =
-                CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved, piece, true);
+            const CopyResult copy = CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved,
+                                              piece, true, [this](LONGLONG done) { return AfterPiece(done); });
             m_moved += copy.done;
             // A piece that failed may have changed bytes beyond the count it reported, within the
             // range's place; the restore writes all of them again.
-            const LONGLONG reached = copy.Ok() ? m_moved : m_moved + kKernelCopyPiece;
+            const LONGLONG reached = copy.failed == CopySide::None ? m_moved : m_moved + kKernelCopyPiece;
             m_rangeTouched = std::max(m_rangeTouched, std::min(length, reached));
-            if (!copy.Ok()) return CopyFailure(copy, false);
+            if (copy.failed != CopySide::None) return CopyFailure(copy, false);
+            if (copy.stopped) return std::nullopt;
             if (m_moved < until && !FlushFileData(m_cut.input)) return InputFailure(errno);
+            if (!AfterPiece(0)) return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    // Tells the progress of the move, `done` bytes into the current piece; false when a stop is
+    // to be honoured now (then m_stopPending is set).
+    bool AfterPiece(LONGLONG done) {
+        m_state.done = m_cut.length + m_moved + done;
+        m_progress.Update(m_state);
+        if (!m_honourStop || !m_progress.StopRequested()) return true;
+        m_stopPending = true;
+        m_honourStop = false;
+        return false;
     }
 
     // The general way from where the move stands: the rest of the tail, a flush, the size read
@@ -161,6 +221,8 @@ private:
         const LONGLONG length = m_cut.length;
         for (;;) {
             if (std::optional<Failure> failure = MoveForward(m_tail)) return failure;
+            if (m_stopPending) return std::nullopt;
+            Enter(ExtractPhase::Truncating);
             if (!FlushFileData(m_cut.input)) return InputFailure(errno);
             LONGLONG size = 0;
             if (!GetFileSizeEx(m_cut.input, &size)) return InputFailure(errno);
@@ -172,6 +234,7 @@ private:
             const int error = ReserveFileRange(m_cut.input, start + m_tail, moreTail - m_tail);
             if (error != 0 && error != EOPNOTSUPP) return InputFailure(error);
             m_tail = moreTail;
+            m_state.total = length + m_tail;
         }
         if (!TruncateFile(m_cut.input, start + m_tail)) return InputFailure(errno);
         m_shortened = true;
@@ -189,6 +252,10 @@ private:
         // lowered as pieces go back, so that it describes the input at every moment.
         LONGLONG moved = std::max<LONGLONG>(0, m_moved - length);
         const LONGLONG largestPiece = std::min(length, kKernelCopyPiece);
+        m_state.phase = ExtractPhase::Restoring;
+        m_state.done = 0;
+        m_state.total = moved + m_rangeTouched;
+        m_progress.Update(m_state);
         while (moved > 0) {
             // Each piece goes up by the range's length and is no longer than it, so it never
             // writes over its own source; the pieces go from the highest down.
@@ -198,11 +265,15 @@ private:
             if (!copy.Ok()) return CopyFailure(copy, false);
             moved = from;
             m_moved = moved;
+            m_state.done += piece;
+            m_progress.Update(m_state);
         }
         m_moved = 0;  // the whole tail stands where it was; only the range's place differs
         const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
         if (!range.Ok()) return CopyFailure(range, true);
         if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+        m_state.done = m_state.total;
+        m_progress.Update(m_state);
         m_rangeTouched = 0;
         return std::nullopt;
     }
@@ -215,6 +286,7 @@ private:
 
     // After a failure once the input had started changing: back to how it was, or on to the end.
     ExtractOutcome Recover(const Failure& failure) {
+        m_honourStop = false;  // a stop asked for now changes nothing: the recovery runs to its end
         if (m_shortened) return Fail(failure);  // complete, only the last flush failed
         const bool restoreFirst = RestoreIsShort();
         Failure last = failure;  // what stopped the last attempt to move back or on
@@ -271,6 +343,7 @@ private:
         const LONGLONG fixUp = start % block == 0 ? 0 : block - start % block;
         // The call needs bytes behind the collapsed part.
         if (m_tail <= fixUp) return std::nullopt;
+        Enter(ExtractPhase::Moving);
         if (fixUp > 0) {
             if (std::optional<Failure> failure = MoveForward(fixUp)) return Recover(*failure);
             if (!FlushFileData(m_cut.input)) return Recover(InputFailure(errno));
@@ -279,6 +352,8 @@ private:
         if (!GetFileSizeEx(m_cut.input, &sizeBefore)) return Recover(InputFailure(errno));
         const int error = CollapseFileRange(m_cut.input, start + fixUp, length);
         if (error == 0) {
+            m_state.done = m_state.total;
+            Enter(ExtractPhase::Truncating);
             m_moved = m_tail;
             m_shortened = true;
             if (!FlushFileData(m_cut.input)) return Fail(InputFailure(errno));
@@ -317,6 +392,10 @@ private:
 
     const CutRequest& m_cut;
     IExtractReporter& m_reporter;
+    IExtractProgress& m_progress;
+    ExtractProgressState m_state;
+    bool m_honourStop = false;    // a stop asked for now ends the move (undone or completed)
+    bool m_stopPending = false;   // a stop was seen during the move and is yet to be handled
     LONGLONG m_tail;              // bytes behind the range, appended bytes included once seen
     LONGLONG m_moved = 0;         // the tail's first bytes that stand at the start address
     LONGLONG m_rangeTouched = 0;  // the range's place may differ from the range up to here
@@ -324,6 +403,14 @@ private:
 };
 
 }  // namespace
+
+ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath) {
+    reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_UNCHANGED,
+                                   FormatText(IDS_CANCELLED_INPUT_UNCHANGED, {outputPath}), MB_ICONEXCLAMATION});
+    ExtractOutcome outcome;
+    outcome.result = ExtractResult::Cancelled;
+    return outcome;
+}
 
 ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter) {
     return CutMover(cut, reporter).Run();

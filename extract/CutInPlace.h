@@ -18,11 +18,21 @@
 // range is whole in the output. After a failure the program moves back (restores the input from
 // the range in the output) or on (completes the Cut); only when both fail does it tell the user
 // that count, as addresses, in one more message.
+//
+// A stop asked for through the request's progress (see ExtractProgress.h):
+// - before the input's first byte changes (while flushing the output or reserving, checked
+//   right after each): the input is unchanged, the output holds the range; 150, Cancelled;
+// - while the tail moves: the move is undone when fewer bytes have to be written back than are
+//   left to move (the input is as it was, 151, Interrupted), else completed (118, Succeeded).
+//   A failure of either goes on as above;
+// - during the collapse, the fix-up of an unaligned start, the last flush or the truncation:
+//   these are short and run to their end; the Cut completes.
 #pragma once
 
 #include <string>
 
 #include "ExtractOutcome.h"
+#include "ExtractProgress.h"
 #include "Win32Types.h"
 
 struct CutRequest {
@@ -33,7 +43,11 @@ struct CutRequest {
     LONGLONG start = 0;
     LONGLONG length = 0;                   // greater than 0
     LONGLONG fileSize = 0;                 // the input's size when the range was copied
+    IExtractProgress* progress = nullptr;  // null: no progress, no stop
 };
+
+// Reports 150 for the output file and yields Cancelled: a stop before the input changed.
+ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath);
 
 // Removes the range from the input and reports 118, or the failure and what was left.
 ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ExtractOutcome.h"
+#include "ExtractProgress.h"
 #include "Messages.h"
 #include "RangeRequest.h"
 #include "Win32Types.h"
@@ -23,11 +24,14 @@ struct FileHandles {
 
 // The Proceed command: takes the dialog's values into `request`, validates them and carries
 // the range out. The validation's messages go to the message box sink, the rest to `reporter`
-// (by default shown as message boxes at once). Returns how the command ended.
+// (by default shown as message boxes at once), the progress to `progress`. Returns how the
+// command ended.
 ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request);
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter);
+ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter,
+                            IExtractProgress& progress = NoProgress());
 
-// Carries out a validated range with the command's file handles and wait cursor.
+// Carries out a validated range with the command's file handles and wait cursor, telling
+// `progress` how far it got and stopping when it asks to (see ExtractProgress.h).
 //
 // What the files hold after each way it can end:
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
@@ -37,6 +41,9 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtr
 //   input is unchanged;
 // - a copy to an output stream (kelto-cli's "-") writes at the stream's position and moves it
 //   past the bytes written; after a failure they are the bytes copied so far;
+// - a stop during the copy (Cancelled, 150): the output holds what was copied so far (it is
+//   kept), the input is unchanged;
 // - for a Cut, everything after the copy: see CutInPlace.h.
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                              WaitCursorScope& waitCursor, IExtractReporter& reporter);
+                              WaitCursorScope& waitCursor, IExtractReporter& reporter,
+                              IExtractProgress& progress = NoProgress());

@@ -15,6 +15,10 @@ enum class ExtractResult {
     Restored,       // a Cut failed after the input had started changing; it was put back as it was
     KeptElsewhere,  // a Cut could neither restore the input nor complete: a message says where
                     // every byte now is
+    Cancelled,      // stopped on request before the input file changed: it is unchanged, the
+                    // output keeps what was copied so far (150)
+    Interrupted,    // stopped on request after a Cut had started changing the input: it was put
+                    // back as it was (151). A stop that finished the Cut instead ends Succeeded
 };
 
 // The file the failing operation was on. A Cut keeps no file of its own: during the move of the

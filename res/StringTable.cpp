@@ -75,6 +75,21 @@ const StringEntry kStrings[] = {
      "backslash."},
     {IDS_GOTO_INVALID, "Invalid value in Go to address field"},
     {IDS_GOTO_BEYOND_END, "The address lies beyond the end of the data in the hex view"},
+    {IDS_CANCELLED_INPUT_UNCHANGED,
+     "Cancelled. The input file is unchanged.\nThe output file %1 keeps what was copied into it so far."},
+    {IDS_CANCELLED_INPUT_RESTORED,
+     "Cancelled. The input file was put back as it was before the Cut.\nThe range is also in the output "
+     "file %1"},
+    {IDS_PHASE_COPYING, "Copying the range"},
+    {IDS_PHASE_FLUSHING, "Flushing the output file to the disk"},
+    {IDS_PHASE_RESERVING, "Reserving space in the input file"},
+    {IDS_PHASE_MOVING, "Moving the bytes that follow the range"},
+    {IDS_PHASE_TRUNCATING, "Truncating the input file"},
+    {IDS_PHASE_RESTORING, "Putting the input file back as it was"},
+    {IDS_STOP_FINISHING, "Cancelling: the input file has started changing, so the Cut is being finished."},
+    {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
+    {IDS_PROGRESS_BYTES, "%1 of %2"},
+    {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
 };
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(KeltoCli, VersionHelpAndUsageErrors) {
 
     const Outcome help = RunCli(folder, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("kelto-cli [--cut] [--offset] [--] INPUT OUTPUT START END"), std::string::npos);
+    EXPECT_NE(help.out.find("kelto-cli [--cut] [--offset] [--progress] [--] INPUT OUTPUT START END"),
+              std::string::npos);
     EXPECT_TRUE(help.err.empty());
 
     const std::vector<std::vector<std::string>> wrong = {

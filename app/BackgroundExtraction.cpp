@@ -1,0 +1,166 @@
+// The worker thread of the Proceed command, its progress as the window shows it, and the stop
+// from the window, a signal or a lost display.
+#include "BackgroundExtraction.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DisplayLoss.h"
+#include "Messages.h"
+#include "ProgressWindow.h"
+#include "Resource.h"
+#include "StopSignals.h"
+#include "WinApp.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string LoadText(UINT id) {
+    std::string text;
+    AfxLoadString(id, text);
+    return text;
+}
+
+std::string Replace(std::string text, const std::string& mark, const std::string& value) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), value);
+    return text;
+}
+
+// "0:42", "12:05", "1:02:03".
+std::string DurationText(long long seconds) {
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    }
+    return text;
+}
+
+UINT PhaseTextId(ExtractPhase phase) {
+    switch (phase) {
+        case ExtractPhase::Copying: return IDS_PHASE_COPYING;
+        case ExtractPhase::Flushing: return IDS_PHASE_FLUSHING;
+        case ExtractPhase::Reserving: return IDS_PHASE_RESERVING;
+        case ExtractPhase::Moving: return IDS_PHASE_MOVING;
+        case ExtractPhase::Truncating: return IDS_PHASE_TRUNCATING;
+        case ExtractPhase::Restoring: return IDS_PHASE_RESTORING;
+    }
+    return IDS_PHASE_COPYING;
+}
+
+// The messages of the engine, kept until it has returned.
+class CollectedMessages : public IExtractReporter {
+public:
+    void Report(const ExtractMessage& message) override { messages.push_back(message); }
+    std::vector<ExtractMessage> messages;
+};
+
+// The dialog as the worker sees it: the work text is its own until the work has ended.
+class WorkerDialog : public IExtractDialog {
+public:
+    BOOL UpdateData(BOOL) override { return TRUE; }
+    std::string& WorkText() override { return text; }
+    std::string text;
+};
+
+// The progress shared by the worker (engine side) and the window thread (window side).
+class SharedProgress : public IExtractProgress, public IProgressWindowSource {
+public:
+    void Update(const ExtractProgressState& state) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The rate is measured anew whenever the total changes (the restore counts its own bytes).
+        if (state.total != m_state.total || state.done < m_state.done) {
+            m_measureFrom = Clock::now();
+            m_doneAtMeasure = state.done;
+        }
+        m_state = state;
+    }
+
+    bool StopRequested() override {
+        return m_cancel.load() || StopSignalScope::Caught() != 0;
+    }
+
+    ProgressWindowText Poll() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ProgressWindowText text;
+        text.finished = m_finished;
+        text.phase = LoadText(PhaseTextId(m_state.phase));
+        text.bytes = Replace(Replace(LoadText(IDS_PROGRESS_BYTES), "%1", ByteSizeText(static_cast<double>(m_state.done))),
+                             "%2", ByteSizeText(static_cast<double>(m_state.total)));
+        text.percent = m_state.total > 0 ? static_cast<int>(m_state.done * 100 / m_state.total) : 0;
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_measureFrom).count();
+        const LONGLONG measured = m_state.done - m_doneAtMeasure;
+        if (seconds >= 1.0 && measured > 0) {
+            const double left = static_cast<double>(m_state.total - m_state.done) * seconds / static_cast<double>(measured);
+            text.timeLeft = Replace(LoadText(IDS_PROGRESS_TIME_LEFT), "%1", DurationText(static_cast<long long>(left + 0.5)));
+        }
+        if (m_state.stop == ExtractStop::Finishing) text.note = LoadText(IDS_STOP_FINISHING);
+        if (m_state.stop == ExtractStop::Undoing) text.note = LoadText(IDS_STOP_UNDOING);
+        return text;
+    }
+
+    void Cancel() override { m_cancel.store(true); }
+
+    void Finish() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_ended.notify_all();
+    }
+
+    // True when the work has finished within `milliseconds`.
+    bool WaitForFinish(int milliseconds) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    ExtractProgressState m_state;
+    Clock::time_point m_measureFrom = Clock::now();
+    LONGLONG m_doneAtMeasure = 0;
+    bool m_finished = false;
+    std::atomic<bool> m_cancel{false};
+};
+
+}  // namespace
+
+ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDialog& dialog, CWnd* parent) {
+    FileHandles handles;
+    // Begun here, on the window thread: the engine's own Begin() then changes nothing.
+    WaitCursorScope waitCursor;
+    waitCursor.Begin();
+    StopSignalScope stopSignals;
+    SharedProgress progress;
+    CollectedMessages messages;
+    WorkerDialog workerDialog;
+    ExtractOutcome outcome;
+    std::thread worker([&] {
+        outcome = CopyOrCutRange(range, workerDialog, handles, waitCursor, messages, progress);
+        progress.Finish();
+    });
+    {
+        DisplayLossScope displayLoss([&] {
+            progress.Cancel();
+            if (worker.joinable()) worker.join();
+        });
+        if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
+            // The window takes the wait cursor's place: its Cancel button is there to be clicked.
+            EndWaitCursor();
+            RunProgressWindow(parent, AfxGetAppName(), progress);
+            BeginWaitCursor();
+        }
+        if (worker.joinable()) worker.join();
+    }
+    stopSignals.RaiseCaught();
+    dialog.WorkText() = workerDialog.text;
+    for (const ExtractMessage& message : messages.messages) MessageBoxReporter().Report(message);
+    return outcome;
+}

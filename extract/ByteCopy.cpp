@@ -56,12 +56,12 @@ CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, L
     CopyResult result;
     ReadWriteCopier readWrite;
     LONGLONG kernelPiece = kKernelCopyPiece;
-    bool kernelCopy = true;
+    bool kernelCopy = !writeBehind || !KernelCopyCopiesEveryByte(destination);
     if (source == destination) {
         const LONGLONG distance = sourceOffset > destinationOffset ? sourceOffset - destinationOffset
                                                                    : destinationOffset - sourceOffset;
         kernelPiece = std::min(kernelPiece, distance);
-        kernelCopy = distance >= kSmallestKernelDistance;
+        kernelCopy = kernelCopy && distance >= kSmallestKernelDistance;
     }
     LONGLONG writtenBack = 0;
     while (result.done < count) {

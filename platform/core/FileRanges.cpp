@@ -50,6 +50,18 @@ LONGLONG FileSystemBlockSize(HANDLE file) {
     return static_cast<LONGLONG>(info.f_bsize);
 }
 
+bool KernelCopyCopiesEveryByte(HANDLE file) {
+    struct statfs info;
+    if (fstatfs(file, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL) {
+        case 0xEF53UL:      // ext2, ext3, ext4
+        case 0x01021994UL:  // tmpfs
+            return true;
+        default:
+            return false;
+    }
+}
+
 LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destination,
                            LONGLONG destinationOffset, LONGLONG count) {
     if (Faulted(FileStep::CopyRange, destination, destinationOffset, count)) return -1;

@@ -219,13 +219,16 @@ TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBefore
             case FileStep::FlushData: order.push_back("flush " + file); break;
             case FileStep::FlushFolder: order.push_back("flush " + file); break;
             case FileStep::Reserve: order.push_back("reserve " + file); break;
-            case FileStep::Write: if (order.back() != "write " + file) order.push_back("write " + file); break;
+            case FileStep::CopyRange:  // as the hook sees it, a copy into its destination
+            case FileStep::Write:
+                if (order.empty() || order.back() != "write " + file) order.push_back("write " + file);
+                break;
             case FileStep::Truncate: order.push_back("truncate " + file); break;
             default: break;
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"flush out", "flush folder", "reserve in", "write in", "flush in",
-                                               "truncate in", "flush in"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"write out", "flush out", "flush folder", "reserve in", "write in",
+                                               "flush in", "truncate in", "flush in"}));
 }
 
 TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryByteIs) {

@@ -184,11 +184,14 @@ cut_with() {
     local side=$1 file=$2 start=$3 length=$4 file_size=$5
     case $side in
         kelto) "$kelto" --cut --offset -- "$file" "$file.out" "$start" "$length" >/dev/null ;;
-        dd)
-            # The range is flushed, as the Cut must flush it before the input changes.
+        dd|ddflush)
+            # The range is flushed, as the Cut must flush it before the input changes. ddflush
+            # also flushes the moved tail before truncating, as kelto-cli does.
+            local move_flush=
+            [ "$side" = ddflush ] && move_flush=,fdatasync
             dd if="$file" of="$file.out" bs=64K iflag=skip_bytes,count_bytes \
                 skip="$start" count="$length" conv=fdatasync status=none &&
-            dd if="$file" of="$file" bs=64K iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc \
+            dd if="$file" of="$file" bs=64K iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc$move_flush \
                 skip=$((start + length)) seek="$start" count=$((file_size - start - length)) status=none &&
             truncate -s $((file_size - length)) "$file" ;;
         anchor)
@@ -222,12 +225,13 @@ report_ratio "Aligned Cut / dd" "$(median_of aligned kelto)" "$(median_of aligne
 
 prepare_unaligned() { fresh_copy "$1" "$input"; }
 run_unaligned() { cut_with "$1" "$work/cut.$1" "$odd_start" "$odd_length" "$size"; }
-check_unaligned() { check_cut_results $((size - odd_length)) dd; }
+check_unaligned() { check_cut_results $((size - odd_length)) dd ddflush; }
 
-echo "Unaligned Cut: $odd_length bytes from $odd_start on, $runs runs of kelto-cli and dd ..."
-rounds unaligned kelto dd
+echo "Unaligned Cut: $odd_length bytes from $odd_start on, $runs runs of kelto-cli, dd and dd flushing its move ..."
+rounds unaligned kelto dd ddflush
 rm -f "$work"/cut.*
 report_ratio "Unaligned Cut / dd" "$(median_of unaligned kelto)" "$(median_of unaligned dd)" 1.00
+report_ratio "Unaligned Cut / ddflush" "$(median_of unaligned kelto)" "$(median_of unaligned ddflush)" -
 
 # --- Memory: peak resident set, less that of a run that does no work --------------------------
 

@@ -56,7 +56,7 @@ CopyResult CopyBytes(HANDLE source, LONGLONG sourceOffset, HANDLE destination, L
     CopyResult result;
     ReadWriteCopier readWrite;
     LONGLONG kernelPiece = kKernelCopyPiece;
-    bool kernelCopy = !writeBehind || !KernelCopyCopiesEveryByte(destination);
+    bool kernelCopy = !writeBehind || !IsOnExtFileSystem(destination);
     if (source == destination) {
         const LONGLONG distance = sourceOffset > destinationOffset ? sourceOffset - destinationOffset
                                                                    : destinationOffset - sourceOffset;

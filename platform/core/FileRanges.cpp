@@ -50,16 +50,10 @@ LONGLONG FileSystemBlockSize(HANDLE file) {
     return static_cast<LONGLONG>(info.f_bsize);
 }
 
-bool KernelCopyCopiesEveryByte(HANDLE file) {
+bool IsOnExtFileSystem(HANDLE file) {
+    constexpr unsigned long kExtMagic = 0xEF53UL;  // the same for ext2, ext3 and ext4
     struct statfs info;
-    if (fstatfs(file, &info) != 0) return false;
-    switch (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL) {
-        case 0xEF53UL:      // ext2, ext3, ext4
-        case 0x01021994UL:  // tmpfs
-            return true;
-        default:
-            return false;
-    }
+    return fstatfs(file, &info) == 0 && (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL) == kExtMagic;
 }
 
 LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destination,

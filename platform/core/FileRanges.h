@@ -42,9 +42,9 @@ LONGLONG FileSystemBlockSize(HANDLE file);
 LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destination,
                            LONGLONG destinationOffset, LONGLONG count);
 
-// True when copy_file_range on this file's file system copies every byte through the page cache
-// (ext2/3/4, tmpfs): it can neither share blocks nor hand the copy to a server there.
-bool KernelCopyCopiesEveryByte(HANDLE file);
+// True when the open file is on ext2, ext3 or ext4, where copy_file_range copies every byte
+// through the page cache: it neither shares blocks nor hands the copy to a server.
+bool IsOnExtFileSystem(HANDLE file);
 
 // True for the errors after which copy_file_range does not apply to these files at all and
 // read/write has to do the copy (other file systems, devices, pipes, files opened for

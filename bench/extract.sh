@@ -97,21 +97,38 @@ settle() {
 }
 
 results=()
-report() {  # case, kelto, peer, ratio, target, verdict
-    results+=("$(printf '%-30s %12s %12s %7s %9s  %s' "$@")")
+report() {  # case, kelto, peer, ratio, paired ratio, target, verdict
+    results+=("$(printf '%-30s %12s %12s %7s %7s %9s  %s' "$@")")
 }
 
-# Compares two medians in microseconds against a ratio target and records the table line; a
-# target of "-" only reports the ratio.
-report_ratio() {
-    local name=$1 kelto_us=$2 peer_us=$3 target=$4 ratio verdict
-    ratio=$(awk -v a="$kelto_us" -v b="$peer_us" 'BEGIN { printf "%.3f", a / b }')
+# The median, over the rounds, of the ratio of two sides' times in the same round. Runs that
+# are close in time meet the same load on a shared machine, so this ratio is steadier than the
+# ratio of the medians when the load changes during the case.
+paired_ratio() {  # case, side, peer
+    local -n side_samples="${1}_${2}_us"
+    local -n peer_samples="${1}_${3}_us"
+    local ratios=() i
+    for i in "${!side_samples[@]}"; do
+        ratios+=("$(awk -v a="${side_samples[$i]}" -v b="${peer_samples[$i]}" 'BEGIN { printf "%.4f", a / b }')")
+    done
+    median "${ratios[@]}" | awk '{ printf "%.3f", $1 }'
+}
+
+# Compares a side of a case with a peer: the ratio of their medians and the median of the
+# per-round ratios. Against a target, both must be within it for a PASS; a target of "-" only
+# reports the ratios.
+report_ratio() {  # name, case, side, peer, target
+    local name=$1 case=$2 side=$3 peer=$4 target=$5 side_us peer_us ratio paired verdict
+    side_us=$(median_of "$case" "$side")
+    peer_us=$(median_of "$case" "$peer")
+    ratio=$(awk -v a="$side_us" -v b="$peer_us" 'BEGIN { printf "%.3f", a / b }')
+    paired=$(paired_ratio "$case" "$side" "$peer")
     if [ "$target" = "-" ]; then
-        report "$name" "$(seconds "$kelto_us") s" "$(seconds "$peer_us") s" "$ratio" "-" "-"
+        report "$name" "$(seconds "$side_us") s" "$(seconds "$peer_us") s" "$ratio" "$paired" "-" "-"
         return
     fi
-    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
-    report "$name" "$(seconds "$kelto_us") s" "$(seconds "$peer_us") s" "$ratio" "<= $target" "$verdict"
+    verdict=$(awk -v r="$ratio" -v p="$paired" -v t="$target" 'BEGIN { print (r <= t && p <= t) ? "PASS" : "FAIL" }')
+    report "$name" "$(seconds "$side_us") s" "$(seconds "$peer_us") s" "$ratio" "$paired" "<= $target" "$verdict"
 }
 
 # Runs one case: `rounds CASE SIDE...` calls prepare_CASE SIDE (untimed), then times run_CASE
@@ -174,8 +191,8 @@ check_copy() {
 echo "Copy: ${size_mib} MiB, $runs runs of kelto-cli, dd and the copy_file_range loop ..."
 rounds copy kelto dd anchor
 rm -f "$work"/copy.*
-report_ratio "Copy ${size_mib} MiB / dd" "$(median_of copy kelto)" "$(median_of copy dd)" 0.85
-report_ratio "Copy ${size_mib} MiB / anchor" "$(median_of copy kelto)" "$(median_of copy anchor)" -
+report_ratio "Copy ${size_mib} MiB / dd" copy kelto dd 0.85
+report_ratio "Copy ${size_mib} MiB / anchor" copy kelto anchor -
 
 # --- Cuts: each side starts from a fresh copy of the input, made outside the timed part ----------
 
@@ -220,8 +237,8 @@ check_aligned() { check_cut_results $((size - cut_length)) dd anchor; }
 
 echo "Aligned Cut: $((cut_length / MiB)) MiB from $((cut_start / MiB)) MiB on, $runs runs of kelto-cli, dd and the anchor ..."
 rounds aligned kelto dd anchor
-report_ratio "Aligned Cut / anchor" "$(median_of aligned kelto)" "$(median_of aligned anchor)" 1.15
-report_ratio "Aligned Cut / dd" "$(median_of aligned kelto)" "$(median_of aligned dd)" -
+report_ratio "Aligned Cut / anchor" aligned kelto anchor 1.15
+report_ratio "Aligned Cut / dd" aligned kelto dd -
 
 prepare_unaligned() { fresh_copy "$1" "$input"; }
 run_unaligned() { cut_with "$1" "$work/cut.$1" "$odd_start" "$odd_length" "$size"; }
@@ -230,8 +247,8 @@ check_unaligned() { check_cut_results $((size - odd_length)) dd ddflush; }
 echo "Unaligned Cut: $odd_length bytes from $odd_start on, $runs runs of kelto-cli, dd and dd flushing its move ..."
 rounds unaligned kelto dd ddflush
 rm -f "$work"/cut.*
-report_ratio "Unaligned Cut / dd" "$(median_of unaligned kelto)" "$(median_of unaligned dd)" 1.00
-report_ratio "Unaligned Cut / ddflush" "$(median_of unaligned kelto)" "$(median_of unaligned ddflush)" -
+report_ratio "Unaligned Cut / dd" unaligned kelto dd 1.00
+report_ratio "Unaligned Cut / ddflush" unaligned kelto ddflush -
 
 # --- Memory: peak resident set, less that of a run that does no work --------------------------
 
@@ -268,17 +285,18 @@ idle_median=$(median "${idle_kib[@]}")
 copy_median=$(median "${copy_kib[@]}")
 aligned_median=$(median "${aligned_kib[@]}")
 unaligned_median=$(median "${unaligned_kib[@]}")
-report "Memory, Copy ${size_mib} MiB" "$(extra_mib "$copy_median" "$idle_median")" "-" "-" "< 8 MiB" \
+report "Memory, Copy ${size_mib} MiB" "$(extra_mib "$copy_median" "$idle_median")" "-" "-" "-" "< 8 MiB" \
     "$(below "$copy_median" "$idle_median" 8)"
-report "Memory, aligned Cut" "$(extra_mib "$aligned_median" "$idle_median")" "-" "-" "< 64 MiB" \
+report "Memory, aligned Cut" "$(extra_mib "$aligned_median" "$idle_median")" "-" "-" "-" "< 64 MiB" \
     "$(below "$aligned_median" "$idle_median" 64)"
-report "Memory, unaligned Cut" "$(extra_mib "$unaligned_median" "$idle_median")" "-" "-" "< 64 MiB" \
+report "Memory, unaligned Cut" "$(extra_mib "$unaligned_median" "$idle_median")" "-" "-" "-" "< 64 MiB" \
     "$(below "$unaligned_median" "$idle_median" 64)"
 
 echo
-printf '%-30s %12s %12s %7s %9s  %s\n' "case" "kelto" "peer" "ratio" "target" "result"
+printf '%-30s %12s %12s %7s %7s %9s  %s\n' "case" "kelto" "peer" "ratio" "paired" "target" "result"
 printf '%s\n' "${results[@]}"
 echo
 echo "Medians of $runs runs; the order of the sides turns by one every round; files in the page cache."
+echo "ratio: of the two medians; paired: the median of the ratios within each round. A PASS needs both."
 echo "Memory: peak RSS $copy_median KiB copying, $aligned_median and $unaligned_median KiB cutting" \
     "with a 1.5 GiB tail, $idle_median KiB for --version."

@@ -14,12 +14,7 @@
 namespace {
 
 using UiTesting::PumpUntil;
-
-std::string TextOf(CDialog& dialog, int id) {
-    std::string text;
-    dialog.GetDlgItem(id)->GetWindowText(text);
-    return text;
-}
+using UiTesting::TextOf;
 
 // The program's version record with another file version.
 res::VersionRecord WithFileVersion(unsigned first, unsigned second, unsigned third,

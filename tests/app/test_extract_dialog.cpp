@@ -20,21 +20,13 @@
 namespace {
 
 using testsupport::Bytes;
+using UiTesting::IsChecked;
 using UiTesting::Pump;
 using UiTesting::PumpUntil;
-
-std::string TextOf(CDialog& dialog, int id) {
-    std::string text;
-    dialog.GetDlgItem(id)->GetWindowText(text);
-    return text;
-}
+using UiTesting::TextOf;
 
 void SetText(CDialog& dialog, int id, const std::string& text) {
     dialog.GetDlgItem(id)->SetWindowText(text.c_str());
-}
-
-bool IsChecked(CDialog& dialog, int id) {
-    return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck() == BST_CHECKED;
 }
 
 int FocusedId() {

@@ -23,14 +23,10 @@
 namespace {
 
 using testsupport::Bytes;
+using UiTesting::IsChecked;
 using UiTesting::Pump;
 using UiTesting::PumpUntil;
-
-std::string TextOf(CDialog& dialog, int id) {
-    std::string text;
-    dialog.GetDlgItem(id)->GetWindowText(text);
-    return text;
-}
+using UiTesting::TextOf;
 
 CHexEditBase& ViewOf(CDialog& dialog) {
     auto* view = dynamic_cast<CHexEditBase*>(dialog.GetDlgItem(IDC_HEXVIEW));
@@ -423,10 +419,6 @@ void Drag(CHexEditBase& view, UINT from, UINT to) {
     hexviewtest::MouseMoveTo(view, PointOfByte(view, to));
     hexviewtest::MouseUp();
     Pump();
-}
-
-bool IsChecked(CDialog& d, int id) {
-    return static_cast<CButton*>(d.GetDlgItem(id))->GetCheck() == BST_CHECKED;
 }
 
 TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {

@@ -19,12 +19,7 @@ namespace {
 
 using Action = KeltoCommandLine::Action;
 using UiTesting::Pump;
-
-std::string TextOf(CDialog& dialog, int id) {
-    std::string text;
-    dialog.GetDlgItem(id)->GetWindowText(text);
-    return text;
-}
+using UiTesting::TextOf;
 
 // Every field's text and both radio choices, in one line for comparisons.
 std::string AllValues(CDialog& d) {

@@ -7,8 +7,8 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 namespace {
@@ -21,52 +21,28 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Starts kelto-cli in `folder` with `arguments`, its standard output and error going to files
 // of the folder; `tmpdir` becomes its TMPDIR when not empty. `inChild` runs in the child last,
 // to give it another standard output.
 pid_t StartCli(const TempFolder& folder, const std::vector<std::string>& arguments, const std::string& tmpdir,
                const std::function<void()>& inChild = nullptr) {
-    const std::string outPath = folder / ".stdout";
-    const std::string errPath = folder / ".stderr";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.Path().c_str()) != 0) _exit(126);
-        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
-        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+    return StartKeltoCli(folder, arguments, [&] {
         if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
         // The system's reasons in the words the tests expect, whatever the user's language.
         unsetenv("LC_ALL");
         unsetenv("LANGUAGE");
         setenv("LC_MESSAGES", "C", 1);
         if (inChild) inChild();
-        std::vector<char*> argv{const_cast<char*>(KELTO_CLI_PATH)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(KELTO_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    return child;
+    });
 }
 
 // Waits for kelto-cli; status -1 when it did not exit by itself (a signal ended it).
 Outcome FinishCli(const TempFolder& folder, pid_t child) {
-    const std::string outPath = folder / ".stdout";
-    const std::string errPath = folder / ".stderr";
+    const CliEnded ended = WaitKeltoCli(folder, child);
     Outcome outcome;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = ReadText(outPath);
-    outcome.err = ReadText(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
+    if (WIFEXITED(ended.status)) outcome.status = WEXITSTATUS(ended.status);
+    outcome.out = ended.out;
+    outcome.err = ended.err;
     return outcome;
 }
 

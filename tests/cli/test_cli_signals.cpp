@@ -9,10 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "CliProcess.h"
 #include "TestFiles.h"
 
 namespace {
@@ -20,46 +19,14 @@ namespace {
 using namespace testsupport;
 using Clock = std::chrono::steady_clock;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-struct Ended {
-    int status = 0;  // as waitpid gives it
-    std::string out;
-    std::string err;
-};
-
 // Starts kelto-cli in `folder` with `arguments` and its output streams in files; `prepare` runs
 // in the child before the program starts.
 pid_t Start(const TempFolder& folder, const std::vector<std::string>& arguments, void (*prepare)() = nullptr) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.Path().c_str()) != 0) _exit(126);
-        if (!freopen(".stdout", "w", stdout) || !freopen(".stderr", "w", stderr)) _exit(126);
-        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+    return StartKeltoCli(folder, arguments, [prepare] {
         const rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT writes no core file
         if (prepare != nullptr) prepare();
-        std::vector<char*> argv{const_cast<char*>(KELTO_CLI_PATH)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(KELTO_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-Ended Wait(const TempFolder& folder, pid_t child) {
-    Ended run;
-    EXPECT_EQ(waitpid(child, &run.status, 0), child);
-    run.out = ReadText(folder / ".stdout");
-    run.err = ReadText(folder / ".stderr");
-    return run;
+    });
 }
 
 // A Cut of 1 MiB and a byte (moved in place, never collapsed) with 64 MiB behind it.
@@ -77,7 +44,7 @@ TEST(KeltoCliSignals, AtAnyMomentOfACutTheInputEndsUnchangedOrExactlyCutAndTheSi
     // How long a whole Cut takes here: the moments are spread over it.
     WriteBytes(folder / "in.bin", original);
     const Clock::time_point began = Clock::now();
-    const Ended whole = Wait(folder, Start(folder, arguments));
+    const CliEnded whole = WaitKeltoCli(folder, Start(folder, arguments));
     const auto duration = Clock::now() - began;
     ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.err;
 
@@ -93,7 +60,7 @@ TEST(KeltoCliSignals, AtAnyMomentOfACutTheInputEndsUnchangedOrExactlyCutAndTheSi
         std::this_thread::sleep_for(duration * moment / kMoments);
         kill(child, signalNumber);
         if (twice) kill(child, signalNumber);
-        const Ended run = Wait(folder, child);
+        const CliEnded run = WaitKeltoCli(folder, child);
         const std::string what = "moment " + std::to_string(moment) + "/" + std::to_string(kMoments) + ", signal " +
                                  std::to_string(signalNumber) + (twice ? " twice" : "");
         const Bytes input = ReadBytes(folder / "in.bin");
@@ -151,12 +118,12 @@ TEST(KeltoCliProgress, ALineOnATerminalClearedAtTheEndNoneElsewhereUnlessAskedFo
     EXPECT_EQ(terminal.find('\n'), terminal.size() - 1) << "no line of its own: " << terminal;
 
     // Not a terminal: nothing but the message.
-    const Ended quiet = Wait(folder, Start(folder, {"in.bin", "out.bin", "0", "3145727"}));
+    const CliEnded quiet = WaitKeltoCli(folder, Start(folder, {"in.bin", "out.bin", "0", "3145727"}));
     EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == 0);
     EXPECT_EQ(quiet.err, "");
 
     // --progress: the line also into a file.
-    const Ended forced = Wait(folder, Start(folder, {"--progress", "in.bin", "out.bin", "0", "3145727"}));
+    const CliEnded forced = WaitKeltoCli(folder, Start(folder, {"--progress", "in.bin", "out.bin", "0", "3145727"}));
     EXPECT_TRUE(WIFEXITED(forced.status) && WEXITSTATUS(forced.status) == 0);
     EXPECT_NE(forced.err.find("% "), std::string::npos) << forced.err;
     EXPECT_EQ(forced.err.back(), '\r');
@@ -171,7 +138,7 @@ void LimitFileSize() {
 TEST(KeltoCliSignals, AFileSizeLimitIsAFailedWriteNotAKill) {
     TempFolder folder;
     WriteBytes(folder / "in.bin", PatternBytes(3u << 20, 5));
-    const Ended run = Wait(folder, Start(folder, {"in.bin", "out.bin", "0", "3145727"}, LimitFileSize));
+    const CliEnded run = WaitKeltoCli(folder, Start(folder, {"in.bin", "out.bin", "0", "3145727"}, LimitFileSize));
     ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_EQ(run.err.rfind("kelto-cli: Failed to operate with output file.", 0), 0u) << run.err;

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "Extract.h"
@@ -38,15 +39,27 @@ protected:
         }
     }
 
-    // Fills the request and runs the Proceed command on it.
-    ExtractOutcome Run(const std::string& input, const std::string& output, int mode, const std::string& start,
-             const std::string& end, int endKind = kEndAddress) {
+    // Fills the request as the dialog holds it when the user presses Proceed.
+    void Fill(const std::string& input, const std::string& output, int mode, const std::string& start,
+              const std::string& end, int endKind = kEndAddress) {
         request.m_strInputFile = input;
         request.m_strOutputFile = output;
         request.m_nMode = mode;
         request.m_strStart = start;
         request.m_strEnd = end;
         request.m_nEndKind = endKind;
+    }
+
+    // Fills the request for [start, start + length) of in.bin into out.bin, the length given as
+    // an offset.
+    void FillInToOut(int mode, std::size_t start, std::size_t length) {
+        Fill("in.bin", "out.bin", mode, std::to_string(start), std::to_string(length), kEndOffset);
+    }
+
+    // Fills the request and runs the Proceed command on it.
+    ExtractOutcome Run(const std::string& input, const std::string& output, int mode, const std::string& start,
+             const std::string& end, int endKind = kEndAddress) {
+        Fill(input, output, mode, start, end, endKind);
         const ExtractOutcome outcome = ExtractRange(dialog, request);
         EXPECT_EQ(waitCursor.depth, 0) << "the wait cursor must end with the command";
         return outcome;

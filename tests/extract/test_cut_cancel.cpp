@@ -50,12 +50,7 @@ class CutCancel : public ExtractFixture {
 protected:
     ExtractOutcome RunWith(int mode, IExtractProgress& progress) {
         unlink((folder / "out.bin").c_str());
-        request.m_strInputFile = "in.bin";
-        request.m_strOutputFile = "out.bin";
-        request.m_nMode = mode;
-        request.m_strStart = std::to_string(kStart);
-        request.m_strEnd = std::to_string(kLength);
-        request.m_nEndKind = kEndOffset;
+        FillInToOut(mode, kStart, kLength);
         return ExtractRange(dialog, request, reporter, progress);
     }
 

@@ -29,12 +29,7 @@ protected:
     ExtractOutcome Cut(std::size_t start, std::size_t length) {
         unlink(Out().c_str());
         reporter.reported.clear();
-        request.m_strInputFile = "in.bin";
-        request.m_strOutputFile = "out.bin";
-        request.m_nMode = kModeCut;
-        request.m_strStart = std::to_string(start);
-        request.m_strEnd = std::to_string(length);
-        request.m_nEndKind = kEndOffset;
+        FillInToOut(kModeCut, start, length);
         const ExtractOutcome outcome = ExtractRange(dialog, request, reporter);
         EXPECT_TRUE(messages.shown.empty()) << "the engine showed a message box itself";
         EXPECT_EQ(waitCursor.depth, 0);

@@ -6,7 +6,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -52,29 +51,26 @@ inline bool EnterPrivateMounts() {
 inline void RunWithPrivateMounts(const std::function<std::string()>& setup, const std::function<void()>& body) {
     TempFolder notes;
     const std::string reasonFile = notes / "reason";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string reason = EnterPrivateMounts() ? setup() : "no private mount namespace here (needs root or user namespaces)";
-        if (!reason.empty()) {
-            std::ofstream(reasonFile) << reason;
-            std::fflush(nullptr);
-            _exit(kSetupRefused);
-        }
-        body();
-        std::fflush(nullptr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == kSetupRefused) {
+    int exitStatus = -1;
+    RunChild(
+        [&] {
+            std::string reason =
+                EnterPrivateMounts() ? setup() : "no private mount namespace here (needs root or user namespaces)";
+            if (!reason.empty()) {
+                std::ofstream(reasonFile) << reason;
+                std::fflush(nullptr);
+                _exit(kSetupRefused);
+            }
+            body();
+        },
+        exitStatus);
+    if (exitStatus == -1) return;
+    if (exitStatus == kSetupRefused) {
         std::ifstream file(reasonFile);
         std::string reason((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         GTEST_SKIP() << reason;
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process reported a failure";
+    EXPECT_EQ(exitStatus, 0) << "the child process reported a failure";
 }
 
 // Inside the child: a tmpfs of `size` (for example "4m") on the folder `at`.

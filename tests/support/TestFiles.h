@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -101,9 +102,12 @@ private:
     std::string m_path;
 };
 
-// Runs `body` in a child process and expects it to finish without a test failure. Settings the
-// body makes (user, limits, signals, environment) stay in the child.
-inline void RunInChild(const std::function<void()>& body) {
+// Runs `body` in a child process and waits for it. The child exits with 1 after a test failure,
+// else with 0, unless the body ends it with a status of its own. `exitStatus` becomes the
+// child's exit status; it stays -1, with a test failure, when the child could not be started
+// or a signal ended it.
+inline void RunChild(const std::function<void()>& body, int& exitStatus) {
+    exitStatus = -1;
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -115,7 +119,17 @@ inline void RunInChild(const std::function<void()>& body) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process reported a failure";
+    exitStatus = WEXITSTATUS(status);
+}
+
+// Runs `body` in a child process and expects it to finish without a test failure. Settings the
+// body makes (user, limits, signals, environment) stay in the child.
+inline void RunInChild(const std::function<void()>& body) {
+    int exitStatus = -1;
+    RunChild(body, exitStatus);
+    if (exitStatus != -1) {
+        EXPECT_EQ(exitStatus, 0) << "the child process reported a failure";
+    }
 }
 
 // Inside a child: gives up root, so that file permissions apply as they do to any user.

@@ -1,9 +1,18 @@
-// The recording clipboard and popup menu of the editing tests.
+// The counting bytes shown, and the recording clipboard and popup menu of the editing tests.
 #include "EditingSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace hexviewtest {
+
+void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, int height) {
+    PlaceView(view, 600, height);
+    bytes = Counting(count);
+    view.AttachData(bytes.data(), count, true);
+    Focus(view);
+    Settle();
+    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
+}
 
 bool RecordingClipboard::SetItems(const std::vector<ClipboardItem>& newItems) {
     ++setCalls;

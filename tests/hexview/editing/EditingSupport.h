@@ -1,5 +1,6 @@
-// What the hex view's editing tests share: a clipboard and a popup menu that record what the
-// control offers and answer what the test chose, each installed for one scope.
+// What the hex view's editing tests share: a view showing counting bytes with the focus, and a
+// clipboard and a popup menu that record what the control offers and answer what the test chose,
+// each installed for one scope.
 #pragma once
 
 #include <string>
@@ -11,6 +12,10 @@
 #include "UiRecorders.h"
 
 namespace hexviewtest {
+
+// `count` counting bytes in a writable view placed 600 pixels wide and `height` high, 16 bytes a
+// row, with the focus; fails the test when the rows are not 16 bytes.
+void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, int height);
 
 class RecordingClipboard : public IClipboardSink {
 public:

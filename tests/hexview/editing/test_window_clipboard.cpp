@@ -20,14 +20,7 @@ using UiTesting::PressKey;
 using UiTesting::PumpUntil;
 
 // 100 counting bytes at 16 a row, with the focus.
-void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
-    PlaceView(view, 600, 200);
-    bytes = Counting(100);
-    view.AttachData(bytes.data(), 100, true);
-    Focus(view);
-    Settle();
-    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
-}
+void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) { ShowCountingBytes(view, bytes, 100, 200); }
 
 std::string Pairs(UINT first, UINT last) {
     static const char digits[] = "0123456789ABCDEF";

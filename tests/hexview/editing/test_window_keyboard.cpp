@@ -13,12 +13,7 @@ using UiTesting::PumpUntil;
 
 // 1000 counting bytes at 16 a row in a view of about ten rows, with the focus.
 void ShowThousandBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
-    PlaceView(view, 600, 150);
-    bytes = Counting(1000);
-    view.AttachData(bytes.data(), 1000, true);
-    Focus(view);
-    Settle();
-    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
+    ASSERT_NO_FATAL_FAILURE(ShowCountingBytes(view, bytes, 1000, 150));
     ASSERT_GT(view.m_layout.nVisibleRows, 2u);
 }
 

@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "Controls.h"
 #include "Layer.h"
 
 namespace UiTesting {
@@ -204,6 +205,16 @@ RECT RectInDialog(CWnd* window) {
 bool IsRunning(CDialog& dialog) {
     auto* window = dynamic_cast<wxDialog*>(layer::ToWindow(dialog.m_hWnd));
     return window != nullptr && window->IsModal();
+}
+
+std::string TextOf(CDialog& dialog, int id) {
+    std::string text;
+    dialog.GetDlgItem(id)->GetWindowText(text);
+    return text;
+}
+
+bool IsChecked(CDialog& dialog, int id) {
+    return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck() == BST_CHECKED;
 }
 
 }  // namespace UiTesting

@@ -57,4 +57,9 @@ RECT RectInDialog(CWnd* window);
 // Whether the dialog's modal loop is running.
 bool IsRunning(CDialog& dialog);
 
+// The text of the dialog's control `id`.
+std::string TextOf(CDialog& dialog, int id);
+// Whether the dialog's check box or radio button `id` is checked.
+bool IsChecked(CDialog& dialog, int id);
+
 }  // namespace UiTesting

@@ -37,7 +37,7 @@ constexpr LONGLONG kKernelCopyPiece = 64LL << 20;
 // while the next one is copied. Where copy_file_range would copy every byte anyway (ext4),
 // read and write do such a copy: the disk then starts on the first piece at once and the flush
 // that follows finishes sooner (with copy_file_range, the Cut of 256 MiB from 1 GiB on ext4 took
-// a quarter longer). Elsewhere copy_file_range may share the blocks or copy on the server, which
+// about 15% longer). Elsewhere copy_file_range may share the blocks or copy on the server, which
 // beats any copy through memory.
 //
 // `afterPiece`, when given, is called with `done` after each piece (at most kKernelCopyPiece

@@ -26,12 +26,6 @@ std::string LoadText(UINT id) {
     return text;
 }
 
-std::string Replace(std::string text, const std::string& mark, const std::string& value) {
-    const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, mark.size(), value);
-    return text;
-}
-
 // "0:42", "12:05", "1:02:03".
 std::string DurationText(long long seconds) {
     char text[32];
@@ -92,14 +86,14 @@ public:
         ProgressWindowText text;
         text.finished = m_finished;
         text.phase = LoadText(PhaseTextId(m_state.phase));
-        text.bytes = Replace(Replace(LoadText(IDS_PROGRESS_BYTES), "%1", ByteSizeText(static_cast<double>(m_state.done))),
-                             "%2", ByteSizeText(static_cast<double>(m_state.total)));
+        text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_state.done)),
+                                                              ByteSizeText(static_cast<double>(m_state.total))});
         text.percent = m_state.total > 0 ? static_cast<int>(m_state.done * 100 / m_state.total) : 0;
         const double seconds = std::chrono::duration<double>(Clock::now() - m_measureFrom).count();
         const LONGLONG measured = m_state.done - m_doneAtMeasure;
         if (seconds >= 1.0 && measured > 0) {
             const double left = static_cast<double>(m_state.total - m_state.done) * seconds / static_cast<double>(measured);
-            text.timeLeft = Replace(LoadText(IDS_PROGRESS_TIME_LEFT), "%1", DurationText(static_cast<long long>(left + 0.5)));
+            text.timeLeft = FormatProgramString(IDS_PROGRESS_TIME_LEFT, {DurationText(static_cast<long long>(left + 0.5))});
         }
         if (m_state.stop == ExtractStop::Finishing) text.note = LoadText(IDS_STOP_FINISHING);
         if (m_state.stop == ExtractStop::Undoing) text.note = LoadText(IDS_STOP_UNDOING);

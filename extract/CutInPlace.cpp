@@ -36,23 +36,6 @@ Failure CopyFailure(const CopyResult& copy, bool sourceIsOutput) {
     return InputFailure(copy.error);
 }
 
-// String `id` with "%1" to "%9" replaced by `values`.
-std::string FormatText(UINT id, const std::vector<std::string>& values) {
-    std::string format;
-    AfxLoadString(id, format);
-    std::string text;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
-            static_cast<std::size_t>(format[i + 1] - '1') < values.size()) {
-            text += values[static_cast<std::size_t>(format[i + 1] - '1')];
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    return text;
-}
-
 std::string Number(LONGLONG value) { return std::to_string(value); }
 
 // True when `count` bytes of `first` at `firstOffset` equal those of `second` at `secondOffset`.
@@ -138,7 +121,7 @@ private:
             m_state.stop = ExtractStop::Undoing;
             if (std::optional<Failure> failure = Restore()) return Recover(*failure);
             m_reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_RESTORED,
-                                             FormatText(IDS_CANCELLED_INPUT_RESTORED, {m_cut.outputPath}),
+                                             FormatProgramString(IDS_CANCELLED_INPUT_RESTORED, {m_cut.outputPath}),
                                              MB_ICONEXCLAMATION});
             ExtractOutcome outcome;
             outcome.result = ExtractResult::Interrupted;
@@ -295,7 +278,7 @@ private:
                 const std::optional<Failure> restoreFailure = Restore();
                 if (!restoreFailure) {
                     Show(failure);
-                    m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, FormatText(IDS_INPUT_RESTORED, {m_cut.outputPath}),
+                    m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, FormatProgramString(IDS_INPUT_RESTORED, {m_cut.outputPath}),
                                                      MB_ICONHAND});
                     return Outcome(ExtractResult::Restored, failure);
                 }
@@ -329,7 +312,7 @@ private:
                       Number(m_tail - m_moved), Number(start + length + m_moved), Number(start + length + m_tail - 1),
                       m_cut.outputPath};
         }
-        m_reporter.Report(ExtractMessage{id, FormatText(id, values), MB_ICONHAND, last.error, last.file});
+        m_reporter.Report(ExtractMessage{id, FormatProgramString(id, values), MB_ICONHAND, last.error, last.file});
     }
 
     // FALLOC_FL_COLLAPSE_RANGE for a range whose length is a multiple of the block size. Yields
@@ -385,7 +368,7 @@ private:
         const Failure failure = InputFailure(error);
         Show(failure);
         m_reporter.Report(ExtractMessage{IDS_SHIFT_STOPPED,
-                                         FormatText(IDS_SHIFT_STOPPED, {Number(start + fixUp), Number(length), m_cut.outputPath}),
+                                         FormatProgramString(IDS_SHIFT_STOPPED, {Number(start + fixUp), Number(length), m_cut.outputPath}),
                                          MB_ICONHAND});
         return Outcome(ExtractResult::KeptElsewhere, failure);
     }
@@ -406,7 +389,7 @@ private:
 
 ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath) {
     reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_UNCHANGED,
-                                   FormatText(IDS_CANCELLED_INPUT_UNCHANGED, {outputPath}), MB_ICONEXCLAMATION});
+                                   FormatProgramString(IDS_CANCELLED_INPUT_UNCHANGED, {outputPath}), MB_ICONEXCLAMATION});
     ExtractOutcome outcome;
     outcome.result = ExtractResult::Cancelled;
     return outcome;

@@ -43,18 +43,24 @@ BOOL AfxLoadString(UINT id, std::string& target) {
     return text != nullptr ? TRUE : FALSE;
 }
 
-void AfxFormatString1(std::string& target, UINT idString, const char* text1) {
+std::string FormatProgramString(UINT id, const std::vector<std::string>& values) {
     std::string format;
-    AfxLoadString(idString, format);
-    target.clear();
+    AfxLoadString(id, format);
+    std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '1') {
-            target += text1;
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
+            static_cast<std::size_t>(format[i + 1] - '1') < values.size()) {
+            text += values[static_cast<std::size_t>(format[i + 1] - '1')];
             ++i;
         } else {
-            target += format[i];
+            text += format[i];
         }
     }
+    return text;
+}
+
+void AfxFormatString1(std::string& target, UINT idString, const char* text1) {
+    target = FormatProgramString(idString, {text1});
 }
 
 IWaitCursorSink* SetWaitCursorSink(IWaitCursorSink* sink) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Win32Types.h"
 
@@ -25,6 +26,11 @@ int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = static_cast<UI
 // Loads string `id` of the string table into `target`; FALSE (and `target` emptied) when the
 // table holds no such string.
 BOOL AfxLoadString(UINT id, std::string& target);
+
+// String `id` of the string table with each "%1" to "%9" replaced by `values[0]` to `values[8]`,
+// in one pass (a value's own text is never replaced again). A mark without a value stays as it
+// stands.
+std::string FormatProgramString(UINT id, const std::vector<std::string>& values);
 
 // `target` becomes string `idString` with each "%1" replaced by `text1`.
 void AfxFormatString1(std::string& target, UINT idString, const char* text1);

@@ -42,6 +42,16 @@ TEST(Messages, FormatString1ReplacesEveryPercentOne) {
     EXPECT_EQ(text, "The range was successfuly cut to file %1");
 }
 
+TEST(Messages, FormatProgramStringFillsEachMarkOnceAndLeavesMarksWithoutAValue) {
+    // IDS_RANGE_PLACE_CHANGED holds %1, %2 and %3.
+    EXPECT_EQ(FormatProgramString(IDS_RANGE_PLACE_CHANGED, {"10", "%3", "/o.bin"}),
+              "The input file could neither be put back nor cut. Its bytes at addresses 10 to %3 may no longer be "
+              "the range; everything else in it is as it was.\nThe range is whole in the output file /o.bin");
+    EXPECT_EQ(FormatProgramString(IDS_RANGE_PLACE_CHANGED, {"10"}),
+              "The input file could neither be put back nor cut. Its bytes at addresses 10 to %2 may no longer be "
+              "the range; everything else in it is as it was.\nThe range is whole in the output file %3");
+}
+
 BOOL NothingToCommit(MEMORYSTATUSEX* status) {
     status->ullAvailPageFile = 0;
     return TRUE;

@@ -5,9 +5,22 @@
 #include "BackgroundExtraction.h"
 #include "Extract.h"
 #include "File.h"
+#include "Files.h"
 #include "FileDialog.h"
 #include "Menu.h"
 #include "Messages.h"
+#include "Paths.h"
+
+namespace {
+
+// A count with its digits in groups of three: "13,600".
+std::string GroupedDecimal(ULONGLONG value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -96,6 +109,12 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
     // with the focus sees it: the hex view asks for every key.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
         SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        return TRUE;
+    }
+    // Enter in the search text searches: there it must never run Proceed, which may cut.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN &&
+        pMsg->hwnd == GetDlgItem(IDC_SEARCH_TEXT)->m_hWnd) {
+        OnFindNext();
         return TRUE;
     }
     // Ctrl+R anywhere while the panel is unfolded; Ctrl+G while the view has the focus.
@@ -202,14 +221,30 @@ void CExtractDlg::OnBrowseOutput() {
     if (dlg.DoModal() != IDOK) return;
 
     m_request.m_strOutputFile = dlg.GetPathName();
+    // A file that exists now is one the chooser asked about before it let it be chosen.
+    m_strConfirmedOutput = PathFileExistsA(m_request.m_strOutputFile.c_str()) ? m_request.m_strOutputFile
+                                                                             : std::string();
     UpdateData(FALSE);
+}
+
+bool CExtractDlg::MayReplaceOutputFile(const std::string& strPath) {
+    const bool confirmed = !m_strConfirmedOutput.empty() && strPath == m_strConfirmedOutput;
+    m_strConfirmedOutput.clear();
+    if (confirmed) return true;
+    const PathStatus output = GetPathStatus(strPath.c_str());
+    if (output.kind != PathStatus::Kind::RegularFile || output.size == 0) return true;
+    const std::string strQuestion =
+        FormatProgramString(IDS_REPLACE_OUTPUT, {strPath, GroupedDecimal(static_cast<ULONGLONG>(output.size))});
+    return AfxMessageBox(strQuestion.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void CExtractDlg::OnProceed() {
     UpdateData(TRUE);
     const std::optional<ValidatedRange> range = ValidateRangeRequest(m_request, *this);
-    // A refusal of the validation has shown its message already.
-    m_lastOutcome = range ? RunExtractionInBackground(*range, *this, this) : ExtractOutcome{};
+    // A refusal of the validation has shown its message already; No to the question leaves every
+    // file as it was.
+    const bool go = range && MayReplaceOutputFile(range->outputPath);
+    m_lastOutcome = go ? RunExtractionInBackground(*range, *this, this) : ExtractOutcome{};
     // A Cut may have changed the file the view shows, and a Copy may have written into it.
     if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
         ReloadHexView();

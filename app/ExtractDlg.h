@@ -58,6 +58,11 @@ protected:
     void OpenInputFile(const std::string& strPath);
     // Whether a point of the dialog's client area lies on the control.
     BOOL IsPointOnControl(int nID, POINT point) const;
+    // Before Proceed writes into an output file that exists and holds bytes: asks whether to
+    // replace it (133, No by default) and yields the answer. It does not ask for the file that
+    // the output chooser's own question confirmed, while the field still names it; that
+    // confirmation covers one command.
+    bool MayReplaceOutputFile(const std::string& strPath);
 
     // The hex view panel (HexViewPanel.cpp).
     void ConfigureHexView();
@@ -106,6 +111,8 @@ protected:
     ExtractOutcome m_lastOutcome;  // of the last Proceed command
     CPanelHexView m_hexView;      // the hex view, bound to control 1012
     std::string m_strHexViewFile; // the file whose bytes the view shows; empty when none
+    std::string m_strConfirmedOutput;  // an existing file chosen in the output chooser, which
+                                       // asked before it let the user choose it
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017

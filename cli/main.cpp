@@ -23,14 +23,16 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: kelto-cli [--cut] [--offset] [--progress] [--] INPUT OUTPUT START END\n"
+    "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
     "       kelto-cli --help | --version\n"
     "\n"
     "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
-    "OUTPUT - writes them to standard output (not with --cut).\n"
-    "  --cut     cut the range: it also leaves INPUT, the bytes behind it move down\n"
-    "  --offset  END is the length of the range, not the address of its last byte\n"
-    "  --progress  show the progress on standard error even when it is not a terminal\n"
+    "OUTPUT - writes them to standard output (not with --cut). A cut needs an OUTPUT file:\n"
+    "a device such as /dev/null is refused.\n"
+    "  --cut             cut the range: it also leaves INPUT, the bytes behind it move down\n"
+    "  --offset          END is the length of the range, not the address of its last byte\n"
+    "  -n, --no-clobber  refuse an OUTPUT that exists instead of replacing it\n"
+    "  --progress        show the progress on standard error even when it is not a terminal\n"
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
     "\n"
     "Exit status: 0 when the range was copied or cut, 1 when the request was refused or\n"
@@ -181,6 +183,8 @@ int main(int argc, char** argv) {
             request.m_nMode = kModeCut;
         } else if (std::strcmp(argument, "--offset") == 0) {
             request.m_nEndKind = kEndOffset;
+        } else if (std::strcmp(argument, "-n") == 0 || std::strcmp(argument, "--no-clobber") == 0) {
+            request.m_bNoClobber = true;
         } else if (std::strcmp(argument, "--progress") == 0) {
             forceProgress = true;
         } else if (std::strcmp(argument, "--help") == 0) {

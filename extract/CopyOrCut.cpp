@@ -46,11 +46,12 @@ ExtractOutcome ShowSuccess(IExtractDialog& dialog, IExtractReporter& reporter, U
 }
 
 // Opens the output file for reading and writing, locked, creating it where it does not exist
-// (`isNew` then stays true). INVALID_HANDLE_VALUE with errno set when it cannot be opened.
-HANDLE OpenOutputFile(const std::string& path, bool& isNew) {
+// (`isNew` then stays true); with `onlyNew`, an existing file is not opened (errno EEXIST).
+// INVALID_HANDLE_VALUE with errno set when it cannot be opened.
+HANDLE OpenOutputFile(const std::string& path, bool onlyNew, bool& isNew) {
     HANDLE output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (output == INVALID_HANDLE_VALUE && errno == EEXIST) {
+    if (output == INVALID_HANDLE_VALUE && errno == EEXIST && !onlyNew) {
         isNew = false;
         output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
@@ -118,10 +119,18 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     // new file's folder entry is flushed before a Cut changes the input.
     bool outputIsNew = true;
     if (!toStream) {
-        handles.output = OpenOutputFile(range.outputPath, outputIsNew);
+        handles.output = OpenOutputFile(range.outputPath, range.noClobber, outputIsNew);
         if (handles.output == INVALID_HANDLE_VALUE) {
+            const int error = errno;
+            if (range.noClobber && error == EEXIST) {
+                return Stop(reporter, IDS_OUTPUT_EXISTS_KEPT, MB_ICONEXCLAMATION, ExtractResult::Refused);
+            }
             return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output,
-                        errno);
+                        error);
+        }
+        // The validation refused a device already; this holds when the path changed since.
+        if (cut && !IsRegularFile(handles.output)) {
+            return Stop(reporter, IDS_CUT_INTO_DEVICE, MB_ICONEXCLAMATION, ExtractResult::Refused);
         }
     }
     LONGLONG fileSize = 0;

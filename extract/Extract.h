@@ -36,6 +36,7 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtr
 // What the files hold after each way it can end:
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
 //   a block device, with 111: it could not be shortened);
+// - 134 (an output that exists, with no-clobber), 135 (a Cut into a device): no file has changed;
 // - 113 before the copy, 121: the output exists and is empty, the input is unchanged;
 // - a failure during the copy (113, 114, 116): the output holds what was copied so far, the
 //   input is unchanged;

@@ -18,6 +18,9 @@ struct RangeRequest {
     // output file. Copy only. m_strOutputFile is then only the name the messages give; it is not
     // completed, compared with the input, checked for free space, locked or emptied.
     HANDLE m_hOutputStream = INVALID_HANDLE_VALUE;
+    // kelto-cli's --no-clobber: the output file is only ever created, never replaced; one that
+    // exists is refused (134) before anything is written.
+    bool m_bNoClobber = false;
 };
 
 enum { kModeCopy = 0, kModeCut = 1 };
@@ -31,6 +34,7 @@ struct ValidatedRange {
     LONGLONG start = 0;   // 0 or greater
     LONGLONG length = 0;  // greater than 0; may still reach beyond the end of the input file
     HANDLE outputStream = INVALID_HANDLE_VALUE;  // see RangeRequest::m_hOutputStream
+    bool noClobber = false;                      // see RangeRequest::m_bNoClobber
 };
 
 // What range extraction needs of the dialog it works for: the exchange of the request's

@@ -77,6 +77,14 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         return std::nullopt;
     }
 
+    // A Cut leaves the range only in its output: a device (/dev/null, a disk) does not keep it
+    // as a file that can be read back, so the bytes that leave the input would be lost.
+    if (!toStream && request.m_nMode == kModeCut &&
+        GetPathStatus(request.m_strOutputFile.c_str()).kind == PathStatus::Kind::Device) {
+        AfxMessageBox(IDS_CUT_INTO_DEVICE, MB_ICONEXCLAMATION);
+        return std::nullopt;
+    }
+
     // The space is that of the place the output lands on. An output that cannot be made there
     // (a missing folder, a name too long) is refused when it is created.
     if (!toStream && !PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
@@ -93,5 +101,6 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     range.start = start;
     range.length = length;
     range.outputStream = request.m_hOutputStream;
+    range.noClobber = request.m_bNoClobber;
     return range;
 }

@@ -44,6 +44,9 @@
 #define IDS_RANGE_PLACE_CHANGED 130
 #define IDS_INPUT_NOT_SHORTENED 131
 #define IDS_SHIFT_STOPPED 132
+#define IDS_REPLACE_OUTPUT 133
+#define IDS_OUTPUT_EXISTS_KEPT 134
+#define IDS_CUT_INTO_DEVICE 135
 // The hex view panel's own messages (128 to 139 are left to range extraction).
 #define IDS_FIND_BAD_ESCAPE 140
 #define IDS_GOTO_INVALID 141

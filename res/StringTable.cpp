@@ -70,6 +70,13 @@ const StringEntry kStrings[] = {
      "The file system stopped while it moved the bytes that followed the range down by %2 bytes: from "
      "address %1 on, the input file may hold part of them at their new place and the rest at their old "
      "one.\nThe range is whole in the output file %3"},
+    {IDS_REPLACE_OUTPUT,
+     "The output file %1 already exists and holds %2 bytes.\nDo you want to replace it? Its bytes will be "
+     "lost."},
+    {IDS_OUTPUT_EXISTS_KEPT, "The output file already exists and --no-clobber keeps it: nothing was written."},
+    {IDS_CUT_INTO_DEVICE,
+     "A range can only be cut into a file: the output is a device, which would not keep the bytes "
+     "that leave the input file. Choose an output file, or copy the range."},
     {IDS_FIND_BAD_ESCAPE,
      "\\x in the search text must be followed by two HEX digits, as in \\x1f. Write \\\\ for a "
      "backslash."},

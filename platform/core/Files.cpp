@@ -185,6 +185,21 @@ BOOL CloseHandle(HANDLE handle) {
     return close(handle) == 0 ? TRUE : FALSE;
 }
 
+PathStatus GetPathStatus(const char* path) {
+    PathStatus status;
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0) return status;
+    if (S_ISREG(info.st_mode)) {
+        status.kind = PathStatus::Kind::RegularFile;
+        status.size = static_cast<LONGLONG>(info.st_size);
+    } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        status.kind = PathStatus::Kind::Device;
+    } else {
+        status.kind = PathStatus::Kind::Other;
+    }
+    return status;
+}
+
 BOOL DeleteFileA(const char* fileName) {
     return unlink(fileName) == 0 ? TRUE : FALSE;
 }

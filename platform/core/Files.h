@@ -50,6 +50,16 @@ BOOL SetEndOfFile(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* fileName);
 
+// What a path names, as stat sees it through symbolic links: nothing (or nothing that can be
+// asked about), a regular file of `size` bytes, a character or block device, or something else
+// (a folder, a FIFO, a socket).
+struct PathStatus {
+    enum class Kind { Missing, RegularFile, Device, Other };
+    Kind kind = Kind::Missing;
+    LONGLONG size = 0;  // of a regular file; 0 otherwise
+};
+PathStatus GetPathStatus(const char* path);
+
 // The current directory, without a trailing '/'. Returns its length, or the buffer length
 // needed (terminator included) when it does not fit, or 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer);

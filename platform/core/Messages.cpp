@@ -9,9 +9,10 @@ namespace {
 
 class StandardErrorMessageBoxes : public IMessageBoxSink {
 public:
-    int ShowMessageBox(const std::string& text, UINT, UINT) override {
+    // Nobody is there to answer a question: it gets the answer that changes nothing.
+    int ShowMessageBox(const std::string& text, UINT type, UINT) override {
         std::fprintf(stderr, "%s\n", text.c_str());
-        return IDOK;
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
     }
 };
 

@@ -9,7 +9,9 @@
 
 // Receives every message box the program shows. `stringId` is the string number the text was
 // loaded from, or 0 for a text shown as it is. `type` holds the flags as the caller passed them
-// (a box whose flags name no icon is shown with the exclamation icon).
+// (a box whose flags name no icon is shown with the exclamation icon). A box with MB_YESNO asks
+// a question and yields IDYES or IDNO (No is the default button with MB_DEFBUTTON2); every
+// other box has one OK button and yields IDOK.
 class IMessageBoxSink {
 public:
     virtual ~IMessageBoxSink() = default;

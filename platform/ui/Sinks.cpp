@@ -1,5 +1,6 @@
 // The real message boxes and the wait cursor of the program.
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/artprov.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -36,9 +37,19 @@ public:
         row->Add(CreateTextSizer(text), wxSizerFlags(1).CentreVertical());
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(row, wxSizerFlags(1).Expand().Border(wxALL, kMargin));
-        column->Add(CreateSeparatedButtonSizer(wxOK),
+        const bool question = (style & wxYES_NO) == wxYES_NO;
+        column->Add(CreateSeparatedButtonSizer(question ? wxYES_NO : wxOK),
                     wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, kGap));
         SetSizerAndFit(column);
+        if (question) {
+            // Esc and the close box answer No; with wxNO_DEFAULT, Enter does too.
+            SetEscapeId(wxID_NO);
+            SetAffirmativeId(wxID_YES);
+            if (wxWindow* defaultButton = FindWindow((style & wxNO_DEFAULT) ? wxID_NO : wxID_YES)) {
+                static_cast<wxButton*>(defaultButton)->SetDefault();
+                defaultButton->SetFocus();
+            }
+        }
         Centre(wxBOTH | wxCENTER_FRAME);
     }
 };
@@ -47,8 +58,9 @@ class RealMessageBoxes : public IMessageBoxSink {
 public:
     int ShowMessageBox(const std::string& text, UINT type, UINT) override {
         MessageBox box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()), MessageBoxStyle(type));
-        box.ShowModal();
-        return IDOK;
+        const int answer = box.ShowModal();
+        if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
+        return answer == wxID_YES ? IDYES : IDNO;
     }
 };
 
@@ -68,7 +80,13 @@ RealWaitCursor g_realWaitCursor;
 wxWindow* ModalOwner() { return OwnerForModal(); }
 
 long MessageBoxStyle(UINT type) {
-    long style = wxOK | wxCENTRE;
+    long style = wxCENTRE;
+    if ((type & MB_TYPEMASK) == MB_YESNO) {
+        style |= wxYES_NO;
+        if ((type & MB_DEFMASK) == MB_DEFBUTTON2) style |= wxNO_DEFAULT;
+    } else {
+        style |= wxOK;
+    }
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND:
             return style | wxICON_ERROR;

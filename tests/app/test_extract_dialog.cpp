@@ -241,6 +241,150 @@ TEST_F(ExtractDialogTest, ProceedShowsEachRefusalInItsMessageBox) {
     EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), input);
 }
 
+// Fills in the request as a user types it: input, output, Copy or Cut, start and end address.
+void FillRequest(CDialog& d, const std::string& input, const std::string& output, bool cut, const char* start,
+                 const char* end) {
+    SetText(d, IDC_INPUT_FILE, input);
+    SetText(d, IDC_OUTPUT_FILE, output);
+    SetText(d, IDC_START, start);
+    SetText(d, IDC_END, end);
+    UiTesting::Click(d.GetDlgItem(cut ? IDC_MODE_CUT : IDC_MODE_COPY));
+    ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, cut ? IDC_MODE_CUT : IDC_MODE_COPY); }));
+}
+
+// The question before an existing output is replaced: its text, and that it is a question with No
+// as the default.
+void ExpectReplaceQuestion(const testsupport::ShownMessage& shown, const std::string& path, const char* size) {
+    EXPECT_EQ(shown.text, "The output file " + path + " already exists and holds " + size +
+                              " bytes.\nDo you want to replace it? Its bytes will be lost.");
+    EXPECT_EQ(shown.type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+}
+
+TEST_F(ExtractDialogTest, ProceedAsksBeforeReplacingAnOutputThatHoldsBytes) {
+    const Bytes input = testsupport::PatternBytes(100);
+    const Bytes earlier = testsupport::PatternBytes(13600, 7);
+    struct Case {
+        const char* name;
+        bool cut;
+        bool exists;
+        bool empty;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Copy, No", false, true, false, IDNO},   {"Copy, Yes", false, true, false, IDYES},
+        {"Cut, No", true, true, false, IDNO},     {"Cut, Yes", true, true, false, IDYES},
+        {"Copy, new", false, false, false, IDNO}, {"Cut, new", true, false, false, IDNO},
+        {"Cut, empty", true, true, true, IDNO},
+    };
+    for (const Case& c : cases) {
+        const std::string in = folder / "input.bin";
+        const std::string out = folder / "output.bin";
+        testsupport::WriteBytes(in, input);
+        std::remove(out.c_str());
+        if (c.exists) testsupport::WriteBytes(out, c.empty ? Bytes() : earlier);
+        messages.shown.clear();
+        messages.questionAnswer = c.answer;
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            FillRequest(d, in, out, c.cut, "10", "19");
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            Pump();
+        });
+        const bool asked = c.exists && !c.empty;
+        const bool ran = !asked || c.answer == IDYES;
+        ASSERT_EQ(messages.shown.size(), asked && ran ? 2u : 1u) << c.name;
+        if (asked) ExpectReplaceQuestion(messages.shown[0], out, "13,600");
+        if (!ran) {
+            EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Refused) << c.name;
+            EXPECT_EQ(testsupport::ReadBytes(out), earlier) << c.name;
+            EXPECT_EQ(testsupport::ReadBytes(in), input) << c.name;
+            continue;
+        }
+        EXPECT_EQ(messages.shown.back().type & MB_ICONMASK, MB_ICONINFORMATION) << c.name;
+        EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Succeeded) << c.name;
+        EXPECT_EQ(testsupport::ReadBytes(out), testsupport::Slice(input, 10, 10)) << c.name;
+        EXPECT_EQ(testsupport::ReadBytes(in).size(), c.cut ? 90u : 100u) << c.name;
+    }
+}
+
+// Return after a Cut closes its message and leaves the focus on Proceed; a second Return meets the
+// question, whose default No keeps the first Cut's range in the output.
+TEST_F(ExtractDialogTest, ASecondReturnAfterACutStopsAtTheQuestion) {
+    const Bytes input = testsupport::PatternBytes(1000);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        FillRequest(d, folder / "input.bin", "piece.bin", true, "100", "163");
+        d.GetDlgItem(IDC_START)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return FocusedId() == IDC_START; }));
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() == 1; }));
+        d.GetDlgItem(IDC_PROCEED)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return FocusedId() == IDC_PROCEED; }));
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() == 2; }));
+        Pump();
+    });
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "The range was successfuly cut to file " + (folder / "piece.bin"));
+    ExpectReplaceQuestion(messages.shown[1], folder / "piece.bin", "64");
+    EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Refused);
+    EXPECT_EQ(testsupport::ReadBytes(folder / "piece.bin"), testsupport::Slice(input, 100, 64));
+    EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin").size(), 1000u - 64u);
+}
+
+// The output chooser asks before it lets an existing file be chosen; Proceed then does not ask
+// again, once. Another file typed into the field is asked about.
+TEST_F(ExtractDialogTest, TheChooserConfirmedOutputIsNotAskedAboutAgainOnce) {
+    const Bytes input = testsupport::PatternBytes(100);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    const std::string out = folder / "chosen.bin";
+    testsupport::WriteBytes(out, testsupport::PatternBytes(64, 3));
+    testsupport::WriteBytes(folder / "typed.bin", testsupport::PatternBytes(5, 4));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        FillRequest(d, folder / "input.bin", "", false, "0", "9");
+        choosers.Choose(out);
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_OUTPUT));
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_OUTPUT_FILE) == out; }));
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, MB_ICONINFORMATION) << "no question";
+        // The confirmation covered that command: the range it wrote is asked about.
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        ASSERT_EQ(messages.shown.size(), 2u);
+        ExpectReplaceQuestion(messages.shown[1], out, "10");
+        // The confirmation is the chosen file's only: another one typed over it is asked about.
+        choosers.Choose(out);
+        UiTesting::Click(d.GetDlgItem(IDC_BROWSE_OUTPUT));
+        ASSERT_TRUE(PumpUntil([&] { return choosers.requests.size() == 2; }));
+        SetText(d, IDC_OUTPUT_FILE, "typed.bin");
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        ASSERT_EQ(messages.shown.size(), 3u);
+        ExpectReplaceQuestion(messages.shown[2], folder / "typed.bin", "5");
+    });
+    EXPECT_EQ(testsupport::ReadBytes(out), testsupport::Slice(input, 0, 10));
+    EXPECT_EQ(testsupport::ReadBytes(folder / "typed.bin"), testsupport::PatternBytes(5, 4));
+}
+
+// A Cut never goes into a device, which would keep nothing of the range; a Copy may.
+TEST_F(ExtractDialogTest, ACutIntoADeviceIsRefusedACopyIntoItWorks) {
+    const Bytes input = testsupport::PatternBytes(100);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        FillRequest(d, folder / "input.bin", "/dev/null", true, "0", "99");
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        FillRequest(d, folder / "input.bin", "/dev/null", false, "0", "99");
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+    });
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].stringId, static_cast<UINT>(IDS_CUT_INTO_DEVICE));
+    EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(messages.shown[1].text, "The range was successfuly copied to file /dev/null");
+    EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), input);
+}
+
 // What the user typed besides the input path, as the dialog shows it.
 struct OtherValues {
     std::string output, start, end;

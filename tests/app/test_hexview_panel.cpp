@@ -376,40 +376,56 @@ TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddre
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(HexViewPanelTest, EnterInTheSearchTextRunsProceedTheViewIgnoresEnterAndEscEndsTheDialog) {
+// Enter in the search text finds the next match and never runs Proceed, even with a Cut, its
+// range and an existing output filled in.
+TEST_F(HexViewPanelTest, EnterInTheSearchTextSearchesTheViewIgnoresEnterAndEscEndsTheDialog) {
     const std::string path = folder / "input.bin";
-    testsupport::WriteBytes(path, Bytes{'a', 'b', 'c', 'a', 'b', 'c'});
+    const Bytes input{'a', 'b', 'c', 'a', 'b', 'c'};
+    testsupport::WriteBytes(path, input);
+    const std::string output = folder / "output.bin";
+    const Bytes kept{'k', 'e', 'p', 't'};
+    testsupport::WriteBytes(output, kept);
+    messages.questionAnswer = IDYES;  // a Proceed would not be stopped by the question
     CExtractDlg dialog;
     const INT_PTR result = UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
         Toggle(d);
         ChooseInput(d, path);
         ASSERT_NE(view.GetData(), nullptr);
+        d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText(output.c_str());
+        d.GetDlgItem(IDC_START)->SetWindowText("0");
+        d.GetDlgItem(IDC_END)->SetWindowText("1");
+        UiTesting::Click(d.GetDlgItem(IDC_MODE_CUT));
+        ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_MODE_CUT); }));
 
-        // Enter in 1015 is Proceed's, which refuses the request with its empty fields; nothing
-        // was searched.
         CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
-        search->SetWindowText("abc");
+        search->SetWindowText("bc");
         search->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
         UiTesting::PressKey(VK_RETURN);
-        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() == 1; }));
-        EXPECT_EQ(messages.Ids(), std::vector<UINT>{IDS_EMPTY_FIELDS});
-        EXPECT_FALSE(view.HasSelection());
+        ASSERT_TRUE(PumpUntil([&] { return view.HasSelection(); }));
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(1u, 2u));
+        // Again from the search text: the next match.
+        search->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == std::make_pair(4u, 5u); }));
+        EXPECT_TRUE(messages.shown.empty());
 
         // The view takes Enter and does nothing with it; Esc still ends the dialog.
         view.SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
         UiTesting::PressKey(VK_RETURN);
         Pump();
-        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(UiTesting::IsRunning(d));
-        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()),
-                  (Bytes{'a', 'b', 'c', 'a', 'b', 'c'}));
+        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), input);
         UiTesting::PressKey(VK_ESCAPE);
         PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
     });
     EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(testsupport::ReadBytes(path), input);
+    EXPECT_EQ(testsupport::ReadBytes(output), kept);
 }
 
 // A drag over the bytes from `from` to `to`, as a person makes it, upward when to < from.
@@ -577,6 +593,7 @@ TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) 
     const std::string path = folder / "input.bin";
     const Bytes content = testsupport::PatternBytes(20000);
     testsupport::WriteBytes(path, content);
+    messages.questionAnswer = IDYES;  // the second Cut replaces the first one's piece.bin
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         auto& view = static_cast<CPanelHexView&>(ViewOf(d));

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -55,6 +57,9 @@ std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.e
 
 const char kCopied[] = "The range was successfuly copied to file ";
 const char kCut[] = "The range was successfuly cut to file ";
+const char kCutIntoDevice[] =
+    "kelto-cli: A range can only be cut into a file: the output is a device, which would not keep the bytes that "
+    "leave the input file. Choose an output file, or copy the range.\n";
 
 TEST(KeltoCli, VersionHelpAndUsageErrors) {
     TempFolder folder;
@@ -64,7 +69,7 @@ TEST(KeltoCli, VersionHelpAndUsageErrors) {
 
     const Outcome help = RunCli(folder, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("kelto-cli [--cut] [--offset] [--progress] [--] INPUT OUTPUT START END"),
+    EXPECT_NE(help.out.find("kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END"),
               std::string::npos);
     EXPECT_TRUE(help.err.empty());
 
@@ -99,6 +104,54 @@ TEST(KeltoCli, CopiesAndCutsWithCompletedPathsInItsMessages) {
     const Bytes tail = Slice(original, 71000, 29000);
     rest.insert(rest.end(), tail.begin(), tail.end());
     EXPECT_EQ(ReadBytes(folder / "in.bin"), rest);
+}
+
+// Scripts say what they want: an existing output is replaced, unless --no-clobber (or -n) asks
+// for a new file only; then an existing one is refused before anything is written.
+TEST(KeltoCli, NoClobberRefusesAnExistingOutputAndCreatesANewOne) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(1000);
+    const Bytes earlier = PatternBytes(300, 9);
+    const char kKept[] = "kelto-cli: The output file already exists and --no-clobber keeps it: nothing was written.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool outputExists;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--no-clobber", "in.bin", "out.bin", "0", "9"}, true, 1},
+        {{"-n", "--cut", "in.bin", "out.bin", "0", "9"}, true, 1},
+        {{"--no-clobber", "--cut", "in.bin", "out.bin", "0", "9"}, false, 0},
+        {{"-n", "in.bin", "out.bin", "0", "9"}, false, 0},
+        {{"in.bin", "out.bin", "0", "9"}, true, 0},  // without it, replaced as always
+    };
+    for (const Case& c : cases) {
+        WriteBytes(folder / "in.bin", original);
+        std::remove((folder / "out.bin").c_str());
+        if (c.outputExists) WriteBytes(folder / "out.bin", earlier);
+        const Outcome outcome = RunCli(folder, c.arguments);
+        const std::string what = c.arguments[0] + " " + c.arguments[1];
+        EXPECT_EQ(outcome.status, c.status) << what << ": " << outcome.err;
+        const bool cut = std::find(c.arguments.begin(), c.arguments.end(), "--cut") != c.arguments.end();
+        if (c.status == 1) {
+            EXPECT_EQ(outcome.err, kKept) << what;
+            EXPECT_TRUE(outcome.out.empty()) << what;
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), earlier) << what;
+            EXPECT_EQ(ReadBytes(folder / "in.bin"), original) << what;
+        } else {
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 0, 10)) << what;
+            EXPECT_EQ(ReadBytes(folder / "in.bin").size(), cut ? 990u : 1000u) << what;
+        }
+    }
+}
+
+// A Cut into a device is refused (see the failures below); a Copy into one works.
+TEST(KeltoCli, ACopyIntoADeviceWorks) {
+    TempFolder folder;
+    WriteBytes(folder / "f.bin", PatternBytes(1000));
+    const Outcome copy = RunCli(folder, {"f.bin", "/dev/null", "0", "99"});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, std::string(kCopied) + "/dev/null\n");
 }
 
 TEST(KeltoCli, DoubleDashLetsFileNamesBeginWithADash) {
@@ -144,10 +197,8 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
          "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
          "If it is located on network, there could be not enough space on target machine.\n"
          "kelto-cli: /dev/full: No space left on device\n"},
-        {{"--cut", "in.bin", "/dev/full", "0", "999"},
-         "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
-         "If it is located on network, there could be not enough space on target machine.\n"
-         "kelto-cli: /dev/full: No space left on device\n"},
+        {{"--cut", "in.bin", "/dev/full", "0", "999"}, kCutIntoDevice},
+        {{"--cut", "in.bin", "/dev/null", "0", "99"}, kCutIntoDevice},
     };
     for (const auto& failure : failures) {
         const Outcome outcome = RunCli(folder, failure.arguments);

@@ -120,12 +120,32 @@ TEST_F(CopyOrCut, CutsAreExactOnBothSidesOfTheBlockSize) {
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u);
 }
 
-TEST_F(CopyOrCut, ACutIntoDevNullRemovesTheRange) {
+// A device keeps nothing the user could read back: a Cut into it would lose the range.
+TEST_F(CopyOrCut, ACutIntoDevNullIsRefusedAndTheInputKept) {
     MakeInput(100000);
     const ExtractOutcome outcome = Run("in.bin", "/dev/null", kModeCut, "1000", "1999");
-    EXPECT_EQ(MessageIds(), Ids{118});
-    EXPECT_EQ(outcome.result, ExtractResult::Succeeded);
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(1000, 1000));
+    EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_DEVICE});
+    EXPECT_EQ(outcome.result, ExtractResult::Refused);
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+}
+
+// The engine refuses a device itself, also when the path that passed validation names one by
+// the time the files are opened.
+TEST_F(CopyOrCut, TheEngineRefusesACutIntoADeviceAfterValidation) {
+    MakeInput(1000);
+    ValidatedRange range;
+    range.inputPath = folder / "in.bin";
+    range.outputPath = "/dev/null";
+    range.mode = kModeCut;
+    range.start = 10;
+    range.length = 20;
+    FileHandles handles;
+    WaitCursorScope wait;
+    RecordingReporter reporter;
+    const ExtractOutcome outcome = CopyOrCutRange(range, dialog, handles, wait, reporter);
+    EXPECT_EQ(reporter.Ids(), Ids{IDS_CUT_INTO_DEVICE});
+    EXPECT_EQ(outcome.result, ExtractResult::Refused);
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
 TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
@@ -147,16 +167,17 @@ TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
 
 TEST_F(CopyOrCut, FullDiskShows116AndACutLeavesTheInputUnchanged) {
     MakeInput(200000);
-    for (const int mode : {kModeCopy, kModeCut}) {
-        messages.shown.clear();
-        Run("in.bin", "/dev/full", mode, "0", "70000", kEndOffset);
-        EXPECT_EQ(MessageIds(), Ids{116});
-        EXPECT_EQ(messages.shown[0].type, 0x10u);
-        EXPECT_EQ(messages.shown[0].text,
-                  "Failed to operate with output file. The file maybe corrupted.\n"
-                  "If it is located on network, there could be not enough space on target machine.");
-        EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
-    }
+    Run("in.bin", "/dev/full", kModeCopy, "0", "70000", kEndOffset);
+    EXPECT_EQ(MessageIds(), Ids{116});
+    EXPECT_EQ(messages.shown[0].type, 0x10u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Failed to operate with output file. The file maybe corrupted.\n"
+              "If it is located on network, there could be not enough space on target machine.");
+    // /dev/full is a device: a Cut into it is refused before anything is written.
+    messages.shown.clear();
+    Run("in.bin", "/dev/full", kModeCut, "0", "70000", kEndOffset);
+    EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_DEVICE});
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
 TEST_F(CopyOrCut, ReadOnlyInputCopiesButCannotBeCut) {
@@ -269,7 +290,7 @@ TEST_F(CopyOrCut, TheOutcomeTellsHowTheCommandEndedAndWhichFileFailed) {
         {"missing.bin", "out.bin", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Input, ENOENT},
         {"in.bin", "tmp", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, EISDIR},
         {"in.bin", "/dev/full", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
-        {"in.bin", "/dev/full", kModeCut, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
+        {"in.bin", "/dev/full", kModeCut, "0", ExtractResult::Refused, ExtractFile::None, 0},  // 135
         {"/dev/zero", "out.bin", kModeCut, "0", ExtractResult::Failed, ExtractFile::Input, EINVAL},  // 111
     };
     for (const auto& c : cases) {

@@ -62,6 +62,21 @@ TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
     EXPECT_TRUE(FolderEntries(folder.Path()) == std::vector<std::string>{"tmp"}) << "no file was made";
 }
 
+// A Cut into a device is refused before the free-space test (a device's folder says nothing of
+// what it keeps); a Copy into it passes.
+TEST_F(ValidateRange, ACutIntoADeviceIsRefused) {
+    for (const char* device : {"/dev/null", "/dev/zero"}) {
+        messages.shown.clear();
+        EXPECT_FALSE(Validate("in.bin", device, "0", "0x7000000000000000", kEndOffset, kModeCut)) << device;
+        EXPECT_EQ(messages.Ids(), Ids{IDS_CUT_INTO_DEVICE}) << device;
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].type, static_cast<UINT>(MB_ICONEXCLAMATION));
+        messages.shown.clear();
+        EXPECT_TRUE(Validate("in.bin", device, "0", "99", kEndAddress, kModeCopy)) << device;
+        EXPECT_TRUE(messages.shown.empty()) << device;
+    }
+}
+
 TEST_F(ValidateRange, ComputesTheLength) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
     const struct {

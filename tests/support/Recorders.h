@@ -41,8 +41,11 @@ public:
 
     int ShowMessageBox(const std::string& text, UINT type, UINT stringId) override {
         shown.push_back({stringId, text, type, m_waitCursor != nullptr ? m_waitCursor->depth : 0});
-        return IDOK;
+        return (type & MB_TYPEMASK) == MB_YESNO ? questionAnswer : IDOK;
     }
+
+    // The answer to every question (a box with Yes and No): No unless a test says Yes.
+    int questionAnswer = IDNO;
 
     // The string numbers of the messages, in order (0 for a text shown as it is).
     std::vector<UINT> Ids() const {

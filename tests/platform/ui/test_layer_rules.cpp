@@ -88,6 +88,24 @@ TEST(MessageBoxes, IconFollowsTheFlagsAndExclamationWhenNoneIsAsked) {
     }
 }
 
+TEST(MessageBoxes, AQuestionHasYesAndNoWithNoAsTheDefaultWhenAsked) {
+    struct Case {
+        UINT type;
+        bool noIsDefault;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, true},
+        {MB_YESNO | MB_ICONQUESTION, false},
+    };
+    for (const Case& c : cases) {
+        const long style = layer::MessageBoxStyle(c.type);
+        EXPECT_EQ(style & wxYES_NO, wxYES_NO) << std::hex << c.type;
+        EXPECT_FALSE(style & (wxOK | wxCANCEL)) << std::hex << c.type;
+        EXPECT_EQ((style & wxNO_DEFAULT) != 0, c.noIsDefault) << std::hex << c.type;
+        EXPECT_EQ(style & wxICON_MASK, wxICON_QUESTION) << std::hex << c.type;
+    }
+}
+
 TEST(FileChoosers, OpenNeedsAnExistingFileAndSaveAsksBeforeReplacing) {
     FileDialogRequest request{};
     request.open = true;

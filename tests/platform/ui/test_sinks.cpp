@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 #include <sys/stat.h>
 #include <wx/button.h>
@@ -31,10 +32,14 @@
 namespace {
 
 // Sees the toolkit's message boxes and file choosers before they show, notes what they are
-// about, and answers each with Escape once it is on the screen.
+// about, and answers each once it is on the screen: with Escape, or as `answer` says.
 class ModalDialogWatcher : public wxModalDialogHook {
 public:
-    ModalDialogWatcher() { Register(); }
+    using Answer = std::function<void(wxDialog*)>;
+    explicit ModalDialogWatcher(Answer answer = [](wxDialog*) { wxUIActionSimulator().Char(WXK_ESCAPE); })
+        : m_answerWith(std::move(answer)) {
+        Register();
+    }
 
     // A file chooser passes here twice on its way to the screen; it counts once.
     int Enter(wxDialog* dialog) override {
@@ -51,7 +56,7 @@ public:
         }
         m_answer.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
             NoteTextRoom(dialog);
-            wxUIActionSimulator().Char(WXK_ESCAPE);
+            m_answerWith(dialog);
         });
         m_answer.StartOnce(500);
         return wxID_NONE;
@@ -86,6 +91,7 @@ private:
         return dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr ||
                dynamic_cast<wxFileDialog*>(dialog) != nullptr;
     }
+    Answer m_answerWith;
     wxTimer m_answer;
     std::set<wxDialog*> m_entered;
     std::set<wxDialog*> m_exited;
@@ -123,6 +129,38 @@ TEST(RealSinks, AMessageBoxShowsTheTextUnderTheProgramsNameWithTheIconOfItsFlags
         EXPECT_EQ(watcher.title, "test_platform_ui");
         EXPECT_EQ(watcher.message, "Cannot work with zero-sized file!");
         EXPECT_EQ(watcher.style & wxICON_MASK, c.icon);
+    }
+}
+
+// A question has Yes and No; Enter, Esc and the close box answer No when No is the default.
+TEST(RealSinks, AQuestionAnswersYesOnlyWhenYesIsChosen) {
+    const auto press = [](int key) { return [key](wxDialog*) { wxUIActionSimulator().Char(key); }; };
+    struct Case {
+        const char* how;
+        ModalDialogWatcher::Answer answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Enter", press(WXK_RETURN), IDNO},
+        {"Esc", press(WXK_ESCAPE), IDNO},
+        {"close box", [](wxDialog* box) { box->Close(); }, IDNO},
+        {"Yes clicked", [](wxDialog* box) {
+             wxWindow* yes = box->FindWindow(wxID_YES);
+             ASSERT_NE(yes, nullptr);
+             wxCommandEvent click(wxEVT_BUTTON, wxID_YES);
+             click.SetEventObject(yes);
+             yes->ProcessWindowEvent(click);
+         }, IDYES},
+    };
+    for (const Case& c : cases) {
+        ModalDialogWatcher watcher(c.answer);
+        int answer = 0;
+        InsideADialog([&](CDialog&) {
+            answer = AfxMessageBox("Replace it?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        });
+        EXPECT_EQ(watcher.entered, 1) << c.how;
+        EXPECT_EQ(answer, c.expected) << c.how;
+        EXPECT_EQ(watcher.style & (wxYES_NO | wxNO_DEFAULT | wxOK), wxYES_NO | wxNO_DEFAULT) << c.how;
     }
 }
 

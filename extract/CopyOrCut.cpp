@@ -114,9 +114,22 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     if (cut && !IsRegularFile(handles.input)) {
         return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, EINVAL);
     }
-    // The output is locked now but emptied only once the range has passed its tests: a refused
-    // request must not destroy what the file held, often the range of an earlier command. A
-    // new file's folder entry is flushed before a Cut changes the input.
+    // The range is tested against the input before the output is created or opened: a refused
+    // request leaves no new file behind and keeps what an existing one held, often the range of
+    // an earlier command.
+    LONGLONG fileSize = 0;
+    if (!GetFileSizeEx(handles.input, &fileSize)) {
+        return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
+    }
+    const LONGLONG start = range.start;
+    if (start >= fileSize) return Stop(reporter, IDS_START_BEYOND_END, MB_ICONEXCLAMATION, ExtractResult::Refused);
+    LONGLONG length = range.length;
+    if (length > fileSize - start) {
+        reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, std::string(), MB_ICONEXCLAMATION});
+        length = fileSize - start;
+    }
+    // The output is locked before it is emptied. A new file's folder entry is flushed before a
+    // Cut changes the input.
     bool outputIsNew = true;
     if (!toStream) {
         handles.output = OpenOutputFile(range.outputPath, range.noClobber, outputIsNew);
@@ -132,17 +145,6 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         if (cut && !IsRegularFile(handles.output)) {
             return Stop(reporter, IDS_CUT_INTO_DEVICE, MB_ICONEXCLAMATION, ExtractResult::Refused);
         }
-    }
-    LONGLONG fileSize = 0;
-    if (!GetFileSizeEx(handles.input, &fileSize)) {
-        return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
-    }
-    const LONGLONG start = range.start;
-    if (start >= fileSize) return Stop(reporter, IDS_START_BEYOND_END, MB_ICONEXCLAMATION, ExtractResult::Refused);
-    LONGLONG length = range.length;
-    if (length > fileSize - start) {
-        reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, std::string(), MB_ICONEXCLAMATION});
-        length = fileSize - start;
     }
     if (!toStream && !EmptyOutputFile(handles.output)) {
         return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
@@ -163,6 +165,10 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         state.stop = ExtractStop::Stopping;
         progress.Update(state);
         return ReportCancelled(reporter, range.outputPath);
+    }
+    // A new output that a failure left without a byte is removed: the command changed nothing.
+    if (!copy.Ok() && copy.done == 0 && outputIsNew && !toStream) {
+        DeleteFileIfStillOpenAs(range.outputPath.c_str(), handles.output);
     }
     switch (copy.failed) {
         case CopySide::None: break;

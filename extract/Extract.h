@@ -37,9 +37,9 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtr
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
 //   a block device, with 111: it could not be shortened);
 // - 134 (an output that exists, with no-clobber), 135 (a Cut into a device): no file has changed;
-// - 113 before the copy, 121: the output exists and is empty, the input is unchanged;
+// - 113 before the output is opened, 121: no file has changed (the output is not created);
 // - a failure during the copy (113, 114, 116): the output holds what was copied so far, the
-//   input is unchanged;
+//   input is unchanged; a new output that nothing was written into is removed again;
 // - a copy to an output stream (kelto-cli's "-") writes at the stream's position and moves it
 //   past the bytes written; after a failure they are the bytes copied so far;
 // - a stop during the copy (Cancelled, 150): the output holds what was copied so far (it is

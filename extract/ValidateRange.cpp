@@ -1,6 +1,8 @@
 // Validation of the range request: the tests before any file is opened.
 #include "RangeRequest.h"
 
+#include <algorithm>
+
 #include "Files.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -36,11 +38,13 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         AfxMessageBox(IDS_EMPTY_FIELDS, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
-    // Exactly as typed: a.bin and A.bin are two files here. One file under two names is refused
-    // when both are opened (the lock, and the device and inode check). A stream is no file: it
-    // has no name to compare, complete or count free space for.
+    // The same name, or two names of one file (./a.bin and a.bin, a hard or a symbolic link):
+    // a.bin and A.bin are two files here. The lock taken when both are opened stays the second
+    // guard. A stream is no file: it has no name to compare, complete or count free space for.
     const bool toStream = request.m_hOutputStream != INVALID_HANDLE_VALUE;
-    if (!toStream && request.m_strInputFile == request.m_strOutputFile) {
+    const PathStatus input = GetPathStatus(request.m_strInputFile.c_str());
+    if (!toStream && (request.m_strInputFile == request.m_strOutputFile ||
+                      input.IsSameFileAs(GetPathStatus(request.m_strOutputFile.c_str())))) {
         AfxMessageBox(IDS_SAME_FILE, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
@@ -68,9 +72,13 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
             AfxMessageBox(IDS_END_BELOW_START, MB_ICONEXCLAMATION);
             return std::nullopt;
         }
-        // In two's complement: the end address of the largest value with start 0 gives a
-        // length that reads as negative and is refused below.
+        // The end address of the largest value with start 0 gives a length one beyond the
+        // largest a file can have.
         length = static_cast<LONGLONG>(static_cast<ULONGLONG>(end) - static_cast<ULONGLONG>(start) + 1);
+        if (length < 0) {
+            AfxMessageBox(IDS_RANGE_TOO_LONG, MB_ICONEXCLAMATION);
+            return std::nullopt;
+        }
     }
     if (length <= 0) {
         AfxMessageBox(IDS_ZERO_LENGTH, MB_ICONEXCLAMATION);
@@ -85,11 +93,15 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
         return std::nullopt;
     }
 
-    // The space is that of the place the output lands on. An output that cannot be made there
-    // (a missing folder, a name too long) is refused when it is created.
+    // The space is that of the place the output lands on, for the bytes that will be written: a
+    // range that runs past the input's end is shortened to it (108). An output that cannot be
+    // made there (a missing folder, a name too long) is refused when it is created.
+    LONGLONG written = length;
+    if (input.kind == PathStatus::Kind::RegularFile) {
+        written = std::max<LONGLONG>(0, std::min(length, input.size - start));
+    }
     if (!toStream && !PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
-        !HasEnoughFreeSpace(PathGetLandingPlace(request.m_strOutputFile),
-                            static_cast<ULONGLONG>(length))) {
+        !HasEnoughFreeSpace(PathGetLandingPlace(request.m_strOutputFile), static_cast<ULONGLONG>(written))) {
         AfxMessageBox(IDS_NO_SPACE_ON_TARGET, MB_ICONHAND);
         return std::nullopt;
     }

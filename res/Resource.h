@@ -47,6 +47,7 @@
 #define IDS_REPLACE_OUTPUT 133
 #define IDS_OUTPUT_EXISTS_KEPT 134
 #define IDS_CUT_INTO_DEVICE 135
+#define IDS_RANGE_TOO_LONG 136
 // The hex view panel's own messages (128 to 139 are left to range extraction).
 #define IDS_FIND_BAD_ESCAPE 140
 #define IDS_GOTO_INVALID 141

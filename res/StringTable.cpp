@@ -77,6 +77,8 @@ const StringEntry kStrings[] = {
     {IDS_CUT_INTO_DEVICE,
      "A range can only be cut into a file: the output is a device, which would not keep the bytes "
      "that leave the input file. Choose an output file, or copy the range."},
+    {IDS_RANGE_TOO_LONG,
+     "The end address lies too far beyond the start address: the range would be longer than any file can be."},
     {IDS_FIND_BAD_ESCAPE,
      "\\x in the search text must be followed by two HEX digits, as in \\x1f. Write \\\\ for a "
      "backslash."},

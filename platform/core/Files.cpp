@@ -197,7 +197,17 @@ PathStatus GetPathStatus(const char* path) {
     } else {
         status.kind = PathStatus::Kind::Other;
     }
+    status.device = static_cast<ULONGLONG>(info.st_dev);
+    status.inode = static_cast<ULONGLONG>(info.st_ino);
     return status;
+}
+
+BOOL DeleteFileIfStillOpenAs(const char* path, HANDLE file) {
+    struct stat open;
+    struct stat named;
+    if (fstat(file, &open) != 0 || lstat(path, &named) != 0) return FALSE;
+    if (!S_ISREG(named.st_mode) || named.st_dev != open.st_dev || named.st_ino != open.st_ino) return FALSE;
+    return unlink(path) == 0 ? TRUE : FALSE;
 }
 
 BOOL DeleteFileA(const char* fileName) {

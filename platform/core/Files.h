@@ -57,8 +57,22 @@ struct PathStatus {
     enum class Kind { Missing, RegularFile, Device, Other };
     Kind kind = Kind::Missing;
     LONGLONG size = 0;  // of a regular file; 0 otherwise
+    ULONGLONG device = 0;  // the file's identity: its file system and inode
+    ULONGLONG inode = 0;
+
+    // Two paths that both name something, and the same file: one file under two names (a
+    // relative and a full path, a hard or a symbolic link).
+    bool IsSameFileAs(const PathStatus& other) const {
+        return kind != Kind::Missing && other.kind != Kind::Missing && device == other.device &&
+               inode == other.inode;
+    }
 };
 PathStatus GetPathStatus(const char* path);
+
+// Deletes `path` only while it is still the open regular file `file` (lstat of the path gives
+// the descriptor's device and inode): a file another program put under that name meanwhile, or
+// a symbolic link, is never removed. FALSE when nothing was deleted.
+BOOL DeleteFileIfStillOpenAs(const char* path, HANDLE file);
 
 // The current directory, without a trailing '/'. Returns its length, or the buffer length
 // needed (terminator included) when it does not fit, or 0 on failure.

@@ -69,12 +69,32 @@ TEST_F(CopyOrCut, StartAtOrBeyondTheEndLeavesBothFilesAsTheyWere) {
         EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
         EXPECT_EQ(waitCursor.begun, begunBefore) << "no wait cursor before the copy starts";
     }
-    // An output that did not exist has been created, empty.
-    messages.shown.clear();
-    Run("in.bin", "new.bin", kModeCopy, "50", "1", kEndOffset);
-    EXPECT_EQ(MessageIds(), Ids{121});
-    EXPECT_TRUE(Exists(folder / "new.bin"));
-    EXPECT_TRUE(ReadBytes(folder / "new.bin").empty());
+    // An output that did not exist is not created.
+    for (const int mode : {kModeCopy, kModeCut}) {
+        messages.shown.clear();
+        Run("in.bin", "new.bin", mode, "50", "1", kEndOffset);
+        EXPECT_EQ(MessageIds(), Ids{121});
+        EXPECT_FALSE(Exists(folder / "new.bin"));
+    }
+}
+
+// A failure before the first byte reached a new output removes it again; an output that existed
+// stays.
+TEST_F(CopyOrCut, ANewOutputThatAFailureLeftEmptyIsRemoved) {
+    MakeInput(100000);
+    for (const bool existed : {false, true}) {
+        std::remove((folder / "out.bin").c_str());
+        if (existed) WriteBytes(folder / "out.bin", PatternBytes(10));
+        FaultPlan faults;
+        faults.FailFrom(FileStep::CopyRange, folder / "out.bin", 1, ENOSPC)
+            .FailFrom(FileStep::Write, folder / "out.bin", 1, ENOSPC);
+        messages.shown.clear();
+        const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCopy, "0", "99");
+        EXPECT_EQ(outcome.result, ExtractResult::Failed) << existed;
+        EXPECT_EQ(MessageIds(), Ids{116}) << existed;
+        EXPECT_EQ(Exists(folder / "out.bin"), existed);
+        EXPECT_EQ(ReadBytes(folder / "in.bin"), original) << existed;
+    }
 }
 
 TEST_F(CopyOrCut, CutsAreExactOnBothSidesOfTheBlockSize) {
@@ -197,7 +217,7 @@ TEST_F(CopyOrCut, ReadOnlyInputCopiesButCannotBeCut) {
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
-TEST_F(CopyOrCut, TheInputUnderAnotherNameIsRefusedWith112AndLeftWhole) {
+TEST_F(CopyOrCut, TheInputUnderAnotherNameIsRefusedWith117AndLeftWhole) {
     MakeInput(4000);
     ASSERT_EQ(link("in.bin", "hard.bin"), 0);
     ASSERT_EQ(symlink("in.bin", "soft.bin"), 0);
@@ -206,10 +226,22 @@ TEST_F(CopyOrCut, TheInputUnderAnotherNameIsRefusedWith112AndLeftWhole) {
         for (const int mode : {kModeCopy, kModeCut}) {
             messages.shown.clear();
             Run("in.bin", output, mode, "0", "99");
-            EXPECT_EQ(MessageIds(), Ids{112}) << output;
+            EXPECT_EQ(MessageIds(), Ids{117}) << output;
             EXPECT_EQ(ReadBytes(folder / "in.bin"), original) << output;
         }
     }
+    // Past the validation, the lock still refuses the second open of the file.
+    ValidatedRange range;
+    range.inputPath = folder / "in.bin";
+    range.outputPath = folder / "hard.bin";
+    range.mode = kModeCut;
+    range.length = 99;
+    FileHandles handles;
+    WaitCursorScope wait;
+    RecordingReporter reporter;
+    CopyOrCutRange(range, dialog, handles, wait, reporter);
+    EXPECT_EQ(reporter.Ids(), Ids{112});
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
 TEST_F(CopyOrCut, InputsThatCannotBeOpenedShow111AndMakeNoOutput) {

@@ -49,7 +49,7 @@ TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
         {"in.bin", "out.bin", "5", "-1", kEndOffset, 106, 0x30},
         {"in.bin", "out.bin", "100", "99", kEndAddress, 107, 0x30},
         {"in.bin", "out.bin", "100", "0", kEndOffset, 110, 0x30},
-        {"in.bin", "out.bin", "0", "9223372036854775807", kEndAddress, 110, 0x30},
+        {"in.bin", "out.bin", "0", "9223372036854775807", kEndAddress, 136, 0x30},
         {"in.bin", "out.bin", "0", "0x7000000000000000", kEndOffset, 109, 0x10},
     };
     for (const RefusalCase& c : cases) {
@@ -168,10 +168,34 @@ TEST_F(ValidateRange, AnOpenDescriptorsPathIsWrittenAsAnyFile) {
     EXPECT_EQ(ReadBytes(folder / "target.bin"), Slice(input, 8, 16));
 }
 
-TEST_F(ValidateRange, SameFileSpelledDifferentlyPassesUntilTheFilesAreOpened) {
+// One file under two names is the same file; two names of files that do not exist yet are
+// compared as text only (the input's open then fails).
+TEST_F(ValidateRange, SameFileSpelledDifferentlyIsRefusedWith117) {
     const auto range = Validate("a.bin", folder / "a.bin", "0", "1");
     ASSERT_TRUE(range);
     EXPECT_EQ(range->inputPath, range->outputPath);
+
+    WriteBytes("a.bin", PatternBytes(64));
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(link("a.bin", "hard.bin"), 0);
+    ASSERT_EQ(symlink("a.bin", "soft.bin"), 0);
+    for (const std::string& output : {folder / "a.bin", std::string("./a.bin"), std::string("sub/../a.bin"),
+                                     std::string("hard.bin"), std::string("soft.bin")}) {
+        messages.shown.clear();
+        EXPECT_FALSE(Validate("a.bin", output, "0", "1", kEndAddress, kModeCut)) << output;
+        EXPECT_EQ(messages.Ids(), Ids{IDS_SAME_FILE}) << output;
+    }
+}
+
+// The free space asked for is what will be written: a length past the input's end counts only
+// up to it.
+TEST_F(ValidateRange, FreeSpaceIsAskedForTheBytesThatWillBeWritten) {
+    WriteBytes("in.bin", PatternBytes(0x1000));
+    EXPECT_TRUE(Validate("in.bin", "out.bin", "0x600", "999999999999999999", kEndOffset));
+    EXPECT_TRUE(messages.shown.empty());
+    // An input whose size cannot be read counts the whole length.
+    EXPECT_FALSE(Validate("missing.bin", "out.bin", "0x600", "999999999999999999", kEndOffset));
+    EXPECT_EQ(messages.Ids(), Ids{IDS_NO_SPACE_ON_TARGET});
 }
 
 TEST_F(ValidateRange, NetworkOutputSkipsTheFreeSpaceTest) {

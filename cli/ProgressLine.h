@@ -21,7 +21,8 @@ public:
     // Removes the line (before a message is printed, and at the end).
     void Clear();
 
-    // The line's text: "  42%  1.2 GiB of 2.9 GiB  812.4 MiB/s".
+    // The line's text: "  42%  1.2 GiB of 2.9 GiB  812.4 MiB/s", after the phase's name while
+    // the input is put back.
     static std::string Text(const ExtractProgressState& state, double seconds);
 
 private:
@@ -30,6 +31,7 @@ private:
     std::function<bool()> m_stopRequested;
     std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_lastDrawn{};
+    ExtractPhase m_lastPhase = ExtractPhase::Copying;
     std::size_t m_width = 0;  // characters of the line on the terminal now
 };
 

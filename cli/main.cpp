@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +80,14 @@ public:
     }
 
     void Report(const ExtractMessage& message) override {
+        // A reader of standard output that stopped early (| head) is no failure: kelto-cli ends
+        // by SIGPIPE, silently, as cat does. Only a Copy writes there: the input is unchanged.
+        if (m_successToStandardError && message.failedFile == ExtractFile::Output &&
+            message.systemError == EPIPE) {
+            m_progress.Clear();
+            std::signal(SIGPIPE, SIG_DFL);
+            std::raise(SIGPIPE);
+        }
         std::string text = message.text;
         if (text.empty()) AfxLoadString(message.stringId, text);
         Print(text, message.type);
@@ -175,7 +185,9 @@ int main(int argc, char** argv) {
     bool forceProgress = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+        // "-" is standard output, and "-5" a (negative) number, not an option.
+        if (optionsEnded || argument[0] != '-' || argument[1] == '\0' ||
+            std::isdigit(static_cast<unsigned char>(argument[1]))) {
             operands.push_back(argument);
         } else if (std::strcmp(argument, "--") == 0) {
             optionsEnded = true;

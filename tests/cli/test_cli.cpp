@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@ using namespace testsupport;
 
 struct Outcome {
     int status = -1;
+    int signal = 0;  // the signal that ended kelto-cli, or 0
     std::string out;
     std::string err;
 };
@@ -43,6 +45,7 @@ Outcome FinishCli(const TempFolder& folder, pid_t child) {
     const CliEnded ended = WaitKeltoCli(folder, child);
     Outcome outcome;
     if (WIFEXITED(ended.status)) outcome.status = WEXITSTATUS(ended.status);
+    if (WIFSIGNALED(ended.status)) outcome.signal = WTERMSIG(ended.status);
     outcome.out = ended.out;
     outcome.err = ended.err;
     return outcome;
@@ -182,6 +185,11 @@ TEST(KeltoCli, WarningsAndFailuresGoToStandardErrorWithTheirExitStatus) {
         std::string err;
     } failures[] = {
         {{"in.bin", "out.bin", "abc", "1"}, "kelto-cli: Invalid value in Start Address field\n"},
+        {{"in.bin", "out.bin", "-5", "1"}, "kelto-cli: Addresses cannot be negative\n"},  // an operand, not an option
+        {{"--offset", "in.bin", "out.bin", "0", "-1"}, "kelto-cli: Addresses cannot be negative\n"},
+        {{"in.bin", "out.bin", "0", "0x7FFFFFFFFFFFFFFF"},
+         "kelto-cli: The end address lies too far beyond the start address: the range would be longer than any "
+         "file can be.\n"},
         {{"in.bin", "in.bin", "0", "1"}, "kelto-cli: Input and output file cannot be same file\n"},
         {{"missing.bin", "out.bin", "0", "1"},
          "kelto-cli: Failed to open input file. File may be read-only or in use by another application.\n"
@@ -275,18 +283,17 @@ TEST(KeltoCli, DashWritesTheRangeToStandardOutputForCopyOnly) {
     EXPECT_EQ(piped, Text(Slice(original, 16, 250000)));
     EXPECT_EQ(throughPipe.err, copied);
 
-    // A pipe nobody reads: a write failure, not death by SIGPIPE.
+    // A reader that stops early (| head -c 10): kelto-cli ends by SIGPIPE without a word, as cat
+    // does.
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     close(ends[0]);
     const Outcome closed = RunCli(folder, {"in.bin", "-", "0", "299999"}, std::string(), [&] {
         if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(126);
     });
     close(ends[1]);
-    EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err,
-              "kelto-cli: Failed to operate with output file. The file maybe corrupted.\n"
-              "If it is located on network, there could be not enough space on target machine.\n"
-              "kelto-cli: standard output: Broken pipe\n");
+    EXPECT_EQ(closed.signal, SIGPIPE);
+    EXPECT_EQ(closed.err, "");
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 
     // Input "-" and OUTPUT "-": no "same file" for a stream.
     const Outcome dashes = RunCli(folder, {"-", "-", "1", "2"});

@@ -131,29 +131,33 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDi
     // Begun here, on the window thread: the engine's own Begin() then changes nothing.
     WaitCursorScope waitCursor;
     waitCursor.Begin();
-    StopSignalScope stopSignals;
     SharedProgress progress;
     CollectedMessages messages;
     WorkerDialog workerDialog;
     ExtractOutcome outcome;
-    std::thread worker([&] {
-        outcome = CopyOrCutRange(range, workerDialog, handles, waitCursor, messages, progress);
-        progress.Finish();
-    });
     {
-        DisplayLossScope displayLoss([&] {
-            progress.Cancel();
-            if (worker.joinable()) worker.join();
+        // The stop signals are the work's only while it runs: one caught ends the program once the
+        // work has returned; one that comes while the result shows ends it at once.
+        StopSignalScope stopSignals;
+        std::thread worker([&] {
+            outcome = CopyOrCutRange(range, workerDialog, handles, waitCursor, messages, progress);
+            progress.Finish();
         });
-        if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
-            // The window takes the wait cursor's place: its Cancel button is there to be clicked.
-            EndWaitCursor();
-            RunProgressWindow(parent, AfxGetAppName(), progress);
-            BeginWaitCursor();
+        {
+            DisplayLossScope displayLoss([&] {
+                progress.Cancel();
+                if (worker.joinable()) worker.join();
+            });
+            if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
+                // The window takes the wait cursor's place: its Cancel button is there to be clicked.
+                EndWaitCursor();
+                RunProgressWindow(parent, AfxGetAppName(), progress);
+                BeginWaitCursor();
+            }
+            if (worker.joinable()) worker.join();
         }
-        if (worker.joinable()) worker.join();
+        stopSignals.RaiseCaught();
     }
-    stopSignals.RaiseCaught();
     dialog.WorkText() = workerDialog.text;
     for (const ExtractMessage& message : messages.messages) MessageBoxReporter().Report(message);
     return outcome;

@@ -3,6 +3,7 @@
 // The work is held at chosen calls of the file layer until the test has seen the window.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <wx/timer.h>
 
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "BackgroundExtraction.h"
 #include "ExtractDlg.h"
@@ -217,6 +219,38 @@ TEST_F(ProgressWindowTest, CancelDuringTheMoveSaysWhatItDoesAndPutsTheInputBack)
     EXPECT_EQ(messages.shown[0].text, "Cancelled. The input file was put back as it was before the Cut.\n"
                                       "The range is also in the output file " + (folder / "out.bin"));
     EXPECT_EQ(testsupport::ReadBytes(folder / "in.bin"), input);
+}
+
+// Notes the action of SIGTERM whenever a message box shows, and passes the box on.
+class SignalActionAtEachBox : public IMessageBoxSink {
+public:
+    SignalActionAtEachBox() { m_next = SetMessageBoxSink(this); }
+    ~SignalActionAtEachBox() override { SetMessageBoxSink(m_next); }
+    int ShowMessageBox(const std::string& text, UINT type, UINT stringId) override {
+        struct sigaction action {};
+        sigaction(SIGTERM, nullptr, &action);
+        handlers.push_back(action.sa_handler);
+        return m_next->ShowMessageBox(text, type, stringId);
+    }
+    std::vector<void (*)(int)> handlers;
+
+private:
+    IMessageBoxSink* m_next = nullptr;
+};
+
+// While the result shows, no work runs: a stop signal then ends the program at once by its own
+// action, instead of being caught for work that has ended already.
+TEST_F(ProgressWindowTest, TheResultShowsWithTheStopSignalsBackToTheirOwnActions) {
+    testsupport::WriteBytes(folder / "in.bin", testsupport::PatternBytes(4096));
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+    SignalActionAtEachBox boxes;
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) { Proceed(d, true, 16, 100); });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The range was successfuly cut to file " + (folder / "out.bin"));
+    ASSERT_EQ(boxes.handlers.size(), 1u);
+    EXPECT_EQ(boxes.handlers[0], before.sa_handler);
 }
 
 }  // namespace

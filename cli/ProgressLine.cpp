@@ -30,6 +30,8 @@ void ProgressLine::Update(const ExtractProgressState& state) {
     const auto now = std::chrono::steady_clock::now();
     // A new phase shows at once; within one, ten times a second is enough.
     if (state.phase == m_lastPhase && now - m_lastDrawn < std::chrono::milliseconds(100)) return;
+    // The put-back counts its bytes from 0: its rate is measured from its own start.
+    if (state.phase == ExtractPhase::Restoring && m_lastPhase != ExtractPhase::Restoring) m_began = now;
     m_lastDrawn = now;
     m_lastPhase = state.phase;
     const double seconds = std::chrono::duration<double>(now - m_began).count();

@@ -159,6 +159,12 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDi
         stopSignals.RaiseCaught();
     }
     dialog.WorkText() = workerDialog.text;
-    for (const ExtractMessage& message : messages.messages) MessageBoxReporter().Report(message);
+    // A failure's box also says, below its message, which file failed and the system's reason.
+    for (const ExtractMessage& message : messages.messages) {
+        std::string text = message.text;
+        if (text.empty()) AfxLoadString(message.stringId, text);
+        MessageBoxWithDetail(text, FailureReasonText(message, range.inputPath, range.outputPath), message.type,
+                             message.text.empty() ? message.stringId : 0);
+    }
     return outcome;
 }

@@ -34,6 +34,10 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
     ON_CONTROL(CPanelHexView::kUseSelectionAsRange, IDC_HEXVIEW, &CExtractDlg::OnUseSelectionAsRange)
     ON_CONTROL(CPanelHexView::kStateChanged, IDC_HEXVIEW, &CExtractDlg::UpdatePanelStatus)
+    ON_CONTROL(EN_CHANGE, IDC_INPUT_FILE, &CExtractDlg::OnInputFileChanged)
+    ON_CONTROL(EN_KILLFOCUS, IDC_INPUT_FILE, &CExtractDlg::OnInputFileLeft)
+    ON_CONTROL(EN_CHANGE, IDC_SEARCH_TEXT, &CExtractDlg::OnSearchTextChanged)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CExtractDlg::CExtractDlg(CWnd* pParent)
@@ -44,7 +48,8 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_nFullHeight(0),
       m_pFileData(nullptr),
       m_nFindPos(0),
-      m_hAppIcon(LoadIcon(IDR_MAINFRAME)) {}
+      m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
+      m_bInputLoadPending(false) {}
 
 CExtractDlg::~CExtractDlg() {
     delete m_pHexFont;
@@ -238,7 +243,12 @@ bool CExtractDlg::MayReplaceOutputFile(const std::string& strPath) {
     return AfxMessageBox(strQuestion.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+bool CExtractDlg::ConfirmNumberRead(const std::string& strQuestion) {
+    return AfxMessageBox(strQuestion.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void CExtractDlg::OnProceed() {
+    ReloadHexViewIfChanged();
     UpdateData(TRUE);
     const std::optional<ValidatedRange> range = ValidateRangeRequest(m_request, *this);
     // A refusal of the validation has shown its message already; No to the question leaves every

@@ -11,6 +11,7 @@
 #include "Dialog.h"
 #include "DropFiles.h"
 #include "ExtractOutcome.h"
+#include "Files.h"
 #include "Gdi.h"
 #include "PanelHexView.h"
 #include "RangeRequest.h"
@@ -29,9 +30,14 @@ public:
         return CDialog::UpdateData(bSaveAndValidate);
     }
     std::string& WorkText() override { return m_strTemp; }
+    // An address with text after its number: asks (146), No by default.
+    bool ConfirmNumberRead(const std::string& strQuestion) override;
+
+    // How long typing in the input field rests before the view loads the file it names.
+    static constexpr UINT kInputTypedDelayMs = 500;
 
     // The input field's text at start, as if it had been typed there: the file named on the
-    // command line. Nothing is checked or loaded before Proceed.
+    // command line. Nothing is checked before Proceed; the view loads it when it is unfolded.
     void SetStartInputFile(const std::string& strPath) { m_request.m_strInputFile = strPath; }
 
     // How the last Proceed command ended (Refused before the first one).
@@ -68,7 +74,21 @@ protected:
     void ConfigureHexView();
     void CreateHexViewFont();
     void FoldHexViewPanel();
+    // Shows the file the input field names, from its first row with the caret on byte 0, while
+    // the panel is unfolded; empties the view otherwise. A file that cannot be shown leaves the
+    // view empty and the status line says why (143, 144).
     void LoadHexView();
+    // The input field's text changed: the view empties at once when it showed another file, and
+    // loads the named one once typing rests (kInputTypedDelayMs) or the field loses the focus.
+    afx_msg void OnInputFileChanged();
+    afx_msg void OnInputFileLeft();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    // Before a command uses the view's bytes: when the shown file changed on the disk (size,
+    // modification time or identity), reloads it, keeping the caret, the selection and the
+    // scroll position where they still lie inside it, and says so on the status line (145).
+    void ReloadHexViewIfChanged();
+    // A search text changed: the "not found" notice goes.
+    afx_msg void OnSearchTextChanged();
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
     afx_msg void OnFindNext();
@@ -89,8 +109,10 @@ protected:
     void ReadIntoHexView(const std::string& strPath);
     // The byte under the view's own caret, for the two picks.
     UINT HexViewCaretPosition() const;
-    // The caret's byte written as "0x%x" into one address text; "&End address" becomes chosen.
-    void PickAddress(std::string& strAddress);
+    // The caret's byte written as "0x%x" into one address text; with bChooseEndAddress, "&End
+    // address" becomes chosen (the end pick writes an end address; the start pick leaves the
+    // choice of End address or Offset as it is).
+    void PickAddress(std::string& strAddress, bool bChooseEndAddress);
     // A minimised window shows no client area and is not dragged as an icon on Linux desktops,
     // so the dialog paints nothing of its own and answers no drag-icon query.
 
@@ -113,7 +135,11 @@ protected:
     std::string m_strHexViewFile; // the file whose bytes the view shows; empty when none
     std::string m_strConfirmedOutput;  // an existing file chosen in the output chooser, which
                                        // asked before it let the user choose it
+    PathStatus m_hexViewFileStatus;  // the shown file's size, time and identity when it was read
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
+    std::string m_strPanelNotice; // what the status line says instead of the help text: why the
+                                  // view is empty, a reload, a search without a match
+    bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017
     CButton m_btnPickEnd;         // button 1018

@@ -2,7 +2,9 @@
 // panel, loading the input file into the view, the text search, the two address picks, and the
 // enabling of the panel's controls.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -17,6 +19,9 @@ namespace {
 
 // Files from this length on are not shown: 512 MiB less 1 KiB.
 constexpr ULONGLONG kHexViewLimit = 0x1FFFFC00;
+
+// The timer that loads a typed input file once typing rests.
+constexpr UINT_PTR kInputTypedTimer = 1;
 
 // The colours of the view's three columns.
 constexpr COLORREF kAddressBackground = 0xC0C0E0;
@@ -77,47 +82,105 @@ void CExtractDlg::OnHexViewToggle() {
     std::string strText;
     AfxLoadString(m_bHexViewOpen ? IDS_HEXVIEW_FOLD : IDS_HEXVIEW_UNFOLD, strText);
     GetDlgItem(IDC_HEXVIEW_TOGGLE)->SetWindowText(strText.c_str());
+    if (!m_bHexViewOpen) return;
+    // Unfolded, the view shows the file the input field names: the one it shows already, as it
+    // is now on the disk, or that file loaded anew.
+    std::string strInput;
+    GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
+    if (!m_strHexViewFile.empty() && strInput == m_strHexViewFile) {
+        ReloadHexViewIfChanged();
+    } else {
+        LoadHexView();
+    }
 }
 
-// The view shows the input file or nothing, never the bytes of a file chosen before: a file that
-// is gone, empty, too large or cannot be opened leaves it empty.
+// The view shows the input file or nothing, never the bytes of another file.
 void CExtractDlg::LoadHexView() {
     WaitCursorScope wait;
     wait.Begin();
-    if (!m_bHexViewOpen) {
-        m_hexView.SetData(nullptr, 0, true);
-        m_strHexViewFile.clear();
+    KillTimer(m_hWnd, kInputTypedTimer);
+    m_bInputLoadPending = false;
+    m_strPanelNotice.clear();
+    m_nFindPos = 0;
+    std::string strInput;
+    GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
+    if (!m_bHexViewOpen || strInput.empty()) {
+        ReadIntoHexView(std::string());
+    } else {
+        ReadIntoHexView(strInput);
+        m_hexView.RestorePlace(CPanelHexView::Place{});  // a new file starts at its first byte
+    }
+    UpdatePanelStatus();
+}
+
+void CExtractDlg::OnInputFileChanged() {
+    if (!m_bHexViewOpen) return;  // folded: the file loads when the panel unfolds
+    std::string strInput;
+    GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
+    if (!m_strHexViewFile.empty() && strInput == m_strHexViewFile) {
+        KillTimer(m_hWnd, kInputTypedTimer);
+        m_bInputLoadPending = false;
         return;
     }
-    ReadIntoHexView(m_request.m_strInputFile);
+    // The field names another file than the one shown: the view never shows another file's bytes.
+    if (!m_strHexViewFile.empty()) ReadIntoHexView(std::string());
+    m_bInputLoadPending = true;
+    SetTimer(m_hWnd, kInputTypedTimer, kInputTypedDelayMs, nullptr);
+}
+
+void CExtractDlg::OnInputFileLeft() {
+    if (m_bInputLoadPending) LoadHexView();
+}
+
+void CExtractDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kInputTypedTimer) LoadHexView();
 }
 
 // The view is never left pointing at a buffer that has been released: it lets go of the old
 // bytes before they are freed, and when the new ones cannot be allocated or read, it shows
 // nothing and the dialog holds no buffer. A read that ends before the length the file had a
-// moment before (the file shrank) counts as a failed read.
+// moment before (the file shrank) counts as a failed read. An empty path empties the view.
 void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_hexView.SetData(nullptr, 0, true);
     m_strHexViewFile.clear();
+    delete[] m_pFileData;
+    m_pFileData = nullptr;
+    if (strPath.empty()) return;
+    const auto cannotShow = [&](const std::string& strReason) {
+        m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason});
+    };
     const char* path = strPath.c_str();
-    if (!PathFileExistsA(path)) return;
+    const PathStatus status = GetPathStatus(path);
     CFile file;
-    if (!file.Open(path, CFile::modeRead)) return;
+    if (!file.Open(path, CFile::modeRead)) {
+        cannotShow(std::strerror(errno != 0 ? errno : ENOENT));
+        return;
+    }
     try {
         const ULONGLONG length = file.GetLength();
-        if (length == 0 || length >= kHexViewLimit) return;
-
+        if (length == 0) {
+            cannotShow("the file is empty");
+            return;
+        }
+        if (length >= kHexViewLimit) {
+            m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_TOO_LARGE, {strPath, std::to_string(length)});
+            return;
+        }
         const UINT nLength = static_cast<UINT>(length);
-        delete[] m_pFileData;
         m_pFileData = new (std::nothrow) BYTE[nLength];
-        if (m_pFileData == nullptr) return;
+        if (m_pFileData == nullptr) {
+            cannotShow(std::strerror(ENOMEM));
+            return;
+        }
         if (file.Read(m_pFileData, nLength) != nLength) throw CFileException("short read");
         file.Close();
         m_hexView.AttachData(m_pFileData, nLength, true);
         m_strHexViewFile = strPath;
+        m_hexViewFileStatus = status;
     } catch (const CFileException&) {
         delete[] m_pFileData;
         m_pFileData = nullptr;
+        cannotShow(std::strerror(EIO));
     }
 }
 
@@ -132,7 +195,28 @@ void CExtractDlg::ReloadHexView() {
     if (m_nFindPos >= m_hexView.GetDataLength()) m_nFindPos = 0;
 }
 
+void CExtractDlg::ReloadHexViewIfChanged() {
+    if (m_strHexViewFile.empty() || GetPathStatus(m_strHexViewFile.c_str()).IsUnchangedFrom(m_hexViewFileStatus)) {
+        return;
+    }
+    const std::string strPath = m_strHexViewFile;
+    UINT nFirst = 0, nLast = 0;
+    const bool bSelected = m_hexView.GetSelectionRange(nFirst, nLast);
+    ReloadHexView();
+    if (bSelected && nLast < m_hexView.GetDataLength()) m_hexView.SetSelection(nFirst, nLast, false, true);
+    // After a failed read, the notice says why the view is empty instead.
+    if (!m_strHexViewFile.empty()) m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_RELOADED, {strPath});
+    UpdatePanelStatus();
+}
+
+void CExtractDlg::OnSearchTextChanged() {
+    if (m_strPanelNotice.empty()) return;
+    m_strPanelNotice.clear();
+    UpdatePanelStatus();
+}
+
 void CExtractDlg::OnFindNext() {
+    ReloadHexViewIfChanged();
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
     FindPattern pattern;
@@ -146,14 +230,20 @@ void CExtractDlg::OnFindNext() {
     if (pData == nullptr) return;
     const UINT n = static_cast<UINT>(pattern.bytes.size());
     const UINT size = m_hexView.GetDataLength();
-    if (pattern.bytes.size() > size) {
+    // Nothing found: the status line says so, and the next search starts at the top.
+    const auto notFound = [&] {
         m_nFindPos = 0;
+        AfxLoadString(IDS_FIND_NOT_FOUND, m_strPanelNotice);
+        UpdatePanelStatus();
+    };
+    if (pattern.bytes.size() > size) {
+        notFound();
         return;
     }
     if (m_nFindPos >= size) m_nFindPos = 0;
     const UINT found = FindPatternNoCase(pData, size, m_nFindPos, pattern);
     if (found >= size) {
-        m_nFindPos = 0;
+        notFound();
         return;
     }
     m_nFindPos = found;
@@ -168,22 +258,24 @@ void CExtractDlg::OnFindNext() {
 // since would put another byte under the old point.
 UINT CExtractDlg::HexViewCaretPosition() const { return m_hexView.GetCaretPosition(); }
 
-void CExtractDlg::PickAddress(std::string& strAddress) {
+void CExtractDlg::PickAddress(std::string& strAddress, bool bChooseEndAddress) {
+    ReloadHexViewIfChanged();
     UpdateData(TRUE);
     // The buttons are enabled only while the view shows bytes; without any, there is no byte.
     if (m_hexView.GetData() == nullptr || m_hexView.GetDataLength() == 0) return;
     char text[16];
     std::snprintf(text, sizeof(text), "0x%x", HexViewCaretPosition());
-    m_request.m_nEndKind = 0;
+    if (bChooseEndAddress) m_request.m_nEndKind = kEndAddress;
     strAddress = text;
     UpdateData(FALSE);
 }
 
-void CExtractDlg::OnPickStart() { PickAddress(m_request.m_strStart); }
+void CExtractDlg::OnPickStart() { PickAddress(m_request.m_strStart, false); }
 
-void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd); }
+void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd, true); }
 
 void CExtractDlg::OnUseSelectionAsRange() {
+    ReloadHexViewIfChanged();
     UINT nFirst = 0, nLast = 0;
     if (!m_hexView.GetSelectionRange(nFirst, nLast)) return;
     UpdateData(TRUE);
@@ -197,6 +289,7 @@ void CExtractDlg::OnUseSelectionAsRange() {
 }
 
 void CExtractDlg::OnGoToAddress() {
+    ReloadHexViewIfChanged();
     if (!m_hexView.GetData() || m_hexView.GetDataLength() == 0) return;
     CGoToDlg dlg(this);
     const INT_PTR result = dlg.DoModal();
@@ -220,8 +313,9 @@ void CExtractDlg::UpdatePanelStatus() {
     // The help text is the line's text from the template, taken before the line shows anything
     // else.
     if (m_strPanelHelp.empty()) pHelp->GetWindowText(m_strPanelHelp);
-    std::string strLine = m_strPanelHelp;
+    std::string strLine = m_strPanelNotice.empty() ? m_strPanelHelp : m_strPanelNotice;
     if (m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
+        m_strPanelNotice.clear();  // the view has the user's eyes now
         const UINT nCaret = m_hexView.GetCaretPosition();
         UINT nFirst = 0, nLast = 0;
         const UINT nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;

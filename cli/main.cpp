@@ -53,14 +53,6 @@ private:
 // OUTPUT that stands for standard output.
 const char kStandardOutput[] = "-";
 
-// After a failure message, the system's reason, naming the file the failing operation was on,
-// as other command-line tools give it. Error 0: the file had fewer bytes than the command
-// needed (another program shortened it meanwhile).
-void PrintReason(const std::string& file, int error) {
-    const char* reason = error != 0 ? std::strerror(error) : "unexpected end of file";
-    std::fprintf(stderr, "kelto-cli: %s: %s\n", file.c_str(), reason);
-}
-
 // Prints what the dialog would show in message boxes: success on standard output (standard
 // error when the range goes to standard output), everything else on standard error. A failure
 // message with the stop icon is followed by its reason.
@@ -91,9 +83,9 @@ public:
         std::string text = message.text;
         if (text.empty()) AfxLoadString(message.stringId, text);
         Print(text, message.type);
-        if ((message.type & MB_ICONMASK) == MB_ICONSTOP && message.failedFile != ExtractFile::None) {
-            PrintReason(message.failedFile == ExtractFile::Input ? m_inputName : m_outputName, message.systemError);
-        }
+        // After a failure message, the system's reason, as other command-line tools give it.
+        const std::string reason = FailureReasonText(message, m_inputName, m_outputName);
+        if (!reason.empty()) std::fprintf(stderr, "kelto-cli: %s\n", reason.c_str());
     }
 
 private:
@@ -117,18 +109,12 @@ private:
 // (12abc is 12, 1e6 is 1, 0x1g is 1). A terminal user is told what was used. Returns false
 // when `text` holds no number at all (the request is then refused with its own message).
 bool WarnAboutTextAfterNumber(const char* operand, const std::string& text) {
-    const std::size_t length = ConvertedNumberLength(text.c_str(), STIF_SUPPORT_HEX);
-    if (length == 0) return false;
-    if (text.find_first_not_of(" \t", length) == std::string::npos) return true;  // blanks only
-    LONGLONG value = 0;
-    StrToInt64ExA(text.c_str(), STIF_SUPPORT_HEX, &value);
-    const std::size_t digits = text.find_first_not_of(" \t");  // the number as written, without blanks
-    const std::string number = text.substr(digits, length - digits);
-    const bool hex = number.find_first_of("xX") != std::string::npos;
-    const std::string decimal = std::to_string(value);
-    const std::string used = hex ? number + " (" + decimal + ")" : decimal;
-    std::fprintf(stderr, "kelto-cli: warning: %s '%s' is taken as %s: the text after the number is ignored\n", operand,
-                 text.c_str(), used.c_str());
+    if (ConvertedNumberLength(text.c_str(), STIF_SUPPORT_HEX) == 0) return false;
+    const std::string used = NumberReadBeforeText(text);
+    if (!used.empty()) {
+        std::fprintf(stderr, "kelto-cli: warning: %s '%s' is taken as %s: the text after the number is ignored\n",
+                     operand, text.c_str(), used.c_str());
+    }
     return true;
 }
 

@@ -48,6 +48,12 @@ struct ExtractMessage {
     ExtractFile failedFile = ExtractFile::None;
 };
 
+// The system's reason for a failure message, naming the file the failing operation was on, as
+// command-line tools give it: "in.bin: No such file or directory". Empty for a message that
+// tells no file-system failure (only those with the stop icon and a file do).
+std::string FailureReasonText(const ExtractMessage& message, const std::string& inputName,
+                              const std::string& outputName);
+
 // Receives the command's messages (those of the validation still go straight to the message
 // box sink). The program shows each one at once; a caller that keeps its dialog running while
 // the work goes on collects them and shows them afterwards.

@@ -44,7 +44,18 @@ public:
     virtual ~IExtractDialog() = default;
     virtual BOOL UpdateData(BOOL bSaveAndValidate = TRUE) = 0;
     virtual std::string& WorkText() = 0;
+    // An address with text after its number (146, `question`): true goes on with the number
+    // read. A caller that has told the user already, or cannot ask, goes on.
+    virtual bool ConfirmNumberRead(const std::string& question) {
+        (void)question;
+        return true;
+    }
 };
+
+// The number that the conversion reads from an address that has text other than blanks after
+// it ("0x1O0" is read as 0x1, "12abc" as 12), as the user should see it: "0x1 (1)", "12". Empty
+// when the text holds no number, or nothing but blanks after it.
+std::string NumberReadBeforeText(const std::string& text);
 
 // Tests the request in a fixed order and completes bare file names with the current directory
 // (showing them in the dialog). The first failing test shows its message box and yields nothing.

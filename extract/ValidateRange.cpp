@@ -26,6 +26,17 @@ void CompleteBareFileName(std::string& path, IExtractDialog& dialog) {
 
 }  // namespace
 
+std::string NumberReadBeforeText(const std::string& text) {
+    const std::size_t length = ConvertedNumberLength(text.c_str(), STIF_SUPPORT_HEX);
+    if (length == 0 || text.find_first_not_of(" \t", length) == std::string::npos) return std::string();
+    LONGLONG value = 0;
+    StrToInt64ExA(text.c_str(), STIF_SUPPORT_HEX, &value);
+    const std::size_t digits = text.find_first_not_of(" \t");  // the number as written, without blanks
+    const std::string number = text.substr(digits, length - digits);
+    const std::string decimal = std::to_string(value);
+    return number.find_first_of("xX") != std::string::npos ? number + " (" + decimal + ")" : decimal;
+}
+
 bool HasEnoughFreeSpace(const std::string& drive, ULONGLONG bytes) {
     ULONGLONG freeBytes = 0;
     if (!GetDiskFreeSpaceExA(drive.c_str(), &freeBytes, nullptr, nullptr)) return false;
@@ -83,6 +94,19 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     if (length <= 0) {
         AfxMessageBox(IDS_ZERO_LENGTH, MB_ICONEXCLAMATION);
         return std::nullopt;
+    }
+
+    // A number with text after it is read up to the text: the user says whether that is meant.
+    const std::pair<const char*, const std::string*> addresses[] = {
+        {"Start address", &request.m_strStart},
+        {request.m_nEndKind == kEndAddress ? "End address" : "Offset", &request.m_strEnd},
+    };
+    for (const auto& address : addresses) {
+        const std::string used = NumberReadBeforeText(*address.second);
+        if (!used.empty() &&
+            !dialog.ConfirmNumberRead(FormatProgramString(IDS_NUMBER_READ_BEFORE_TEXT, {address.first, *address.second, used}))) {
+            return std::nullopt;
+        }
     }
 
     // A Cut leaves the range only in its output: a device (/dev/null, a disk) does not keep it

@@ -199,6 +199,7 @@ PathStatus GetPathStatus(const char* path) {
     }
     status.device = static_cast<ULONGLONG>(info.st_dev);
     status.inode = static_cast<ULONGLONG>(info.st_ino);
+    status.modifiedNs = static_cast<LONGLONG>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     return status;
 }
 

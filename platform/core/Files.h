@@ -59,12 +59,17 @@ struct PathStatus {
     LONGLONG size = 0;  // of a regular file; 0 otherwise
     ULONGLONG device = 0;  // the file's identity: its file system and inode
     ULONGLONG inode = 0;
+    LONGLONG modifiedNs = 0;  // the last modification, in nanoseconds since 1970
 
     // Two paths that both name something, and the same file: one file under two names (a
     // relative and a full path, a hard or a symbolic link).
     bool IsSameFileAs(const PathStatus& other) const {
         return kind != Kind::Missing && other.kind != Kind::Missing && device == other.device &&
                inode == other.inode;
+    }
+    // The same file, with the same size and modification time.
+    bool IsUnchangedFrom(const PathStatus& other) const {
+        return IsSameFileAs(other) && size == other.size && modifiedNs == other.modifiedNs;
     }
 };
 PathStatus GetPathStatus(const char* path);

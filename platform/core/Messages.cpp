@@ -14,6 +14,12 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
         return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
     }
+    int ShowMessageBoxWithDetail(const std::string& text, const std::string& detail, UINT type,
+                                 UINT stringId) override {
+        const int answer = ShowMessageBox(text, type, stringId);
+        std::fprintf(stderr, "%s\n", detail.c_str());
+        return answer;
+    }
 };
 
 StandardErrorMessageBoxes g_standardErrorMessageBoxes;
@@ -36,6 +42,11 @@ int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
     std::string text;
     AfxLoadString(idPrompt, text);
     return g_messageBoxSink->ShowMessageBox(text, type, idPrompt);
+}
+
+int MessageBoxWithDetail(const std::string& text, const std::string& detail, UINT type, UINT stringId) {
+    if (detail.empty()) return g_messageBoxSink->ShowMessageBox(text, type, stringId);
+    return g_messageBoxSink->ShowMessageBoxWithDetail(text, detail, type, stringId);
 }
 
 BOOL AfxLoadString(UINT id, std::string& target) {

@@ -16,6 +16,11 @@ class IMessageBoxSink {
 public:
     virtual ~IMessageBoxSink() = default;
     virtual int ShowMessageBox(const std::string& text, UINT type, UINT stringId) = 0;
+    // A box with a secondary text below its message, such as the system's reason for a failure.
+    // A sink that shows no secondary text shows the message alone.
+    virtual int ShowMessageBoxWithDetail(const std::string& text, const std::string&, UINT type, UINT stringId) {
+        return ShowMessageBox(text, type, stringId);
+    }
 };
 
 // Installs the sink for message boxes; returns the previous one. Null restores the default,
@@ -24,6 +29,9 @@ IMessageBoxSink* SetMessageBoxSink(IMessageBoxSink* sink);
 
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
+// A message box with `detail` as its secondary text; `stringId` names what `text` was made from
+// (0 for none). An empty detail gives an ordinary box.
+int MessageBoxWithDetail(const std::string& text, const std::string& detail, UINT type, UINT stringId = 0);
 
 // Loads string `id` of the string table into `target`; FALSE (and `target` emptied) when the
 // table holds no such string.

@@ -145,7 +145,15 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
             }
             if (item.style & ES_READONLY) style |= wxTE_READONLY;
             if (!(item.style & WS_BORDER)) style |= wxBORDER_NONE;
-            return new wxTextCtrl(dialog, id, text, rect.GetPosition(), rect.GetSize(), style);
+            auto* edit = new wxTextCtrl(dialog, id, text, rect.GetPosition(), rect.GetSize(), style);
+            // Focus events do not travel to the parent: the edit tells the dialog itself.
+            const unsigned controlId = static_cast<unsigned>(item.id);
+            edit->Bind(wxEVT_KILL_FOCUS, [dialog, edit, controlId](wxFocusEvent& event) {
+                event.Skip();
+                DispatchFromToolkit(ToHandle(dialog), WM_COMMAND, MAKEWPARAM(controlId, EN_KILLFOCUS),
+                                    reinterpret_cast<LPARAM>(ToHandle(edit)));
+            });
+            return edit;
         }
         case ControlClass::Button:
             switch (item.style & BS_TYPEMASK) {
@@ -212,6 +220,17 @@ void BindDialogEvents(wxDialog* dialog) {
     dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
     dialog->Bind(wxEVT_RADIOBUTTON,
                  [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
+    // A text typed into an edit, or set: EN_CHANGE.
+    dialog->Bind(wxEVT_TEXT, [dialog](wxCommandEvent& event) {
+        auto* control = dynamic_cast<wxWindow*>(event.GetEventObject());
+        WindowRecord* record = FindRecord(control);
+        if (record == nullptr || record->kind != WindowKind::Edit) {
+            event.Skip();
+            return;
+        }
+        DispatchFromToolkit(ToHandle(dialog), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(record->id), EN_CHANGE),
+                            reinterpret_cast<LPARAM>(ToHandle(control)));
+    });
     // The close box: a system command, whose default processing ends in IDCANCEL.
     dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
         if (!event.CanVeto() || FindRecord(dialog) == nullptr) {

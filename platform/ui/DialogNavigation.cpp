@@ -1,9 +1,26 @@
 // Moving the focus between a dialog's controls with Tab and Shift+Tab: template order over the
-// visible, enabled controls with WS_TABSTOP, from whichever control has the focus.
+// visible, enabled controls with WS_TABSTOP, from whichever control has the focus. A group of
+// radio buttons is one stop, on its chosen button (the arrow keys move inside the group, as in
+// every GTK dialog), and a control outside the dialog's client area (below a folded part of the
+// dialog) is no stop.
+#include <wx/radiobut.h>
+
 #include "Layer.h"
 
 using layer::FindRecord;
 using layer::WindowRecord;
+
+namespace {
+
+bool IsTabStop(const WindowRecord& record, wxWindow* control) {
+    if (record.kind == layer::WindowKind::RadioButton) {
+        auto* radio = dynamic_cast<wxRadioButton*>(control);
+        return radio != nullptr && radio->GetValue();
+    }
+    return (record.style & WS_TABSTOP) != 0;
+}
+
+}  // namespace
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
     WindowRecord* dialog = FindRecord(m_hWnd);
@@ -26,8 +43,8 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
         }
         wxWindow* control = controls[index];
         const WindowRecord* record = FindRecord(control);
-        if (record != nullptr && (record->style & WS_TABSTOP) && control->IsShown() &&
-            control->IsEnabled()) {
+        if (record != nullptr && IsTabStop(*record, control) && control->IsShown() && control->IsEnabled() &&
+            control->GetParent()->GetClientRect().Intersects(control->GetRect())) {
             return CWnd::FromHandle(layer::ToHandle(control));
         }
     }

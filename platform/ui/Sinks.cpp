@@ -28,13 +28,19 @@ public:
     static constexpr int kMargin = 30;
     static constexpr int kGap = 12;
 
-    MessageBox(wxWindow* owner, const wxString& text, const wxString& caption, long style)
+    // `detail`, when not empty, is a secondary text below the message.
+    MessageBox(wxWindow* owner, const wxString& text, const wxString& caption, long style,
+               const wxString& detail = wxString())
         : wxMessageDialogBase(owner, text, caption, style) {
         Create(m_parent, wxID_ANY, caption);
+        SetExtendedMessage(detail);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(style)),
                  wxSizerFlags().Top().Border(wxRIGHT, kGap));
-        row->Add(CreateTextSizer(text), wxSizerFlags(1).CentreVertical());
+        auto* texts = new wxBoxSizer(wxVERTICAL);
+        texts->Add(CreateTextSizer(text));
+        if (!detail.empty()) texts->Add(CreateTextSizer(detail), wxSizerFlags().Border(wxTOP, kGap));
+        row->Add(texts, wxSizerFlags(1).CentreVertical());
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(row, wxSizerFlags(1).Expand().Border(wxALL, kMargin));
         const bool question = (style & wxYES_NO) == wxYES_NO;
@@ -56,8 +62,11 @@ public:
 
 class RealMessageBoxes : public IMessageBoxSink {
 public:
-    int ShowMessageBox(const std::string& text, UINT type, UINT) override {
-        MessageBox box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()), MessageBoxStyle(type));
+    int ShowMessageBox(const std::string& text, UINT type, UINT stringId) override {
+        return ShowMessageBoxWithDetail(text, std::string(), type, stringId);
+    }
+    int ShowMessageBoxWithDetail(const std::string& text, const std::string& detail, UINT type, UINT) override {
+        MessageBox box(OwnerForModal(), ToWx(text), ToWx(AfxGetAppName()), MessageBoxStyle(type), ToWx(detail));
         const int answer = box.ShowModal();
         if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
         return answer == wxID_YES ? IDYES : IDNO;

@@ -95,7 +95,8 @@ constexpr UINT WM_USER = 0x0400;
 // Notification codes in the high word of WM_COMMAND's wParam
 constexpr UINT CN_COMMAND = 0;
 constexpr UINT BN_CLICKED = 0;
-constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT EN_KILLFOCUS = 0x0200;  // an edit lost the focus
+constexpr UINT EN_CHANGE = 0x0300;     // an edit's text changed, typed or set
 
 // Button messages
 constexpr UINT BM_GETCHECK = 0x00F0;

@@ -162,6 +162,7 @@ TEST_F(ExtractDialogTest, ProceedCopiesTheRangeTypedOnTheKeyboard) {
         UiTesting::TypeText(folder / "copy.bin");
         UiTesting::PressKey('A', true);  // Alt+A: "Start &address"
         UiTesting::TypeText("0x10");
+        UiTesting::PressKey(VK_TAB);  // the chosen "End address", the group's one stop
         UiTesting::PressKey(VK_TAB);
         UiTesting::TypeText("0x1f");
         ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_END) == "0x1f"; }));

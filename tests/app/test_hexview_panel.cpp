@@ -136,7 +136,7 @@ TEST_F(HexViewPanelTest, FoldingAndUnfoldingGiveTheExactHeightsAndButtonTexts) {
     });
 }
 
-TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControlsFollowIt) {
+TEST_F(HexViewPanelTest, TheViewShowsTheInputFileWhileUnfoldedAndTheControlsFollowIt) {
     const Bytes content = testsupport::PatternBytes(300);
     const std::string path = folder / "input.bin";
     testsupport::WriteBytes(path, content);
@@ -145,13 +145,13 @@ TEST_F(HexViewPanelTest, TheViewShowsTheFileOnlyWhenChosenUnfoldedAndTheControls
         CHexEditBase& view = ViewOf(d);
         EXPECT_EQ(PanelStates(d), "dddd") << "no data at start";
 
-        // Chosen while folded: the view stays empty, also once unfolded.
+        // Chosen while folded: nothing is read until the panel unfolds, then the view shows it.
         ChooseInput(d, path);
         EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), path);
         EXPECT_EQ(view.GetData(), nullptr);
         Toggle(d);
-        EXPECT_EQ(view.GetData(), nullptr);
-        EXPECT_EQ(PanelStates(d), "dddd");
+        ASSERT_NE(view.GetData(), nullptr);
+        EXPECT_EQ(PanelStates(d), "EEdd");
 
         // Chosen again unfolded: shown, without a selection.
         ChooseInput(d, path);
@@ -316,7 +316,9 @@ TEST_F(HexViewPanelTest, FindNextTakesBytesWrittenAsEscapesAndRefusesAMalformedO
     });
 }
 
-TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddress) {
+// The end pick writes an end address and chooses it; the start pick leaves the choice of End
+// address or Offset, and the length typed, as they are.
+TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndTheEndPickChoosesTheEndAddress) {
     const std::string path = folder / "input.bin";
     testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
     struct Case {
@@ -368,8 +370,9 @@ TEST_F(HexViewPanelTest, PicksWriteTheByteUnderTheViewsCaretAndChooseTheEndAddre
                 ASSERT_TRUE(PumpUntil([&] { return TextOf(d, edit) == "0x1f"; }))
                     << c.how << ": " << TextOf(d, edit);
                 EXPECT_EQ(TextOf(d, other), other == IDC_START ? "12" : "34") << c.how;
-                EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_END_ADDRESS))->GetCheck(), BST_CHECKED);
-                EXPECT_EQ(static_cast<CButton*>(d.GetDlgItem(IDC_END_OFFSET))->GetCheck(), BST_UNCHECKED);
+                const bool endAddress = button == IDC_PICK_END;
+                EXPECT_EQ(IsChecked(d, IDC_END_ADDRESS), endAddress) << c.how << " " << button;
+                EXPECT_EQ(IsChecked(d, IDC_END_OFFSET), !endAddress) << c.how << " " << button;
             });
         }
     }

@@ -16,6 +16,7 @@ struct ShownMessage {
     std::string text;
     UINT type;
     int waitCursorDepth;  // how many wait cursors were showing at that moment
+    std::string detail;   // the secondary text below the message, or empty
 };
 
 class RecordingWaitCursor : public IWaitCursorSink {
@@ -40,7 +41,11 @@ public:
     ~RecordingMessages() override { SetMessageBoxSink(m_previous); }
 
     int ShowMessageBox(const std::string& text, UINT type, UINT stringId) override {
-        shown.push_back({stringId, text, type, m_waitCursor != nullptr ? m_waitCursor->depth : 0});
+        return ShowMessageBoxWithDetail(text, std::string(), type, stringId);
+    }
+    int ShowMessageBoxWithDetail(const std::string& text, const std::string& detail, UINT type,
+                                 UINT stringId) override {
+        shown.push_back({stringId, text, type, m_waitCursor != nullptr ? m_waitCursor->depth : 0, detail});
         return (type & MB_TYPEMASK) == MB_YESNO ? questionAnswer : IDOK;
     }
 

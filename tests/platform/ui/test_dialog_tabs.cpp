@@ -1,8 +1,12 @@
 // Tab and Shift+Tab in the main dialog: template order over the visible, enabled controls with
-// WS_TABSTOP, from wherever the focus is (also a radio button, which has no WS_TABSTOP but takes
-// the focus when clicked or chosen by its mnemonic), wrapping round at both ends.
+// WS_TABSTOP, from wherever the focus is, wrapping round at both ends. A group of radio buttons
+// is one stop, on its chosen button (the arrow keys move inside it); a control below the
+// dialog's client area, as the folded panel's, is none.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Controls.h"
 #include "Resource.h"
 #include "UiTesting.h"
 
@@ -34,13 +38,18 @@ TEST(DialogTabs, TabFollowsTemplateOrderFromAnyFocusedControl) {
         {IDC_MODE_CUT, Reach::Click, 0, false, 0, IDC_START},
         {IDC_MODE_COPY, Reach::Click, 0, true, 0, IDC_BROWSE_OUTPUT},
         {IDC_END_ADDRESS, Reach::Click, 0, false, IDC_END, IDC_PROCEED},
-        {IDC_START, Reach::SetFocus, 0, false, 0, IDC_END},
+        {IDC_START, Reach::SetFocus, 0, false, 0, IDC_END_ADDRESS},  // the group's chosen button
+        {IDC_END, Reach::SetFocus, 0, true, 0, IDC_END_ADDRESS},
+        {IDC_BROWSE_OUTPUT, Reach::SetFocus, 0, false, 0, IDC_MODE_COPY},
+        {IDC_END_ADDRESS, Reach::SetFocus, 0, false, 0, IDC_END},
         {IDC_PROCEED, Reach::SetFocus, 0, false, 0, kCloseId},
         {IDC_PICK_END, Reach::SetFocus, 0, false, 0, IDC_INPUT_FILE},  // wraps to the first
         {IDC_INPUT_FILE, Reach::SetFocus, 0, true, 0, IDC_PICK_END},   // and back to the last
     };
     for (const Case& c : cases) {
         CDialog dialog(IDD_EXTRACT_DIALOG);
+        // Whichever radio button was reached by a click is its group's chosen one; the others
+        // start with the first of each group chosen.
         int reached = 0;
         int landed = 0;
         UiTesting::RunModal(dialog, [&](CDialog& d) {
@@ -67,6 +76,36 @@ TEST(DialogTabs, TabFollowsTemplateOrderFromAnyFocusedControl) {
         EXPECT_EQ(reached, c.from);
         EXPECT_EQ(landed, c.to) << "from " << c.from << (c.shift ? " with Shift" : "");
     }
+}
+
+// The chosen button of a group is its stop, whichever it is; a control outside the client area
+// is skipped.
+TEST(DialogTabs, AGroupStopsOnItsChosenButtonAndControlsOutsideTheClientAreaAreSkipped) {
+    CDialog dialog(IDD_EXTRACT_DIALOG);
+    std::vector<int> landed;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        static_cast<CButton*>(d.GetDlgItem(IDC_MODE_COPY))->SetCheck(BST_UNCHECKED);
+        static_cast<CButton*>(d.GetDlgItem(IDC_MODE_CUT))->SetCheck(BST_CHECKED);
+        // Only the upper part shows: the dialog ends above the hex view's divider.
+        RECT window, divider;
+        d.GetWindowRect(&window);
+        d.GetDlgItem(IDC_DIVIDER)->GetWindowRect(&divider);
+        d.MoveWindow(window.left, window.top, window.right - window.left, divider.top - window.top, TRUE);
+        d.GetDlgItem(IDC_BROWSE_OUTPUT)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&]() { return FocusedId() == IDC_BROWSE_OUTPUT; }));
+        for (int i = 0; i < 8; ++i) {
+            const int before = FocusedId();
+            UiTesting::PressKey(VK_TAB);
+            PumpUntil([&]() { return FocusedId() != before; }, 1000);
+            landed.push_back(FocusedId());
+        }
+        d.EndDialog(IDOK);
+    });
+    // The view, the search text and Find next lie below the client area; the two picks, last in
+    // the template, stand beside the addresses.
+    const std::vector<int> expected = {IDC_MODE_CUT, IDC_START, IDC_END_ADDRESS,    IDC_END,
+                                       IDC_PROCEED,  kCloseId,  IDC_HEXVIEW_TOGGLE, IDC_PICK_START};
+    EXPECT_EQ(landed, expected);
 }
 
 }  // namespace

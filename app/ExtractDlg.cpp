@@ -49,7 +49,8 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_pFileData(nullptr),
       m_nFindPos(0),
       m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
-      m_bInputLoadPending(false) {}
+      m_bInputLoadPending(false),
+      m_bNoticeMarkPending(false) {}
 
 CExtractDlg::~CExtractDlg() {
     delete m_pHexFont;
@@ -109,6 +110,11 @@ BOOL CExtractDlg::OnInitDialog() {
 
 BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
     m_tooltip.RelayEvent(pMsg);
+    // The command that set the status line's notice has ended: the view as it left it.
+    if (m_bNoticeMarkPending) {
+        m_noticeMark = CurrentViewMark();
+        m_bNoticeMarkPending = false;
+    }
     UpdatePanelControls();
     // F1 opens the About box from anywhere in the dialog. It is caught here, before the control
     // with the focus sees it: the hex view asks for every key.

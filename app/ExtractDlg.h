@@ -89,6 +89,23 @@ protected:
     void ReloadHexViewIfChanged();
     // A search text changed: the "not found" notice goes.
     afx_msg void OnSearchTextChanged();
+    // The status line's notice instead of the help text, until the user moves in the view after
+    // the command that set it (see ViewMark), a new file loads, or another notice comes.
+    void SetPanelNotice(const std::string& strNotice);
+    void ClearPanelNotice();
+    // Where the user is in the view, to see whether they moved since a notice was set.
+    struct ViewMark {
+        UINT nCaret = 0;
+        UINT nFirst = 0;
+        UINT nLast = 0;
+        bool bSelected = false;
+        bool bFocused = false;
+        bool operator!=(const ViewMark& other) const {
+            return nCaret != other.nCaret || bSelected != other.bSelected || bFocused != other.bFocused ||
+                   (bSelected && (nFirst != other.nFirst || nLast != other.nLast));
+        }
+    };
+    ViewMark CurrentViewMark() const;
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
     afx_msg void OnFindNext();
@@ -140,6 +157,10 @@ protected:
     std::string m_strPanelNotice; // what the status line says instead of the help text: why the
                                   // view is empty, a reload, a search without a match
     bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
+    std::string m_strNotFoundText;  // the search text that found nothing, while the status line
+                                    // says so
+    ViewMark m_noticeMark;          // the view as the command that set the notice left it
+    bool m_bNoticeMarkPending;      // that command runs still: the mark is taken at the next input
     std::string m_strSearchText;  // the search text (edit 1015)
     CButton m_btnPickStart;       // button 1017
     CButton m_btnPickEnd;         // button 1018

@@ -100,7 +100,7 @@ void CExtractDlg::LoadHexView() {
     wait.Begin();
     KillTimer(m_hWnd, kInputTypedTimer);
     m_bInputLoadPending = false;
-    m_strPanelNotice.clear();
+    ClearPanelNotice();
     m_nFindPos = 0;
     std::string strInput;
     GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
@@ -117,7 +117,11 @@ void CExtractDlg::OnInputFileChanged() {
     if (!m_bHexViewOpen) return;  // folded: the file loads when the panel unfolds
     std::string strInput;
     GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
-    if (!m_strHexViewFile.empty() && strInput == m_strHexViewFile) {
+    // The shown file under another name (a bare name completed with its folder) stays.
+    if (!m_strHexViewFile.empty() &&
+        (strInput == m_strHexViewFile ||
+         GetPathStatus(strInput.c_str()).IsSameFileAs(GetPathStatus(m_strHexViewFile.c_str())))) {
+        m_strHexViewFile = strInput;
         KillTimer(m_hWnd, kInputTypedTimer);
         m_bInputLoadPending = false;
         return;
@@ -147,7 +151,7 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_pFileData = nullptr;
     if (strPath.empty()) return;
     const auto cannotShow = [&](const std::string& strReason) {
-        m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason});
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason}));
     };
     const char* path = strPath.c_str();
     const PathStatus status = GetPathStatus(path);
@@ -163,7 +167,7 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
             return;
         }
         if (length >= kHexViewLimit) {
-            m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_TOO_LARGE, {strPath, std::to_string(length)});
+            SetPanelNotice(FormatProgramString(IDS_HEXVIEW_TOO_LARGE, {strPath, std::to_string(length)}));
             return;
         }
         const UINT nLength = static_cast<UINT>(length);
@@ -205,13 +209,17 @@ void CExtractDlg::ReloadHexViewIfChanged() {
     ReloadHexView();
     if (bSelected && nLast < m_hexView.GetDataLength()) m_hexView.SetSelection(nFirst, nLast, false, true);
     // After a failed read, the notice says why the view is empty instead.
-    if (!m_strHexViewFile.empty()) m_strPanelNotice = FormatProgramString(IDS_HEXVIEW_RELOADED, {strPath});
+    if (!m_strHexViewFile.empty()) SetPanelNotice(FormatProgramString(IDS_HEXVIEW_RELOADED, {strPath}));
     UpdatePanelStatus();
 }
 
 void CExtractDlg::OnSearchTextChanged() {
-    if (m_strPanelNotice.empty()) return;
-    m_strPanelNotice.clear();
+    // Only another text ends the "not found" notice: the dialog also sets the same text again.
+    if (m_strNotFoundText.empty()) return;
+    std::string strText;
+    GetDlgItem(IDC_SEARCH_TEXT)->GetWindowText(strText);
+    if (strText == m_strNotFoundText) return;
+    ClearPanelNotice();
     UpdatePanelStatus();
 }
 
@@ -233,7 +241,10 @@ void CExtractDlg::OnFindNext() {
     // Nothing found: the status line says so, and the next search starts at the top.
     const auto notFound = [&] {
         m_nFindPos = 0;
-        AfxLoadString(IDS_FIND_NOT_FOUND, m_strPanelNotice);
+        std::string strNotice;
+        AfxLoadString(IDS_FIND_NOT_FOUND, strNotice);
+        SetPanelNotice(strNotice);
+        m_strNotFoundText = m_strSearchText;
         UpdatePanelStatus();
     };
     if (pattern.bytes.size() > size) {
@@ -313,9 +324,10 @@ void CExtractDlg::UpdatePanelStatus() {
     // The help text is the line's text from the template, taken before the line shows anything
     // else.
     if (m_strPanelHelp.empty()) pHelp->GetWindowText(m_strPanelHelp);
+    // A notice stays until the user moves in the view (its caret, selection or focus changes).
+    if (!m_strPanelNotice.empty() && !m_bNoticeMarkPending && CurrentViewMark() != m_noticeMark) ClearPanelNotice();
     std::string strLine = m_strPanelNotice.empty() ? m_strPanelHelp : m_strPanelNotice;
-    if (m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
-        m_strPanelNotice.clear();  // the view has the user's eyes now
+    if (m_strPanelNotice.empty() && m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
         const UINT nCaret = m_hexView.GetCaretPosition();
         UINT nFirst = 0, nLast = 0;
         const UINT nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
@@ -327,6 +339,26 @@ void CExtractDlg::UpdatePanelStatus() {
     std::string strShown;
     pHelp->GetWindowText(strShown);
     if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
+}
+
+void CExtractDlg::SetPanelNotice(const std::string& strNotice) {
+    ClearPanelNotice();
+    m_strPanelNotice = strNotice;
+    m_bNoticeMarkPending = true;
+}
+
+void CExtractDlg::ClearPanelNotice() {
+    m_strPanelNotice.clear();
+    m_strNotFoundText.clear();
+    m_bNoticeMarkPending = false;
+}
+
+CExtractDlg::ViewMark CExtractDlg::CurrentViewMark() const {
+    ViewMark mark;
+    mark.nCaret = m_hexView.GetCaretPosition();
+    mark.bSelected = m_hexView.GetSelectionRange(mark.nFirst, mark.nLast);
+    mark.bFocused = m_hexView.HasFocusNow();
+    return mark;
 }
 
 void CExtractDlg::UpdatePanelControls() {

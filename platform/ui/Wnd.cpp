@@ -530,7 +530,8 @@ void CWnd::SetWindowText(const char* text) {
             static_cast<wxTopLevelWindow*>(window)->SetTitle(layer::ToWx(record->text));
             break;
         case WindowKind::Edit:
-            static_cast<wxTextCtrl*>(window)->ChangeValue(layer::ToWx(record->text));
+            // As typing does, a text set tells the dialog (EN_CHANGE).
+            static_cast<wxTextCtrl*>(window)->SetValue(layer::ToWx(record->text));
             break;
         case WindowKind::Static:
             layer::ApplyStaticText(*record);

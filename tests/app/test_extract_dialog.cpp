@@ -386,6 +386,71 @@ TEST_F(ExtractDialogTest, ACutIntoADeviceIsRefusedACopyIntoItWorks) {
     EXPECT_EQ(testsupport::ReadBytes(folder / "input.bin"), input);
 }
 
+// An address with text after its number is asked about, with No as the default: No changes
+// nothing, Yes goes on with the number as read.
+TEST_F(ExtractDialogTest, AnAddressWithTextAfterItsNumberIsAskedAbout) {
+    const Bytes input = testsupport::PatternBytes(1000);
+    testsupport::WriteBytes(folder / "input.bin", input);
+    struct Case {
+        const char* start;
+        const char* end;
+        bool offset;
+        const char* question;
+        int answer;
+    };
+    const Case cases[] = {
+        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO},
+        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDYES},
+        {"1", "30l", true, "Offset '30l' is read as 30. Go on?", IDYES},
+        {"1", "3O", false, "End address '3O' is read as 3. Go on?", IDNO},
+    };
+    for (const Case& c : cases) {
+        std::remove((folder / "piece.bin").c_str());
+        messages.shown.clear();
+        messages.questionAnswer = c.answer;
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            FillRequest(d, folder / "input.bin", "piece.bin", false, c.start, c.end);
+            if (c.offset) UiTesting::Click(d.GetDlgItem(IDC_END_OFFSET));
+            ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_END_OFFSET) == c.offset; }));
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            Pump();
+        });
+        ASSERT_FALSE(messages.shown.empty()) << c.question;
+        EXPECT_EQ(messages.shown[0].text, c.question);
+        EXPECT_EQ(messages.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (c.answer == IDNO) {
+            EXPECT_EQ(messages.shown.size(), 1u) << c.question;
+            EXPECT_FALSE(testsupport::Exists(folder / "piece.bin")) << c.question;
+        } else {
+            EXPECT_EQ(messages.shown.back().type & MB_ICONMASK, MB_ICONINFORMATION) << c.question;
+            const std::size_t length = c.offset ? 30 : 0x1f;
+            EXPECT_EQ(testsupport::ReadBytes(folder / "piece.bin"), testsupport::Slice(input, 1, length)) << c.question;
+        }
+    }
+}
+
+// A file-system failure's box names the file and the system's reason below its own message.
+TEST_F(ExtractDialogTest, AFailureBoxNamesTheFileAndTheSystemsReason) {
+    testsupport::WriteBytes(folder / "input.bin", testsupport::PatternBytes(100));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        FillRequest(d, folder / "input.bin", folder / "no-such-folder/out.bin", false, "0", "9");
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        FillRequest(d, folder / "missing.bin", "out.bin", false, "0", "9");
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+        FillRequest(d, folder / "input.bin", "out.bin", false, "zz", "9");  // a refusal: no reason
+        ClickAndWaitForMessage(d, IDC_PROCEED);
+    });
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[0].stringId, static_cast<UINT>(IDS_OPEN_OUTPUT_FAILED));
+    EXPECT_EQ(messages.shown[0].detail, folder / "no-such-folder/out.bin" + ": No such file or directory");
+    EXPECT_EQ(messages.shown[1].stringId, static_cast<UINT>(IDS_OPEN_INPUT_FAILED));
+    EXPECT_EQ(messages.shown[1].detail, folder / "missing.bin" + ": No such file or directory");
+    EXPECT_EQ(messages.shown[2].stringId, static_cast<UINT>(IDS_INVALID_START));
+    EXPECT_EQ(messages.shown[2].detail, "");
+}
+
 // What the user typed besides the input path, as the dialog shows it.
 struct OtherValues {
     std::string output, start, end;

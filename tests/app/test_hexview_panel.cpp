@@ -592,6 +592,149 @@ TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasT
     });
 }
 
+// The view follows the input field, however the file got there: given at start, typed (once
+// typing rests, or when the field is left), chosen. While the field names another file than the
+// one shown, the view is empty; a new file starts at its first byte.
+TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
+    const std::string first = folder / "first.bin";
+    const std::string second = folder / "second.bin";
+    const Bytes firstBytes = testsupport::PatternBytes(20000, 1);
+    const Bytes secondBytes = testsupport::PatternBytes(9000, 2);
+    testsupport::WriteBytes(first, firstBytes);
+    testsupport::WriteBytes(second, secondBytes);
+    const auto shows = [](CHexEditBase& view, const Bytes& bytes) {
+        return view.GetData() != nullptr && Bytes(view.GetData(), view.GetData() + view.GetDataLength()) == bytes;
+    };
+    CExtractDlg dialog;
+    dialog.SetStartInputFile(first);  // kelto FILE
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        EXPECT_EQ(view.GetData(), nullptr) << "folded: nothing read";
+        Toggle(d);
+        ASSERT_TRUE(shows(view, firstBytes)) << "unfolding loads the field's file";
+        GoTo(view, "15000");
+        ASSERT_GT(view.GetPlace().nTopRow, 0u);
+
+        // Typed: empty at once, the new file once typing rests, from its first byte.
+        CWnd* input = d.GetDlgItem(IDC_INPUT_FILE);
+        input->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == input; }));
+        input->SetWindowText(second.c_str());
+        EXPECT_EQ(view.GetData(), nullptr) << "never the old file's bytes for the new name";
+        ASSERT_TRUE(PumpUntil([&] { return shows(view, secondBytes); }, 3000));
+        EXPECT_EQ(view.GetCaretPosition(), 0u);
+        EXPECT_EQ(view.GetPlace().nTopRow, 0u);
+        EXPECT_EQ(CWnd::GetFocus(), input) << "loading takes no focus";
+
+        // Left before typing rests: loaded at once.
+        input->SetWindowText(first.c_str());
+        EXPECT_EQ(view.GetData(), nullptr);
+        d.GetDlgItem(IDC_START)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_START); }));
+        Pump();
+        EXPECT_TRUE(shows(view, firstBytes));
+
+        // Typed while folded: loaded when the panel unfolds.
+        Toggle(d);
+        input->SetWindowText(second.c_str());
+        Toggle(d);
+        EXPECT_TRUE(shows(view, secondBytes));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A file the view cannot show leaves it empty, and the status line says why.
+TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
+    const std::string empty = folder / "empty.bin";
+    testsupport::WriteBytes(empty, Bytes());
+    const std::string tooLarge = SparseFile("too-large.bin", 536869888);
+    const std::string good = folder / "good.bin";
+    testsupport::WriteBytes(good, testsupport::PatternBytes(64));
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {folder / "missing.bin", "The hex view cannot show " + (folder / "missing.bin") + ": No such file or directory"},
+        {folder.Path(), "The hex view cannot show " + folder.Path() + ": Is a directory"},
+        {empty, "The hex view cannot show " + empty + ": the file is empty"},
+        {tooLarge, "The hex view does not show files of 512 MiB or more: " + tooLarge + " holds 536869888 bytes."},
+    };
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        const std::string help = TextOf(d, IDC_PANEL_HELP);
+        Toggle(d);
+        for (const Case& c : cases) {
+            d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(c.path.c_str());
+            EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == c.line; }, 3000))
+                << c.path << ": " << TextOf(d, IDC_PANEL_HELP);
+            EXPECT_EQ(view.GetData(), nullptr) << c.path;
+        }
+        d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(good.c_str());
+        EXPECT_TRUE(PumpUntil([&] { return view.GetData() != nullptr && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+            << TextOf(d, IDC_PANEL_HELP);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Another program changed the shown file: before a command uses the view's bytes, it reloads
+// them, keeps the caret and the selection where they still lie, and says so.
+TEST_F(HexViewPanelTest, AFileChangedOnTheDiskIsReloadedBeforeACommandUsesIt) {
+    const std::string path = folder / "input.bin";
+    Bytes content(4000, 'a');
+    testsupport::WriteBytes(path, content);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        hexviewtest::DoubleClickAt(view, PointOfByte(view, 20));
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(20u, 20u));
+
+        // 100 bytes written in front, with a mark at 3000 that the old bytes do not hold.
+        Bytes changed(100 + content.size(), 'a');
+        std::fill_n(changed.begin(), 100, 'z');
+        changed[3000] = '#';
+        testsupport::WriteBytes(path, changed);
+        FindNext(d, "#");
+        EXPECT_EQ(view.GetDataLength(), 4100u);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(3000u, 3000u)) << "found in the new bytes";
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), path + " changed on the disk: the hex view shows it as it is now.");
+
+        // Ctrl+R takes the new file's selection.
+        testsupport::WriteBytes(path, Bytes(50, 'q'));
+        d.SetFocus();
+        UiTesting::PressKey('R', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return view.GetDataLength() == 50u; }));
+        EXPECT_FALSE(view.HasSelection()) << "the selection no longer lies inside the file";
+        EXPECT_EQ(TextOf(d, IDC_START), "");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A search without a match says so on the status line until the search text changes.
+TEST_F(HexViewPanelTest, ASearchWithoutAMatchSaysSo) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, Bytes{'a', 'b', 'c'});
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        Toggle(d);
+        ChooseInput(d, path);
+        const std::string help = TextOf(d, IDC_PANEL_HELP);
+        for (const char* text : {"xyz", "abcd"}) {  // absent; longer than the bytes
+            FindNext(d, text);
+            EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Not found. The next search starts at the top.") << text;
+        }
+        d.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText("ab");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; }));
+        FindNext(d, "bc");
+        EXPECT_TRUE(ViewOf(d).HasSelection());
+        EXPECT_NE(TextOf(d, IDC_PANEL_HELP), "Not found. The next search starts at the top.");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) {
     const std::string path = folder / "input.bin";
     const Bytes content = testsupport::PatternBytes(20000);

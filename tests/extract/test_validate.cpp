@@ -77,6 +77,56 @@ TEST_F(ValidateRange, ACutIntoADeviceIsRefused) {
     }
 }
 
+// An address with text after its number is put to the dialog as a question; a No refuses the
+// request before the free-space test, without another message.
+TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsPutToTheDialog) {
+    class AnsweringDialog : public FakeExtractDialog {
+    public:
+        AnsweringDialog(RangeRequest& request, bool answer) : FakeExtractDialog(request), m_answer(answer) {}
+        bool ConfirmNumberRead(const std::string& question) override {
+            questions.push_back(question);
+            return m_answer;
+        }
+        std::vector<std::string> questions;
+
+    private:
+        bool m_answer;
+    };
+    struct Case {
+        const char* start;
+        const char* end;
+        int endKind;
+        std::vector<std::string> questions;  // with every answer Yes
+    };
+    const Case cases[] = {
+        {"0x1O0", "20", kEndAddress, {"Start address '0x1O0' is read as 0x1 (1). Go on?"}},
+        {"12abc", " 30 ", kEndAddress, {"Start address '12abc' is read as 12. Go on?"}},
+        {"1", "1e6", kEndOffset, {"Offset '1e6' is read as 1. Go on?"}},
+        {"0x1g", "5x", kEndAddress,
+         {"Start address '0x1g' is read as 0x1 (1). Go on?", "End address '5x' is read as 5. Go on?"}},
+        {" 7", "+9", kEndAddress, {}},
+    };
+    for (const Case& c : cases) {
+        request = RangeRequest{"in.bin", "out.bin", kModeCopy, c.start, c.end, c.endKind};
+        AnsweringDialog yes(request, true);
+        EXPECT_TRUE(ValidateRangeRequest(request, yes)) << c.start;
+        EXPECT_EQ(yes.questions, c.questions) << c.start;
+        if (c.questions.empty()) continue;
+        request = RangeRequest{"in.bin", "out.bin", kModeCopy, c.start, c.end, c.endKind};
+        AnsweringDialog no(request, false);
+        messages.shown.clear();
+        EXPECT_FALSE(ValidateRangeRequest(request, no)) << c.start;
+        EXPECT_EQ(no.questions.size(), 1u) << c.start << ": the first No ends it";
+        EXPECT_TRUE(messages.shown.empty()) << c.start;
+    }
+    // Asked before the free space is: a No to a range no disk holds shows no 109.
+    request = RangeRequest{"in.bin", "out.bin", kModeCopy, "0x1O0", "0x7000000000000000", kEndOffset};
+    AnsweringDialog no(request, false);
+    messages.shown.clear();
+    EXPECT_FALSE(ValidateRangeRequest(request, no));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(ValidateRange, ComputesTheLength) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
     const struct {

@@ -63,7 +63,13 @@ TEST(HexViewLayerServices, TimersTickThroughPreTranslateMessageUntilKilled) {
         EXPECT_EQ(dialog.preTranslated, 3);
         EXPECT_FALSE(KillTimer(ticker.m_hWnd, 5));
         EXPECT_FALSE(KillTimer(ticker.m_hWnd, 6));
-        EXPECT_EQ(SetTimer(dialog.m_hWnd, 5, 10, nullptr), 0u) << "a dialog has no timers here";
+        // A dialog's timer ticks too, through its own PreTranslateMessage, until killed.
+        dialog.watched = dialog.m_hWnd;
+        dialog.preTranslated = 0;
+        EXPECT_EQ(SetTimer(dialog.m_hWnd, 5, 10, nullptr), 5u);
+        EXPECT_TRUE(UiTesting::PumpUntil([&]() { return dialog.preTranslated >= 2; }));
+        EXPECT_TRUE(KillTimer(dialog.m_hWnd, 5));
+        EXPECT_FALSE(KillTimer(dialog.m_hWnd, 5));
     });
 }
 

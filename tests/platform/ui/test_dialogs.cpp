@@ -188,15 +188,16 @@ TEST(Dialogs, FocusStartsAtTheFirstTabStopAndTabSkipsControlsWithoutOne) {
     std::vector<int> visited;
     UiTesting::RunModal(dialog, [&](CDialog&) {
         visited.push_back(FocusedId());
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const int before = FocusedId();
             UiTesting::PressKey(VK_TAB);
             PumpUntil([&] { return FocusedId() != before; }, 2000);
             visited.push_back(FocusedId());
         }
     });
-    // The radio buttons have no WS_TABSTOP; Tab wraps round from the last stop to the first.
-    EXPECT_EQ(visited, (std::vector<int>{IDC_NAME, IDC_NOTE, IDC_LOG, IDC_GO, IDC_OTHER, IDCANCEL,
+    // Each group of radio buttons is one stop, on its chosen button (the first of the group at
+    // start); Tab wraps round from the last stop to the first.
+    EXPECT_EQ(visited, (std::vector<int>{IDC_NAME, IDC_BETA, IDC_NOTE, IDC_ONE, IDC_LOG, IDC_GO, IDC_OTHER, IDCANCEL,
                                          IDC_NAME}));
 }
 

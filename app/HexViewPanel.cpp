@@ -114,7 +114,6 @@ void CExtractDlg::LoadHexView() {
 }
 
 void CExtractDlg::OnInputFileChanged() {
-    if (!m_bHexViewOpen) return;  // folded: the file loads when the panel unfolds
     std::string strInput;
     GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
     // The shown file under another name (a bare name completed with its folder) stays.
@@ -126,8 +125,10 @@ void CExtractDlg::OnInputFileChanged() {
         m_bInputLoadPending = false;
         return;
     }
-    // The field names another file than the one shown: the view never shows another file's bytes.
+    // The field names another file than the one shown: the view never shows another file's
+    // bytes, folded or not (the picks work folded too).
     if (!m_strHexViewFile.empty()) ReadIntoHexView(std::string());
+    if (!m_bHexViewOpen) return;  // folded: the file loads when the panel unfolds
     m_bInputLoadPending = true;
     SetTimer(m_hWnd, kInputTypedTimer, kInputTypedDelayMs, nullptr);
 }

@@ -634,9 +634,11 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
         Pump();
         EXPECT_TRUE(shows(view, firstBytes));
 
-        // Typed while folded: loaded when the panel unfolds.
+        // Typed while folded: the old bytes go at once (the picks work folded), the new file
+        // loads when the panel unfolds.
         Toggle(d);
         input->SetWindowText(second.c_str());
+        EXPECT_EQ(view.GetData(), nullptr);
         Toggle(d);
         EXPECT_TRUE(shows(view, secondBytes));
     });

@@ -2,7 +2,8 @@
 // address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
 // (HexViewPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
-// its controls).
+// its controls). A minimised window shows no client area and is not dragged as an icon on Linux
+// desktops, so the dialog paints nothing of its own and answers no drag-icon query.
 #pragma once
 
 #include <string>
@@ -130,8 +131,6 @@ protected:
     // address" becomes chosen (the end pick writes an end address; the start pick leaves the
     // choice of End address or Offset as it is).
     void PickAddress(std::string& strAddress, bool bChooseEndAddress);
-    // A minimised window shows no client area and is not dragged as an icon on Linux desktops,
-    // so the dialog paints nothing of its own and answers no drag-icon query.
 
     DECLARE_MESSAGE_MAP()
 

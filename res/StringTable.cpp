@@ -49,9 +49,6 @@ const StringEntry kStrings[] = {
     {IDS_ZERO_SIZED_FILE, "Cannot work with zero-sized file!"},
     {IDS_PICK_START_HINT, "Pick current selection start position in HexView as a start address"},
     {IDS_PICK_END_HINT, "Pick current selection start position in HexView as an end address"},
-    {IDS_TAIL_KEPT_IN_FILE,
-     "The bytes that followed the range are kept in the file %1\nWrite them back at the start "
-     "address to restore the input file."},
     {IDS_INPUT_RESTORED,
      "The input file was put back as it was before the Cut.\nThe range is also in the output file %1"},
     {IDS_TAIL_IN_TWO_PARTS,

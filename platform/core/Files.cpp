@@ -120,28 +120,6 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
     return ok;
 }
 
-BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void*) {
-    const char* source = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    BOOL ok = TRUE;
-    while (done < bytesToWrite) {
-        const ssize_t count = write(file, source + done, bytesToWrite - done);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            ok = FALSE;
-            break;
-        }
-        if (count == 0) {
-            errno = ENOSPC;
-            ok = FALSE;
-            break;
-        }
-        done += static_cast<DWORD>(count);
-    }
-    if (bytesWritten != nullptr) *bytesWritten = done;
-    return ok;
-}
-
 BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePointer,
                       DWORD moveMethod) {
     int whence = SEEK_SET;
@@ -168,12 +146,6 @@ BOOL GetFileSizeEx(HANDLE file, LONGLONG* fileSize) {
     }
     *fileSize = info.st_size;
     return TRUE;
-}
-
-BOOL SetEndOfFile(HANDLE file) {
-    const off_t position = lseek(file, 0, SEEK_CUR);
-    if (position < 0) return FALSE;
-    return ftruncate(file, position) == 0 ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
@@ -211,10 +183,6 @@ BOOL DeleteFileIfStillOpenAs(const char* path, HANDLE file) {
     return unlink(path) == 0 ? TRUE : FALSE;
 }
 
-BOOL DeleteFileA(const char* fileName) {
-    return unlink(fileName) == 0 ? TRUE : FALSE;
-}
-
 DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
     char* directory = getcwd(nullptr, 0);
     if (directory == nullptr) return 0;
@@ -228,42 +196,6 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
     }
     std::free(directory);
     return result;
-}
-
-DWORD GetTempPathA(DWORD bufferLength, char* buffer) {
-    std::string folder = "/tmp";
-    if (const char* tmpdir = std::getenv("TMPDIR")) {
-        struct stat info;
-        std::string candidate = tmpdir;
-        if (!candidate.empty() && stat(tmpdir, &info) == 0 && S_ISDIR(info.st_mode) &&
-            candidate.size() + 2 <= bufferLength) {
-            folder = candidate;
-        }
-    }
-    if (folder.back() != '/') folder += '/';
-    if (folder.size() + 1 > bufferLength) return 0;
-    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    return static_cast<DWORD>(folder.size());
-}
-
-UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, char* tempFileName) {
-    if (unique != 0) {
-        errno = EINVAL;  // the program only asks for new unique names
-        return 0;
-    }
-    std::string name = pathName;
-    if (name.empty() || name.back() != '/') name += '/';
-    name.append(prefix, std::min<std::size_t>(std::strlen(prefix), 3));
-    name += "XXXXXX.tmp";
-    if (name.size() + 1 > kPathBufferLength) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    std::memcpy(tempFileName, name.c_str(), name.size() + 1);
-    const int fd = mkostemps(tempFileName, 4, O_CLOEXEC);
-    if (fd < 0) return 0;
-    close(fd);
-    return 1;
 }
 
 BOOL GetDiskFreeSpaceExA(const char* directoryName, ULONGLONG* freeBytesAvailableToCaller,

@@ -37,18 +37,11 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
 // only at the end of the file. `*bytesRead` is the count actually read, also on failure.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
 
-// Writes all `bytesToWrite` bytes or fails; `*bytesWritten` is the count actually written.
-BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
-               void* overlapped);
-
 BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePointer,
                       DWORD moveMethod);
 // The size of a regular file, or of a block device.
 BOOL GetFileSizeEx(HANDLE file, LONGLONG* fileSize);
-// The file ends at its current file position.
-BOOL SetEndOfFile(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
-BOOL DeleteFileA(const char* fileName);
 
 // What a path names, as stat sees it through symbolic links: nothing (or nothing that can be
 // asked about), a regular file of `size` bytes, a character or block device, or something else
@@ -82,15 +75,6 @@ BOOL DeleteFileIfStillOpenAs(const char* path, HANDLE file);
 // The current directory, without a trailing '/'. Returns its length, or the buffer length
 // needed (terminator included) when it does not fit, or 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer);
-
-// $TMPDIR when it names a directory and fits the buffer, else /tmp; always ends in '/'.
-// Returns the length of the text, or 0 when even /tmp/ does not fit.
-DWORD GetTempPathA(DWORD bufferLength, char* buffer);
-
-// With `unique` 0: creates a new empty file (O_EXCL, mode 0600) in `pathName` whose name begins
-// with the first three characters of `prefix`, and puts its path into `tempFileName`, a buffer
-// of kPathBufferLength characters. Returns 0 on failure.
-UINT GetTempFileNameA(const char* pathName, const char* prefix, UINT unique, char* tempFileName);
 
 // Free bytes that the calling user may use on the file system that holds `directoryName`
 // (the current directory when it is empty or null). Any of the outputs may be null.

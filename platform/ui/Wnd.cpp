@@ -643,11 +643,6 @@ BOOL CWnd::IsWindowEnabled() const {
     return window != nullptr && window->IsEnabled() ? TRUE : FALSE;
 }
 
-BOOL CWnd::IsIconic() const {
-    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(ToWindow(m_hWnd));
-    return topLevel != nullptr && topLevel->IsIconized() ? TRUE : FALSE;
-}
-
 CWnd* CWnd::SetFocus() {
     CWnd* previous = GetFocus();
     if (wxWindow* window = ToWindow(m_hWnd)) window->SetFocus();

@@ -108,7 +108,6 @@ public:
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
-    BOOL IsIconic() const;
 
     CWnd* SetFocus();
     static CWnd* GetFocus();

@@ -1,12 +1,14 @@
-// File operations: exclusive opens, refused file kinds, reads, writes, temporary files, free space.
+// File operations: exclusive opens, refused file kinds, reads, seeks and sizes, free space.
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "FileRanges.h"
 #include "Files.h"
 #include "TestFiles.h"
 
@@ -79,9 +81,8 @@ TEST(CreateFileA, CharacterDevicesOpenAsOutput) {
     const HANDLE full = OpenExclusive("/dev/full", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(full, INVALID_HANDLE_VALUE);
     char byte = 'x';
-    DWORD written = 99;
-    EXPECT_FALSE(WriteFile(full, &byte, 1, &written, nullptr));
-    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(WriteFileAt(full, &byte, 1, 0), 0);
+    EXPECT_EQ(errno, ENOSPC);
     CloseHandle(full);
 }
 
@@ -105,8 +106,7 @@ TEST(ReadWriteSeek, TransferAndReportTheCountsThatMoved) {
     EXPECT_EQ(read, 50u);
     EXPECT_EQ(Bytes(buffer, buffer + 50), Slice(bytes, 250, 50));
 
-    ASSERT_TRUE(SetFilePointerEx(file, 100, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(file));
+    ASSERT_TRUE(TruncateFile(file, 100));
     ASSERT_TRUE(GetFileSizeEx(file, &size));
     EXPECT_EQ(size, 100);
     EXPECT_FALSE(SetFilePointerEx(file, -1, nullptr, FILE_BEGIN));
@@ -118,48 +118,6 @@ TEST(ReadWriteSeek, TransferAndReportTheCountsThatMoved) {
     EXPECT_FALSE(ReadFile(writeOnly, buffer, 10, &read, nullptr));
     EXPECT_EQ(read, 0u);
     CloseHandle(writeOnly);
-}
-
-TEST(TemporaryFiles, TempPathFollowsTmpdirWhenItNamesAFolder) {
-    TempFolder folder;
-    const char* saved = std::getenv("TMPDIR");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    char buffer[kPathBufferLength];
-
-    setenv("TMPDIR", folder.Path().c_str(), 1);
-    ASSERT_EQ(GetTempPathA(kPathBufferLength, buffer), folder.Path().size() + 1);
-    EXPECT_EQ(std::string(buffer), folder.Path() + "/");
-
-    WriteBytes(folder / "plain", PatternBytes(1));
-    for (const std::string& notAFolder : {folder / "plain", folder / "missing", std::string()}) {
-        setenv("TMPDIR", notAFolder.c_str(), 1);
-        EXPECT_EQ(GetTempPathA(kPathBufferLength, buffer), 5u);
-        EXPECT_STREQ(buffer, "/tmp/");
-    }
-    unsetenv("TMPDIR");
-    EXPECT_EQ(GetTempPathA(kPathBufferLength, buffer), 5u);
-    EXPECT_EQ(GetTempPathA(5, buffer), 0u);  // no room for the terminator
-    if (saved != nullptr) setenv("TMPDIR", savedValue.c_str(), 1);
-}
-
-TEST(TemporaryFiles, TempFileNamesAreNewPrivateFilesWithThePrefix) {
-    TempFolder folder;
-    char first[kPathBufferLength];
-    char second[kPathBufferLength];
-    ASSERT_NE(GetTempFileNameA((folder.Path() + "/").c_str(), "kelto", 0, first), 0u);
-    ASSERT_NE(GetTempFileNameA(folder.Path().c_str(), "kelto", 0, second), 0u);
-    EXPECT_STRNE(first, second);
-    for (const char* name : {first, second}) {
-        const std::string path = name;
-        EXPECT_EQ(path.rfind(folder.Path() + "/kel", 0), 0u) << path;
-        struct stat info;
-        ASSERT_EQ(stat(name, &info), 0);
-        EXPECT_EQ(info.st_size, 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-    }
-    EXPECT_TRUE(DeleteFileA(first));
-    EXPECT_FALSE(Exists(first));
-    EXPECT_EQ(GetTempFileNameA((folder / "missing").c_str(), "kelto", 0, first), 0u);
 }
 
 TEST(FreeSpace, ReportsWhatTheFolderHoldsAndFailsForMissingFolders) {

@@ -1,7 +1,6 @@
-// Message boxes through their sink, string loading and formatting, and the memory status.
+// Message boxes through their sink, string loading and formatting.
 #include <gtest/gtest.h>
 
-#include "Memory.h"
 #include "Messages.h"
 #include "Recorders.h"
 #include "Resource.h"
@@ -50,28 +49,6 @@ TEST(Messages, FormatProgramStringFillsEachMarkOnceAndLeavesMarksWithoutAValue) 
     EXPECT_EQ(FormatProgramString(IDS_RANGE_PLACE_CHANGED, {"10"}),
               "The input file could neither be put back nor cut. Its bytes at addresses 10 to %2 may no longer be "
               "the range; everything else in it is as it was.\nThe range is whole in the output file %3");
-}
-
-BOOL NothingToCommit(MEMORYSTATUSEX* status) {
-    status->ullAvailPageFile = 0;
-    return TRUE;
-}
-
-TEST(Memory, StatusNeedsTheRecordLengthAndCanBeReplacedForTests) {
-    MEMORYSTATUSEX status{};
-    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
-    status.dwLength = sizeof status;
-    ASSERT_EQ(sizeof status, 64u);
-    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
-    EXPECT_GT(status.ullAvailPageFile, 0u);
-    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
-
-    const MemoryStatusQuery previous = SetMemoryStatusQuery(NothingToCommit);
-    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
-    EXPECT_EQ(status.ullAvailPageFile, 0u);
-    SetMemoryStatusQuery(previous);
-    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
-    EXPECT_GT(status.ullAvailPageFile, 0u);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // checked on the way, and the name must end where its size says; the archive ends after the
 // trailer's entry. cpio writes in blocks of 512 bytes: when all bytes from there up to the next
 // multiple of 512 from the archive's start are zero, they belong to it. The crc format's data
-// checksums are not checked (finding the length does not read the data).
+// checksums are not checked (finding the length does not read the data). An archive holds at
+// least one entry before its trailer.
 #include <cstring>
 
 #include "PieceReaders.h"
@@ -54,7 +55,12 @@ std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start) {
         if (fileSize > source.Size()) return std::nullopt;
         position += RoundUp(fileSize, 4);
         if (position > source.Size()) return std::nullopt;
-        if (std::strcmp(name, "TRAILER!!!") == 0) break;
+        // A trailer with no entry before it is what is left of an archive whose first header broke,
+        // not an archive of its own.
+        if (std::strcmp(name, "TRAILER!!!") == 0) {
+            if (members == 0) return std::nullopt;
+            break;
+        }
         ++members;
     }
     const LONGLONG blockEnd = start + RoundUp(position - start, 512);

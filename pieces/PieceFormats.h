@@ -10,7 +10,7 @@
 
 struct PieceFormat {
     const char* type;         // the name kelto-cli prints: "gzip", "tar", ...
-    std::string_view anchor;  // bytes that every piece of the format holds (at least 3)
+    std::string_view anchor;  // bytes that every piece of the format holds (at least 2)
     LONGLONG anchorOffset;    // where they lie, counted from the piece's start
     std::optional<Piece> (*read)(const PieceSource& source, LONGLONG start);
 };

@@ -279,4 +279,35 @@ TEST(Recogniser, ArchivePaddingBelongsToThePieceOnlyWhenItIsAllZero) {
     }
 }
 
+// The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
+// Each way of searching (the plain loop, SSSE3, AVX2 where the processor has them) must find
+// the same pieces.
+TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && tar cf piece.tar a.txt");
+    const Bytes gzip = ReadBytes(folder / "piece.gz"), tar = ReadBytes(folder / "piece.tar");
+    const LONGLONG edge = 1 << 17;
+    std::vector<Found> expected;
+    Bytes file;
+    // A gzip whose signature begins just before, at and just after the edges of windows 1 to
+    // 7, and a tar whose "ustar" (257 bytes into it) does so at the later edges.
+    const int shifts[] = {-3, -2, -1, 0, 1, 2, 31};
+    for (int window = 1; window <= 7; ++window) {
+        const bool useTar = window > 4;
+        const Bytes& piece = useTar ? tar : gzip;
+        const LONGLONG start = window * edge + shifts[window - 1] - (useTar ? 257 : 0);
+        Append(file, RandomBytes(static_cast<std::size_t>(start) - file.size(), static_cast<unsigned>(window)));
+        Append(file, piece);
+        expected.push_back({start, static_cast<LONGLONG>(piece.size()), useTar ? "tar" : "gzip"});
+    }
+    Append(file, RandomBytes(100, 99));
+    WriteBytes(folder / "scanned", file);
+    for (const ScanInstructions instructions :
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::Best}) {
+        SetScanInstructions(instructions);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
+    }
+    SetScanInstructions(ScanInstructions::Best);
+}
+
 }  // namespace

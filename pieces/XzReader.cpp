@@ -30,7 +30,9 @@ LONGLONG ReadStream(const PieceSource& source, LONGLONG start, unsigned* flags) 
         if (header[i] != kMagic[i]) return 0;
     }
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&stream, UINT64_MAX, 0) != LZMA_OK) return 0;
+    // A dictionary up to 256 MiB (xz -9 uses 64 MiB); larger streams are not recognised, so that
+    // the scan's memory stays bounded.
+    if (lzma_stream_decoder(&stream, 256ull << 20, 0) != LZMA_OK) return 0;
     static thread_local std::vector<unsigned char> input(65536), output(262144);
     LONGLONG consumed = 0;
     lzma_ret status = LZMA_OK;

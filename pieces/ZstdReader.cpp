@@ -3,6 +3,7 @@
 // and of each block and the content checksum when the frame has one; it reports the frame's end
 // exactly, so the bytes it took are the frame's length. Frames that follow each other without a
 // gap (concatenated .zst files, or streams compressed frame by frame) form one piece.
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include <zstd.h>
 
 #include <vector>
@@ -38,8 +39,10 @@ LONGLONG ReadFrame(const PieceSource& source, LONGLONG start, ZSTD_DCtx* context
 std::optional<Piece> ReadZstd(const PieceSource& source, LONGLONG start) {
     ZSTD_DCtx* context = ZSTD_createDCtx();
     if (!context) return std::nullopt;
-    // Windows up to 2 GiB, as zstd --long=31 writes them; larger ones are refused.
-    ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, 31);
+    // Windows up to 128 MiB, the most that zstd itself decodes without --long: the window is
+    // memory the decoder takes, and the scan's memory stays bounded. Frames with larger windows
+    // are not recognised.
+    ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_LIMIT_DEFAULT);
     Piece piece;
     LONGLONG count = 0;
     piece.length = ReadMemberRun(start, [&](LONGLONG position) { return ReadFrame(source, position, context); },

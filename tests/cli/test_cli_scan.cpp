@@ -1,7 +1,11 @@
 // kelto-cli --scan and --scan --extract: the listing, the files written, and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -143,6 +147,28 @@ TEST(KeltoCliScan, ExtractStopsBeforeWritingAnythingWhenANameExists) {
     EXPECT_NE(run.err.find("out/" + tarName + " exists: nothing was written"), std::string::npos) << run.err;
     EXPECT_EQ(FolderEntries(folder / "out"), std::vector<std::string>{tarName});
     EXPECT_EQ(ReadBytes(folder / ("out/" + tarName)), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+// Ctrl+C during a scan ends kelto-cli by that signal at once, with nothing listed, as for a copy;
+// the progress line shows the bytes read meanwhile.
+TEST(KeltoCliScan, ASignalStopsTheScanAndEndsTheProgramByIt) {
+    TempFolder folder;
+    // 4 GiB without a byte on the disk: reading it takes long enough to stop it in the middle.
+    const int descriptor = open((folder / "large.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(ftruncate(descriptor, 4ll << 30), 0);
+    close(descriptor);
+    const pid_t child = StartKeltoCli(folder, {"--scan", "--progress", "large.bin"});
+    // Waits for the progress line: the scan is then under way.
+    for (int i = 0; i < 5000 && ReadText(folder / ".stderr").find("of 4.0 GiB") == std::string::npos; ++i) {
+        usleep(1000);
+    }
+    kill(child, SIGINT);
+    const CliEnded ended = WaitKeltoCli(folder, child);
+    ASSERT_TRUE(WIFSIGNALED(ended.status)) << "the scan ended before the signal came: " << ended.status;
+    EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_NE(ended.err.find("of 4.0 GiB"), std::string::npos) << ended.err;
 }
 
 }  // namespace

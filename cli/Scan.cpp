@@ -74,9 +74,12 @@ std::string OutputName(std::size_t number, const Piece& piece) {
     return prefix + piece.type;
 }
 
-bool NameIsTaken(const std::string& path) {
+// 0 when nothing has the name `path` (and the folder may be created or written), else why not:
+// EEXIST, or the error that asking about it gave.
+int NameTakenError(const std::string& path) {
     struct stat info;
-    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    if (lstat(path.c_str(), &info) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
 
 // Copies the outermost pieces into `folder`. Returns the exit status.
@@ -88,10 +91,14 @@ int ExtractPieces(const std::string& file, const std::string& folder, const std:
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < outermost.size(); ++i) {
         paths.push_back(prefix + OutputName(i + 1, outermost[i]));
-        if (NameIsTaken(paths.back())) {
+        if (const int error = NameTakenError(paths.back())) {
             progress.Clear();
-            std::fprintf(stderr, "kelto-cli: %s exists: nothing was written (a piece is never written over a file)\n",
-                         paths.back().c_str());
+            if (error == EEXIST) {
+                std::fprintf(stderr, "kelto-cli: %s exists: nothing was written (a piece is never written over a file)\n",
+                             paths.back().c_str());
+            } else {
+                std::fprintf(stderr, "kelto-cli: %s: %s: nothing was written\n", paths.back().c_str(), std::strerror(error));
+            }
             return 1;
         }
     }

@@ -147,6 +147,13 @@ TEST(KeltoCliScan, ExtractStopsBeforeWritingAnythingWhenANameExists) {
     EXPECT_NE(run.err.find("out/" + tarName + " exists: nothing was written"), std::string::npos) << run.err;
     EXPECT_EQ(FolderEntries(folder / "out"), std::vector<std::string>{tarName});
     EXPECT_EQ(ReadBytes(folder / ("out/" + tarName)), (Bytes{'k', 'e', 'e', 'p'}));
+
+    // A folder that cannot be: a path through a file.
+    const Outcome throughFile = RunCli(folder, {"--scan", "--extract", "firmware.bin/out", "firmware.bin"});
+    EXPECT_EQ(throughFile.status, 1);
+    EXPECT_NE(throughFile.err.find("firmware.bin/out/001-1001.gzip: Not a directory: nothing was written"),
+              std::string::npos)
+        << throughFile.err;
 }
 
 // Ctrl+C during a scan ends kelto-cli by that signal at once, with nothing listed, as for a copy;

@@ -94,6 +94,9 @@ const FormatCase kFormats[] = {
     {"zstd", "zstd -q -c a.txt > piece", "1 frame"},
     {"lz4", "lz4 -q -c a.txt > piece", "1 frame"},
     {"zip", "zip -q piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},
+    {"zip", "zip -q -fz piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},  // zip64 records
+    {"zip", "zip -q - a.txt b.txt | cat > piece", "2 entries"},  // streamed: sizes in data descriptors
+    {"zip", "cat a.txt | zip -q - - > piece", "1 entry"},        // streamed input: zip64 sizes
     {"7z", "7z a -bd piece.7z a.txt b.txt && mv piece.7z piece", "7z"},
     {"tar", "tar cf piece a.txt b.txt", "2 members"},
     {"tar", "tar --format=ustar -cf piece a.txt b.txt", "2 members"},

@@ -37,28 +37,28 @@ std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start) {
     LONGLONG position = start, members = 0;
     bool crcFormat = false;
     for (;;) {
-        if (!source.ReadExactly(position, header, sizeof header)) return std::nullopt;
-        if (std::memcmp(header, "07070", 5) != 0 || (header[5] != '1' && header[5] != '2')) return std::nullopt;
+        if (!source.ReadExactly(position, header, sizeof header)) return FailedWalk(piece);
+        if (std::memcmp(header, "07070", 5) != 0 || (header[5] != '1' && header[5] != '2')) return FailedWalk(piece);
         if (position == start) crcFormat = header[5] == '2';
-        else if ((header[5] == '2') != crcFormat) return std::nullopt;
+        else if ((header[5] == '2') != crcFormat) return FailedWalk(piece);
         LONGLONG fields[13];
         for (int i = 0; i < 13; ++i) {
-            if (!HexField(header + 6 + 8 * i, fields[i])) return std::nullopt;
+            if (!HexField(header + 6 + 8 * i, fields[i])) return FailedWalk(piece);
         }
         const LONGLONG fileSize = fields[6], nameSize = fields[11], check = fields[12];
-        if (nameSize < 1 || nameSize > static_cast<LONGLONG>(sizeof name)) return std::nullopt;
-        if (!crcFormat && check != 0) return std::nullopt;
-        if (!source.ReadExactly(position + kHeader, name, static_cast<std::size_t>(nameSize))) return std::nullopt;
-        if (name[nameSize - 1] != 0 || std::strlen(name) != static_cast<std::size_t>(nameSize - 1)) return std::nullopt;
+        if (nameSize < 1 || nameSize > static_cast<LONGLONG>(sizeof name)) return FailedWalk(piece);
+        if (!crcFormat && check != 0) return FailedWalk(piece);
+        if (!source.ReadExactly(position + kHeader, name, static_cast<std::size_t>(nameSize))) return FailedWalk(piece);
+        if (name[nameSize - 1] != 0 || std::strlen(name) != static_cast<std::size_t>(nameSize - 1)) return FailedWalk(piece);
         if (position != start) piece.memberStarts.push_back(position);
         position += RoundUp(kHeader + nameSize, 4);
-        if (fileSize > source.Size()) return std::nullopt;
+        if (fileSize > source.Size()) return FailedWalk(piece);
         position += RoundUp(fileSize, 4);
-        if (position > source.Size()) return std::nullopt;
+        if (position > source.Size()) return FailedWalk(piece);
         // A trailer with no entry before it is what is left of an archive whose first header broke,
         // not an archive of its own.
         if (std::strcmp(name, "TRAILER!!!") == 0) {
-            if (members == 0) return std::nullopt;
+            if (members == 0) return FailedWalk(piece);
             break;
         }
         ++members;

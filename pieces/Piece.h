@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,20 @@ struct Piece {
     // Places inside the piece where a candidate of the same type is the piece's own next member
     // (a tar's later headers, a gzip's later members), not a piece of its own. Kept only while
     // the scan is inside the piece.
+    //
+    // A reader whose walk through an archive's members failed (a tar cut short) gives a piece of
+    // length 0 that is not listed, with the members it passed: a walk from any of them would
+    // fail at the same place, so the scan does not try them again. Without this, a cut archive
+    // of n members would be walked n times.
     std::vector<LONGLONG> memberStarts;
 };
+
+// The answer of a reader whose walk failed after passing the members in `walked`.
+inline std::optional<Piece> FailedWalk(Piece& walked) {
+    if (walked.memberStarts.empty()) return std::nullopt;
+    walked.length = 0;
+    return std::move(walked);
+}
 
 // Reads an open file at any position through the caller's buffer; nothing is mapped and the
 // whole file is never held. A failed read is remembered (the first error number) so that the

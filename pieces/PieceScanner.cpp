@@ -160,6 +160,7 @@ public:
             std::optional<Piece> piece = format.read(m_source, start);
             if (!piece) continue;
             for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
+            if (piece->length == 0) continue;  // a failed walk: only its members are remembered
             piece->memberStarts.clear();
             piece->memberStarts.shrink_to_fit();
             m_outcome.pieces.push_back(std::move(*piece));

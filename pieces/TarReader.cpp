@@ -71,20 +71,20 @@ std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start) {
     Piece piece;
     LONGLONG position = start, members = 0;
     for (;;) {
-        if (!source.ReadExactly(position, block, sizeof block)) return std::nullopt;
+        if (!source.ReadExactly(position, block, sizeof block)) return FailedWalk(piece);
         if (IsZeroBlock(block)) {
             if (position == start || !source.ReadExactly(position + kBlock, block, sizeof block) || !IsZeroBlock(block)) {
-                return std::nullopt;
+                return FailedWalk(piece);
             }
             position += 2 * kBlock;
             break;
         }
         LONGLONG dataSize = 0;
-        if (!ValidHeader(block, dataSize)) return std::nullopt;
+        if (!ValidHeader(block, dataSize)) return FailedWalk(piece);
         if (position != start) piece.memberStarts.push_back(position);
         // GNU long names and pax headers describe the member that follows; they are not members.
         if (!std::strchr("LKxgX", block[156]) || block[156] == 0) ++members;
-        if (dataSize > source.Size()) return std::nullopt;
+        if (dataSize > source.Size()) return FailedWalk(piece);
         position += kBlock + RoundUp(dataSize, kBlock);
     }
     const LONGLONG recordEnd = start + RoundUp(position - start, kRecord);

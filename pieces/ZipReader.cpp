@@ -175,11 +175,13 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
     LONGLONG entries = 0, end = 0;
     Piece piece;
     std::vector<unsigned char> extra;
+    Piece walked;  // the local headers after the first, for a walk that fails
     while (SignatureAt(source, position) == kLocalHeader) {
-        if (!source.ReadExactly(position, header, sizeof header)) return std::nullopt;
+        if (position != start) walked.memberStarts.push_back(position);
+        if (!source.ReadExactly(position, header, sizeof header)) return FailedWalk(walked);
         const unsigned version = header[4], flags = Le16(header + 6), method = Le16(header + 8);
         const unsigned nameLength = Le16(header + 26), extraLength = Le16(header + 28);
-        if (version > 63 || !KnownMethod(method) || nameLength == 0) return std::nullopt;
+        if (version > 63 || !KnownMethod(method) || nameLength == 0) return FailedWalk(walked);
         std::uint64_t compressedSize = Le32(header + 18);
         if (compressedSize == kNoFit32 && !(flags & 0x08)) {
             // The zip64 extra field of a local header holds both sizes, the original one first.
@@ -187,7 +189,7 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
             std::vector<std::uint64_t> sizes;
             if (!source.ReadExactly(position + 30 + nameLength, extra.data(), extra.size()) ||
                 !Zip64Values(extra, 2, sizes)) {
-                return std::nullopt;
+                return FailedWalk(walked);
             }
             compressedSize = sizes[1];
         }
@@ -200,7 +202,7 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
     if (end == 0 && position > start && SignatureAt(source, position) == kDirectoryEntry) {
         end = CheckDirectory(source, start, position, &entries, piece.memberStarts);
     }
-    if (end == 0) return std::nullopt;
+    if (end == 0) return FailedWalk(walked);
     piece.start = start;
     piece.length = end - start;
     piece.type = "zip";

@@ -282,6 +282,24 @@ TEST(Recogniser, ArchivePaddingBelongsToThePieceOnlyWhenItIsAllZero) {
     }
 }
 
+// A tar cut short in a member's data, with a whole tar right after it: the cut one is not
+// listed, nor any part of it (its later headers are not tried again as archives of their own),
+// and the whole one is.
+TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
+    TempFolder folder;
+    RunTool(folder, "mkdir one two && for i in $(seq 1 30); do head -c 1000 /dev/zero | tr '\\0' a > one/$i; done && "
+                    "echo two > two/file && tar cf one.tar one && tar cf two.tar two");
+    const Bytes one = ReadBytes(folder / "one.tar"), two = ReadBytes(folder / "two.tar");
+    // The folder's header, then 1,536 bytes a member: cut 100 bytes into the tenth member's data.
+    const std::size_t cut = 512 + 9 * 1536 + 512 + 100;
+    Bytes file = RandomBytes(3333, 2);
+    Append(file, Slice(one, 0, cut));
+    const LONGLONG twoStart = static_cast<LONGLONG>(file.size());
+    Append(file, two);
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{twoStart, static_cast<LONGLONG>(two.size()), "tar"}}));
+}
+
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
 // Each way of searching (the plain loop, SSSE3, AVX2 where the processor has them) must find
 // the same pieces.

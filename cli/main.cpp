@@ -19,6 +19,7 @@
 #include "Paths.h"
 #include "ProgressLine.h"
 #include "Resources.h"
+#include "Scan.h"
 #include "StopSignals.h"
 #include "Version.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
+    "       kelto-cli --scan [--extract DIR] [--progress] [--] FILE\n"
     "       kelto-cli --help | --version\n"
     "\n"
     "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
@@ -35,10 +37,14 @@ const char kUsage[] =
     "  --offset          END is the length of the range, not the address of its last byte\n"
     "  -n, --no-clobber  refuse an OUTPUT that exists instead of replacing it\n"
     "  --progress        show the progress on standard error even when it is not a terminal\n"
+    "  --scan            list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
+    "                    tar, cpio, squashfs, iso9660): START, LENGTH, TYPE, DESCRIPTION\n"
+    "  --extract DIR     with --scan: copy each piece that lies in no other into DIR as\n"
+    "                    NNN-START.TYPE; an existing file stops the run before any is written\n"
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
     "\n"
-    "Exit status: 0 when the range was copied or cut, 1 when the request was refused or\n"
-    "the operation failed, 2 for a usage error.\n";
+    "Exit status: 0 when the range was copied or cut (--scan: the file was read through), 1 when\n"
+    "the request was refused or the operation failed, 2 for a usage error.\n";
 
 // The request lives here; there are no controls to exchange it with.
 class CommandLineDialog : public IExtractDialog {
@@ -169,6 +175,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> operands;
     bool optionsEnded = false;
     bool forceProgress = false;
+    bool scan = false;
+    std::string extractFolder;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         // "-" is standard output, and "-5" a (negative) number, not an option.
@@ -185,6 +193,11 @@ int main(int argc, char** argv) {
             request.m_bNoClobber = true;
         } else if (std::strcmp(argument, "--progress") == 0) {
             forceProgress = true;
+        } else if (std::strcmp(argument, "--scan") == 0) {
+            scan = true;
+        } else if (std::strcmp(argument, "--extract") == 0) {
+            if (++i == argc || argv[i][0] == '\0') return UsageError("--extract needs a folder");
+            extractFolder = argv[i];
         } else if (std::strcmp(argument, "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -195,6 +208,8 @@ int main(int argc, char** argv) {
             return UsageError((std::string("unknown option ") + argument).c_str());
         }
     }
+    if (scan) return operands.size() == 1 ? RunScanCommand(operands, extractFolder, forceProgress) : UsageError("--scan expects one FILE");
+    if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (operands.size() != 4) return UsageError("expected INPUT OUTPUT START END");
     request.m_strInputFile = operands[0];
     request.m_strOutputFile = operands[1];

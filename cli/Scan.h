@@ -1,0 +1,12 @@
+// kelto-cli --scan: lists the known pieces of a file, and with --extract copies the outermost
+// ones into a folder through the same Copy as kelto-cli's range copy.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs `kelto-cli --scan [--extract FOLDER] FILE`. `operands` are the command's operands (one
+// FILE); `extractFolder` is empty without --extract. Returns the exit status: 0 when the file
+// was read through (and every piece written), 1 on a read or write failure or an output name
+// that exists, 2 on a usage error.
+int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress);

@@ -1,0 +1,83 @@
+// A piece that the recogniser found in a file, and the bounded reader that format readers use to
+// look at the file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Win32Types.h"
+
+// One known piece: where it starts, how long it is, its type ("gzip", "tar", ...) and a short
+// description ("tar, 14 members").
+struct Piece {
+    LONGLONG start = 0;
+    LONGLONG length = 0;
+    std::string type;
+    std::string description;
+    // Places inside the piece where a candidate of the same type is the piece's own next member
+    // (a tar's later headers, a gzip's later members), not a piece of its own. Kept only while
+    // the scan is inside the piece.
+    //
+    // A reader whose walk through an archive's members failed (a tar cut short) gives a piece of
+    // length 0 that is not listed, with the members it passed: a walk from any of them would
+    // fail at the same place, so the scan does not try them again. Without this, a cut archive
+    // of n members would be walked n times.
+    std::vector<LONGLONG> memberStarts;
+};
+
+// The answer of a reader whose walk failed after passing the members in `walked`.
+inline std::optional<Piece> FailedWalk(Piece& walked) {
+    if (walked.memberStarts.empty()) return std::nullopt;
+    walked.length = 0;
+    return std::move(walked);
+}
+
+// Reads an open file at any position through the caller's buffer; nothing is mapped and the
+// whole file is never held. A failed read is remembered (the first error number) so that the
+// scan can report it; to a format reader it looks like the file's end.
+class PieceSource {
+public:
+    PieceSource(HANDLE file, LONGLONG size) : m_file(file), m_size(size) {}
+
+    LONGLONG Size() const { return m_size; }
+
+    // Reads up to `count` bytes at `offset` (none past the size the scan began with). Returns
+    // the count read.
+    std::size_t Read(LONGLONG offset, void* buffer, std::size_t count) const;
+
+    // True when all `count` bytes at `offset` were read.
+    bool ReadExactly(LONGLONG offset, void* buffer, std::size_t count) const {
+        return Read(offset, buffer, count) == count;
+    }
+
+    // The error number of the first failed read, or 0.
+    int Error() const { return m_error; }
+
+private:
+    HANDLE m_file;
+    LONGLONG m_size;
+    mutable int m_error = 0;
+};
+
+// Little- and big-endian fields of a header.
+inline std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t Le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline std::uint64_t Le64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+}
+inline std::uint16_t Be16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+inline std::uint32_t Be32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// True when the `count` bytes at `offset` are all zero and inside the file.
+bool AllZero(const PieceSource& source, LONGLONG offset, LONGLONG count);
+
+// Rounds `value` up to a multiple of `unit`.
+inline LONGLONG RoundUp(LONGLONG value, LONGLONG unit) { return (value + unit - 1) / unit * unit; }

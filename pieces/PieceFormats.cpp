@@ -1,0 +1,23 @@
+// The table of formats. Adding a format: one reader file and one row here.
+#include "PieceFormats.h"
+
+#include "PieceReaders.h"
+
+using namespace std::string_view_literals;
+
+const std::vector<PieceFormat>& PieceFormats() {
+    static const std::vector<PieceFormat> kFormats = {
+        {"gzip", "\x1f\x8b\x08"sv, 0, ReadGzip},
+        {"bzip2", "BZh"sv, 0, ReadBzip2},
+        {"xz", "\xfd" "7zXZ\x00"sv, 0, ReadXz},
+        {"zstd", "\x28\xb5\x2f\xfd"sv, 0, ReadZstd},
+        {"lz4", "\x04\x22\x4d\x18"sv, 0, ReadLz4},
+        {"zip", "PK\x03\x04"sv, 0, ReadZip},
+        {"7z", "7z\xbc\xaf\x27\x1c"sv, 0, ReadSevenZip},
+        {"tar", "ustar"sv, 257, ReadTar},
+        {"cpio", "07070"sv, 0, ReadCpio},
+        {"squashfs", "hsqs"sv, 0, ReadSquashfs},
+        {"iso9660", "\x01" "CD001\x01"sv, 32768, ReadIso9660},
+    };
+    return kFormats;
+}

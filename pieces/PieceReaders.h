@@ -1,0 +1,31 @@
+// The format readers. Each one looks at a candidate whose signature was found at `start`, checks
+// the format's own structure, and yields the piece with its exact length, or nothing. What each
+// one checks, and why it believes the length, is said at the top of its file.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "Piece.h"
+
+std::optional<Piece> ReadGzip(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadBzip2(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadXz(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadZstd(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadLz4(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSevenZip(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start);
+
+// Compressed streams that follow each other without a gap form one piece. `readMember` reads the
+// member at a position and gives its length, or 0 when no valid member starts there. Returns
+// the members' total length (0 when not even the first is valid) and fills the piece's
+// memberStarts with the starts of the members after the first; `count` receives their number.
+LONGLONG ReadMemberRun(LONGLONG start, const std::function<LONGLONG(LONGLONG)>& readMember,
+                       Piece& piece, LONGLONG& count);
+
+// "1 member", "3 members".
+std::string CountText(LONGLONG count, const char* singular, const char* plural);

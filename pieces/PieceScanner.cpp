@@ -1,0 +1,234 @@
+// The recogniser's scan loop.
+//
+// Speed: the scan must keep up with reading the file. Each anchor begins with two bytes, and in
+// arbitrary data a given pair of bytes starts about one position in 65,536. The loop finds the
+// positions where the first pair of some anchor may stand sixteen at a time: each byte's low
+// and high half pick, through four small tables (one instruction each, SSSE3's byte shuffle),
+// the groups of anchors whose first and second byte it could be; a position where a group is
+// left for both bytes is a candidate. Only candidates are compared with the whole anchors.
+// With AVX2 the same runs on 32 positions at a time; processors with neither look each
+// position's pair up in a bit table instead.
+#include "PieceScanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KELTO_SCAN_SSSE3 1
+#endif
+
+#include "Files.h"
+#include "PieceFormats.h"
+
+namespace {
+
+ScanInstructions g_instructions = ScanInstructions::Best;
+
+constexpr std::size_t kWindow = 1 << 17;  // 128 KiB: the read and the search stay in the cache
+constexpr std::size_t kOverlap = 64;  // more than the longest anchor, and than one comparison's reach
+
+// The positions of a buffer where the first pair of an anchor may stand.
+class AnchorPairs {
+public:
+    AnchorPairs() {
+        std::vector<unsigned> pairs;
+        for (const PieceFormat& format : PieceFormats()) {
+            const unsigned first = static_cast<unsigned char>(format.anchor[0]);
+            const unsigned second = static_cast<unsigned char>(format.anchor[1]);
+            const unsigned pair = first | second << 8;
+            m_bits[pair >> 6] |= 1ull << (pair & 63);
+            if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
+            // Eight groups; anchors that share one may also match each other's halves, which
+            // only makes a few more candidates.
+            const unsigned char group = static_cast<unsigned char>(1u << (pairs.size() % 8));
+            pairs.push_back(pair);
+            m_firstLow[first & 15] |= group;
+            m_firstHigh[first >> 4] |= group;
+            m_secondLow[second & 15] |= group;
+            m_secondHigh[second >> 4] |= group;
+        }
+#ifdef KELTO_SCAN_SSSE3
+        m_ssse3 = __builtin_cpu_supports("ssse3");
+        m_avx2 = __builtin_cpu_supports("avx2");
+#endif
+    }
+
+    // Appends to `positions` the candidates below `end`, in order. `bytes` must hold `end` +
+    // kOverlap bytes (those past the data may be anything).
+    void Find(const unsigned char* bytes, std::size_t end, std::vector<std::size_t>& positions) const {
+#ifdef KELTO_SCAN_SSSE3
+        if (m_avx2 && g_instructions == ScanInstructions::Best) {
+            FindAvx2(bytes, end, positions);
+            return;
+        }
+        if (m_ssse3 && g_instructions != ScanInstructions::Plain) {
+            FindSsse3(bytes, end, positions);
+            return;
+        }
+#endif
+        for (std::size_t at = 0; at < end; ++at) {
+            const unsigned pair = bytes[at] | bytes[at + 1] << 8;
+            if ((m_bits[pair >> 6] >> (pair & 63)) & 1) positions.push_back(at);
+        }
+    }
+
+private:
+#ifdef KELTO_SCAN_SSSE3
+    __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
+                                                    std::vector<std::size_t>& positions) const {
+        const __m128i lowHalf = _mm_set1_epi8(0x0f);
+        const __m128i firstLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow));
+        const __m128i firstHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh));
+        const __m128i secondLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow));
+        const __m128i secondHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh));
+        const __m128i zero = _mm_setzero_si128();
+        for (std::size_t at = 0; at < end; at += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+            const __m128i first =
+                _mm_and_si128(_mm_shuffle_epi8(firstLow, _mm_and_si128(here, lowHalf)),
+                              _mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(here, 4), lowHalf)));
+            const __m128i second =
+                _mm_and_si128(_mm_shuffle_epi8(secondLow, _mm_and_si128(next, lowHalf)),
+                              _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(next, 4), lowHalf)));
+            unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(first, second), zero))) & 0xffffu;
+            while (mask != 0) {
+                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                if (position < end) positions.push_back(position);
+            }
+        }
+    }
+    __attribute__((target("avx2"))) void FindAvx2(const unsigned char* bytes, std::size_t end,
+                                                  std::vector<std::size_t>& positions) const {
+        const __m256i lowHalf = _mm256_set1_epi8(0x0f);
+        // The same sixteen-byte table in both halves: the byte shuffle works within each half.
+        const __m256i firstLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow)));
+        const __m256i firstHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh)));
+        const __m256i secondLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow)));
+        const __m256i secondHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh)));
+        const __m256i zero = _mm256_setzero_si256();
+        for (std::size_t at = 0; at < end; at += 32) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
+            const __m256i first = _mm256_and_si256(
+                _mm256_shuffle_epi8(firstLow, _mm256_and_si256(here, lowHalf)),
+                _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf)));
+            const __m256i second = _mm256_and_si256(
+                _mm256_shuffle_epi8(secondLow, _mm256_and_si256(next, lowHalf)),
+                _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(next, 4), lowHalf)));
+            std::uint32_t mask =
+                ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, second), zero)));
+            while (mask != 0) {
+                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                if (position < end) positions.push_back(position);
+            }
+        }
+    }
+    bool m_ssse3 = false;
+    bool m_avx2 = false;
+#endif
+    alignas(16) unsigned char m_firstLow[16] = {};
+    alignas(16) unsigned char m_firstHigh[16] = {};
+    alignas(16) unsigned char m_secondLow[16] = {};
+    alignas(16) unsigned char m_secondHigh[16] = {};
+    std::uint64_t m_bits[1024] = {};
+};
+
+class Scanner {
+public:
+    Scanner(const PieceSource& source, ScanOutcome& outcome)
+        : m_source(source), m_outcome(outcome), m_formats(PieceFormats()) {}
+
+    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
+    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
+        for (const PieceFormat& format : m_formats) {
+            if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
+            if (available < format.anchor.size() ||
+                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
+                continue;
+            }
+            const LONGLONG start = position - format.anchorOffset;
+            if (start < 0) continue;
+            if (m_memberStarts.count({start, format.type})) continue;
+            std::optional<Piece> piece = format.read(m_source, start);
+            if (!piece) continue;
+            for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
+            if (piece->length == 0) continue;  // a failed walk: only its members are remembered
+            piece->memberStarts.clear();
+            piece->memberStarts.shrink_to_fit();
+            m_outcome.pieces.push_back(std::move(*piece));
+        }
+    }
+
+    // Forgets the member starts that the scan has passed.
+    void ForgetBefore(LONGLONG position) {
+        while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
+            m_memberStarts.erase(m_memberStarts.begin());
+        }
+    }
+
+private:
+    const PieceSource& m_source;
+    ScanOutcome& m_outcome;
+    std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
+    const std::vector<PieceFormat>& m_formats;
+};
+
+}  // namespace
+
+void SetScanInstructions(ScanInstructions instructions) { g_instructions = instructions; }
+
+ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
+    ScanOutcome outcome;
+    LONGLONG size = 0;
+    if (!GetFileSizeEx(file, &size)) {
+        outcome.error = errno != 0 ? errno : EIO;
+        return outcome;
+    }
+    static const AnchorPairs pairs;
+    const PieceSource source(file, size);
+    Scanner scanner(source, outcome);
+    std::vector<unsigned char> window(kWindow + kOverlap);
+    std::vector<std::size_t> candidates;
+    const LONGLONG longestOffset = 32768 + kOverlap;
+    for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
+        // The window's bytes, and the next kOverlap after them so that an anchor that begins
+        // in the window is whole.
+        const std::size_t got = source.Read(base, window.data(), window.size());
+        if (source.Error() != 0) break;
+        if (got == 0) break;  // the file shrank meanwhile
+        const std::size_t limit = std::min(got, kWindow);
+        const unsigned char* bytes = window.data();
+        candidates.clear();
+        pairs.Find(bytes, std::min(limit, got - 1), candidates);
+        for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        scanner.ForgetBefore(base - longestOffset);
+        if (keepGoing && !keepGoing(base + static_cast<LONGLONG>(limit), size)) {
+            outcome.stopped = true;
+            break;
+        }
+    }
+    outcome.error = source.Error();
+    std::sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    return outcome;
+}
+
+std::vector<Piece> OutermostPieces(const std::vector<Piece>& pieces) {
+    std::vector<Piece> outermost;
+    LONGLONG coveredEnd = -1;
+    for (const Piece& piece : pieces) {
+        if (piece.start + piece.length <= coveredEnd) continue;
+        outermost.push_back(piece);
+        coveredEnd = std::max(coveredEnd, piece.start + piece.length);
+    }
+    return outermost;
+}

@@ -1,0 +1,27 @@
+// The recogniser: reads a file once through a bounded window, finds the signatures of the known
+// formats, and lets each format's reader check the candidates. No display, no decompression to
+// look inside a piece: pieces nested in another are found in the file's own bytes.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Piece.h"
+
+struct ScanOutcome {
+    std::vector<Piece> pieces;  // sorted by start, then longer first
+    int error = 0;              // the error number of a failed read, or 0
+    bool stopped = false;       // `keepGoing` asked to stop; `pieces` holds those found so far
+};
+
+// Scans the open file. `keepGoing` (optional) is told the bytes scanned of the total after each
+// window and returns false to stop.
+ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG done, LONGLONG total)>& keepGoing = nullptr);
+
+// Pieces that lie inside no other piece of `pieces` (sorted as ScanFile gives them).
+std::vector<Piece> OutermostPieces(const std::vector<Piece>& pieces);
+
+// Which instructions the search for signatures uses: the best the processor has (the default),
+// or, so that tests can compare them on any machine, at most SSSE3, or the plain loop.
+enum class ScanInstructions { Best, AtMostSsse3, Plain };
+void SetScanInstructions(ScanInstructions instructions);

@@ -1,0 +1,334 @@
+// The recogniser on real files: fixtures made by each format's own tool, placed at odd offsets
+// between random bytes, must be reported at exactly the place and length they were put; cut,
+// broken or absent ones must not be.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "PieceScanner.h"
+#include "TestFiles.h"
+
+namespace {
+
+using namespace testsupport;
+
+Bytes RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937_64 generator(seed);
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t value = generator();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+    }
+    return bytes;
+}
+
+// Text that compresses, different for each seed, so that no two fixtures hold the same bytes.
+std::string SampleText(unsigned seed, int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i * 7 + seed) + " of sample " + std::to_string(seed) + "\n";
+    return text;
+}
+
+// Runs a shell command in `folder`; the tools come from scripts/install-deps.
+void RunTool(const TempFolder& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.Path() + "' && { " + command + " ; } >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << "failed (is the tool installed? scripts/install-deps): " << command;
+}
+
+ScanOutcome Scan(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    ScanOutcome outcome = ScanFile(file);
+    CloseHandle(file);
+    EXPECT_EQ(outcome.error, 0);
+    return outcome;
+}
+
+struct Found {
+    LONGLONG start;
+    LONGLONG length;
+    std::string type;
+    bool operator==(const Found& other) const {
+        return start == other.start && length == other.length && type == other.type;
+    }
+};
+
+std::ostream& operator<<(std::ostream& stream, const Found& found) {
+    return stream << found.type << " at " << found.start << " length " << found.length;
+}
+
+std::vector<Found> Listed(const ScanOutcome& outcome) {
+    std::vector<Found> found;
+    for (const Piece& piece : outcome.pieces) found.push_back({piece.start, piece.length, piece.type});
+    return found;
+}
+
+void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+// Where `inner` lies in `outer` (stored as it is), or npos.
+std::size_t Find(const Bytes& outer, const Bytes& inner) {
+    const auto at = std::search(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return at == outer.end() ? std::string::npos : static_cast<std::size_t>(at - outer.begin());
+}
+
+// How each format's tool makes a fixture named "piece" from the text files a.txt and b.txt.
+struct FormatCase {
+    const char* type;
+    const char* command;
+    const char* description;  // a part of the description the piece must have
+};
+
+const FormatCase kFormats[] = {
+    {"gzip", "gzip -c a.txt > piece", "original name a.txt, 1 member"},
+    {"bzip2", "bzip2 -c a.txt > piece", "block size 900k, 1 stream"},
+    {"xz", "xz -c a.txt > piece", "CRC-64, 1 stream"},
+    {"zstd", "zstd -q -c a.txt > piece", "1 frame"},
+    {"lz4", "lz4 -q -c a.txt > piece", "1 frame"},
+    {"zip", "zip -q piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},
+    {"zip", "zip -q -fz piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},  // zip64 records
+    {"zip", "zip -q - a.txt b.txt | cat > piece", "2 entries"},  // streamed: sizes in data descriptors
+    {"zip", "cat a.txt | zip -q - - > piece", "1 entry"},        // streamed input: zip64 sizes
+    {"7z", "7z a -bd piece.7z a.txt b.txt && mv piece.7z piece", "7z"},
+    {"tar", "tar cf piece a.txt b.txt", "2 members"},
+    {"tar", "tar --format=ustar -cf piece a.txt b.txt", "2 members"},
+    {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
+    {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
+    {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
+    {"iso9660", "mkdir -p tree && cp a.txt b.txt tree && xorriso -as mkisofs -V KELTO -J -o piece tree",
+     "volume KELTO"},
+};
+
+// Makes the fixture of `format` in `folder` and returns its bytes.
+Bytes MakeFixture(const TempFolder& folder, const FormatCase& format) {
+    WriteBytes(folder / "a.txt", Bytes(0));
+    const std::string a = SampleText(1, 4000), b = SampleText(2, 3000);
+    WriteBytes(folder / "a.txt", Bytes(a.begin(), a.end()));
+    WriteBytes(folder / "b.txt", Bytes(b.begin(), b.end()));
+    RunTool(folder, std::string("rm -rf piece tree && ") + format.command);
+    return ReadBytes(folder / "piece");
+}
+
+TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.command);
+        TempFolder folder;
+        const Bytes piece = MakeFixture(folder, format);
+        ASSERT_GT(piece.size(), 100u);
+        // Two copies at odd offsets, the second right at the file's end.
+        Bytes file = RandomBytes(4099, 7);
+        const LONGLONG first = static_cast<LONGLONG>(file.size());
+        Append(file, piece);
+        Append(file, RandomBytes(70001, 8));
+        const LONGLONG second = static_cast<LONGLONG>(file.size());
+        Append(file, piece);
+        WriteBytes(folder / "scanned", file);
+
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        const LONGLONG length = static_cast<LONGLONG>(piece.size());
+        EXPECT_EQ(Listed(outcome), (std::vector<Found>{{first, length, format.type}, {second, length, format.type}}));
+        for (const Piece& found : outcome.pieces) {
+            EXPECT_NE(found.description.find(format.description), std::string::npos) << found.description;
+        }
+    }
+}
+
+TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.command);
+        TempFolder folder;
+        const Bytes piece = MakeFixture(folder, format);
+        for (const std::size_t kept : {piece.size() / 2, piece.size() - 1}) {
+            // A tar or cpio without its zero padding, or an image without the padding the
+            // tool added, is still whole: only a cut into the piece proper counts here.
+            if (kept == piece.size() - 1 && (std::string(format.type) == "tar" || std::string(format.type) == "cpio" ||
+                                            std::string(format.type) == "squashfs")) {
+                continue;
+            }
+            Bytes file = RandomBytes(999, 3);
+            Append(file, Slice(piece, 0, kept));
+            WriteBytes(folder / "scanned", file);
+            EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{}) << "kept " << kept << " bytes";
+        }
+    }
+}
+
+TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
+    // Which byte to break, counted from the piece's start (negative: from its end).
+    struct Broken {
+        const char* command;
+        long offset;
+    };
+    const Broken cases[] = {
+        {"gzip -c a.txt > piece", -8},                            // the trailer's CRC-32
+        {"gzip -c a.txt > piece", -1},                            // the trailer's size
+        {"gzip -c a.txt > piece", 200},                           // the deflate data
+        {"bzip2 -c a.txt > piece", 300},                          // a block's data (its CRC fails)
+        {"xz -c a.txt > piece", -9},                              // the footer's CRC-32
+        {"xz -c a.txt > piece", 100},                             // the block's data
+        {"zstd -q -c a.txt > piece", -2},                         // the content checksum
+        {"lz4 -q -c a.txt > piece", 6},                           // the frame descriptor's checksum
+        {"7z a -bd piece.7z a.txt && mv piece.7z piece", 9},      // the start header's CRC
+        {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
+        {"tar cf piece a.txt", 150},                              // the header checksum field
+        {"tar cf piece a.txt", 10},                               // a name byte under the checksum
+        {"printf 'a.txt\\n' | cpio -o -H newc > piece", 20},     // a header field that is no hex digit
+    };
+    for (const Broken& broken : cases) {
+        SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
+        TempFolder folder;
+        Bytes piece = MakeFixture(folder, FormatCase{"", broken.command, ""});
+        const std::size_t at = broken.offset < 0 ? piece.size() - static_cast<std::size_t>(-broken.offset)
+                                                 : static_cast<std::size_t>(broken.offset);
+        piece[at] ^= 0x5a;
+        Bytes file = RandomBytes(1001, 5);
+        Append(file, piece);
+        Append(file, RandomBytes(1001, 6));
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
+    }
+}
+
+TEST(Recogniser, RandomBytesHoldNoPiece) {
+    TempFolder folder;
+    for (const unsigned seed : {11u, 12u}) {
+        WriteBytes(folder / "random", RandomBytes(24 << 20, seed));
+        EXPECT_EQ(Listed(Scan(folder / "random")), std::vector<Found>{}) << "seed " << seed;
+    }
+}
+
+TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
+    const FormatCase cases[] = {
+        {"gzip", "gzip -c a.txt > piece && gzip -c b.txt >> piece && gzip -c a.txt >> piece", "3 members"},
+        {"bzip2", "bzip2 -c a.txt > piece && bzip2 -c b.txt >> piece", "2 streams"},
+        {"xz", "xz -c a.txt > piece && xz -c b.txt >> piece", "2 streams"},
+        {"zstd", "zstd -q -c a.txt > piece && zstd -q -c b.txt >> piece", "2 frames"},
+        {"lz4", "lz4 -q -c a.txt > piece && lz4 -q -c b.txt >> piece", "2 frames"},
+    };
+    for (const FormatCase& format : cases) {
+        SCOPED_TRACE(format.command);
+        TempFolder folder;
+        const Bytes piece = MakeFixture(folder, format);
+        Bytes file = RandomBytes(333, 9);
+        Append(file, piece);
+        Append(file, RandomBytes(333, 10));
+        WriteBytes(folder / "scanned", file);
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        ASSERT_EQ(Listed(outcome), (std::vector<Found>{{333, static_cast<LONGLONG>(piece.size()), format.type}}));
+        EXPECT_NE(outcome.pieces[0].description.find(format.description), std::string::npos)
+            << outcome.pieces[0].description;
+    }
+}
+
+TEST(Recogniser, PiecesStoredInsideOthersAreFoundInTheFileOwnBytes) {
+    TempFolder folder;
+    // A gzip and an xz stored in a tar; that tar stored uncompressed in a zip.
+    RunTool(folder, "seq 1 30000 > a.txt && gzip -k a.txt && xz -k a.txt && tar cf inner.tar a.txt.gz a.txt.xz && "
+                "zip -q -0 outer.zip inner.tar");
+    const Bytes gzip = ReadBytes(folder / "a.txt.gz"), xz = ReadBytes(folder / "a.txt.xz");
+    const Bytes tar = ReadBytes(folder / "inner.tar"), zip = ReadBytes(folder / "outer.zip");
+    Bytes file = RandomBytes(12345, 4);
+    const LONGLONG zipStart = static_cast<LONGLONG>(file.size());
+    Append(file, zip);
+    Append(file, RandomBytes(777, 5));
+    WriteBytes(folder / "scanned", file);
+
+    const LONGLONG tarStart = zipStart + static_cast<LONGLONG>(Find(zip, tar));
+    const LONGLONG gzipStart = tarStart + static_cast<LONGLONG>(Find(tar, gzip));
+    const LONGLONG xzStart = tarStart + static_cast<LONGLONG>(Find(tar, xz));
+    std::vector<Found> expected = {{zipStart, static_cast<LONGLONG>(zip.size()), "zip"},
+                                   {tarStart, static_cast<LONGLONG>(tar.size()), "tar"},
+                                   {gzipStart, static_cast<LONGLONG>(gzip.size()), "gzip"},
+                                   {xzStart, static_cast<LONGLONG>(xz.size()), "xz"}};
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    EXPECT_EQ(Listed(outcome), expected);
+    const std::vector<Piece> outermost = OutermostPieces(outcome.pieces);
+    ASSERT_EQ(outermost.size(), 1u);
+    EXPECT_EQ(outermost[0].type, "zip");
+}
+
+TEST(Recogniser, ArchivePaddingBelongsToThePieceOnlyWhenItIsAllZero) {
+    TempFolder folder;
+    RunTool(folder, "head -c 1000 /dev/zero | tr '\\0' x > a.txt && tar cf piece.tar a.txt && "
+                "printf 'a.txt\\n' | cpio -o -H newc > piece.cpio");
+    struct Case {
+        const char* name;
+        const char* type;
+        std::size_t end;  // where the archive proper ends, before its padding
+    };
+    // tar: a header, 1000 bytes of data in two blocks, two zero blocks. cpio: the entry (110 +
+    // 6 name bytes, padded to 116, data 1000) and the trailer (110 + 11 name bytes, padded to 124).
+    const Case cases[] = {{"piece.tar", "tar", 512 + 1024 + 1024}, {"piece.cpio", "cpio", 116 + 1000 + 124}};
+    for (const Case& archive : cases) {
+        SCOPED_TRACE(archive.name);
+        Bytes piece = ReadBytes(folder / archive.name);
+        ASSERT_GT(piece.size(), archive.end + 8);
+        Bytes file = RandomBytes(2001, 1);
+        Append(file, piece);
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{2001, static_cast<LONGLONG>(piece.size()), archive.type}}));
+        // One byte of the padding that is not zero: the piece ends where the archive proper does.
+        file[2001 + archive.end + 3] = 1;
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{2001, static_cast<LONGLONG>(archive.end), archive.type}}));
+    }
+}
+
+// A tar cut short in a member's data, with a whole tar right after it: the cut one is not
+// listed, nor any part of it (its later headers are not tried again as archives of their own),
+// and the whole one is.
+TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
+    TempFolder folder;
+    RunTool(folder, "mkdir one two && for i in $(seq 1 30); do head -c 1000 /dev/zero | tr '\\0' a > one/$i; done && "
+                    "echo two > two/file && tar cf one.tar one && tar cf two.tar two");
+    const Bytes one = ReadBytes(folder / "one.tar"), two = ReadBytes(folder / "two.tar");
+    // The folder's header, then 1,536 bytes a member: cut 100 bytes into the tenth member's data.
+    const std::size_t cut = 512 + 9 * 1536 + 512 + 100;
+    Bytes file = RandomBytes(3333, 2);
+    Append(file, Slice(one, 0, cut));
+    const LONGLONG twoStart = static_cast<LONGLONG>(file.size());
+    Append(file, two);
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{twoStart, static_cast<LONGLONG>(two.size()), "tar"}}));
+}
+
+// The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
+// Each way of searching (the plain loop, SSSE3, AVX2 where the processor has them) must find
+// the same pieces.
+TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && tar cf piece.tar a.txt");
+    const Bytes gzip = ReadBytes(folder / "piece.gz"), tar = ReadBytes(folder / "piece.tar");
+    const LONGLONG edge = 1 << 17;
+    std::vector<Found> expected;
+    Bytes file;
+    // A gzip whose signature begins just before, at and just after the edges of windows 1 to
+    // 7, and a tar whose "ustar" (257 bytes into it) does so at the later edges.
+    const int shifts[] = {-3, -2, -1, 0, 1, 2, 31};
+    for (int window = 1; window <= 7; ++window) {
+        const bool useTar = window > 4;
+        const Bytes& piece = useTar ? tar : gzip;
+        const LONGLONG start = window * edge + shifts[window - 1] - (useTar ? 257 : 0);
+        Append(file, RandomBytes(static_cast<std::size_t>(start) - file.size(), static_cast<unsigned>(window)));
+        Append(file, piece);
+        expected.push_back({start, static_cast<LONGLONG>(piece.size()), useTar ? "tar" : "gzip"});
+    }
+    Append(file, RandomBytes(100, 99));
+    WriteBytes(folder / "scanned", file);
+    for (const ScanInstructions instructions :
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::Best}) {
+        SetScanInstructions(instructions);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
+    }
+    SetScanInstructions(ScanInstructions::Best);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CommandLineDialog.h"
 #include "Extract.h"
 #include "Files.h"
 #include "Messages.h"
@@ -19,16 +20,6 @@
 #include "StopSignals.h"
 
 namespace {
-
-// The request lives here; there are no controls to exchange it with.
-class ScanDialog : public IExtractDialog {
-public:
-    BOOL UpdateData(BOOL) override { return TRUE; }
-    std::string& WorkText() override { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 // The copy's messages on standard error: its success messages are left out (the scan prints
 // its own line per piece), every other message is printed with the system's reason.
@@ -119,7 +110,7 @@ int ExtractPieces(const std::string& file, const std::string& folder, const std:
         request.m_nEndKind = kEndOffset;
         request.m_bNoClobber = true;
         messages.SetOutput(paths[i]);
-        ScanDialog dialog;
+        CommandLineDialog dialog;
         const ExtractOutcome outcome = ExtractRange(dialog, request, messages, progress);
         if (!outcome.Succeeded()) {
             status = 1;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommandLineDialog.h"
 #include "Extract.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -45,16 +46,6 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when the range was copied or cut (--scan: the file was read through), 1 when\n"
     "the request was refused or the operation failed, 2 for a usage error.\n";
-
-// The request lives here; there are no controls to exchange it with.
-class CommandLineDialog : public IExtractDialog {
-public:
-    BOOL UpdateData(BOOL) override { return TRUE; }
-    std::string& WorkText() override { return m_strTemp; }
-
-private:
-    std::string m_strTemp;
-};
 
 // OUTPUT that stands for standard output.
 const char kStandardOutput[] = "-";
@@ -208,7 +199,10 @@ int main(int argc, char** argv) {
             return UsageError((std::string("unknown option ") + argument).c_str());
         }
     }
-    if (scan) return operands.size() == 1 ? RunScanCommand(operands, extractFolder, forceProgress) : UsageError("--scan expects one FILE");
+    if (scan) {
+        if (operands.size() != 1) return UsageError("--scan expects one FILE");
+        return RunScanCommand(operands, extractFolder, forceProgress);
+    }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (operands.size() != 4) return UsageError("expected INPUT OUTPUT START END");
     request.m_strInputFile = operands[0];

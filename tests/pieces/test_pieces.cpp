@@ -105,6 +105,20 @@ const FormatCase kFormats[] = {
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
     {"iso9660", "mkdir -p tree && cp a.txt b.txt tree && xorriso -as mkisofs -V KELTO -J -o piece tree",
      "volume KELTO"},
+    // The test program itself, 64-bit, and a 32-bit object file from the assembler.
+    {"elf", "cp /proc/$PPID/exe piece", "elf, 64-bit little-endian"},
+    {"elf", "printf '.text\\nnop\\n.data\\n.long 7\\n' | as --32 -o piece", "elf, 32-bit little-endian relocatable"},
+    {"png", "convert -size 64x48 gradient:red-blue png:piece", "png, 64x48"},
+    {"jpeg", "convert -size 64x48 gradient:red-blue jpeg:piece", "jpeg, 64x48, 1 scan"},
+    {"jpeg", "convert -size 64x48 gradient:red-blue -interlace Plane jpeg:piece", "jpeg, 64x48"},  // progressive
+    {"gif", "convert -size 64x48 gradient:red-blue gif:piece", "gif 89a, 64x48, 1 image"},
+    {"gif", "convert -size 64x48 gradient:red-blue gif87:piece", "gif 87a, 64x48, 1 image"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp:piece", "bmp, 64x48, 24 bits"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp3:piece", "bmp, 64x48"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp2:piece", "bmp, 64x48"},  // the 12-byte header
+    {"sqlite", "sqlite3 piece 'create table t(a, b); insert into t values (1, 2), (3, 4);'", "sqlite 3, page size 4096, 2 pages"},
+    {"riff", "sox -n -r 8000 -c 1 piece.wav synth 0.1 sine 440 && mv piece.wav piece", "riff WAVE"},
+    {"riff", "sox -n -r 8000 -b 8 -c 1 piece.wav synth 1001s sine 440 && mv piece.wav piece", "riff WAVE"},  // odd data
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -181,6 +195,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"tar cf piece a.txt", 150},                              // the header checksum field
         {"tar cf piece a.txt", 10},                               // a name byte under the checksum
         {"printf 'a.txt\\n' | cpio -o -H newc > piece", 20},     // a header field that is no hex digit
+        {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
+        {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
+        {"convert -size 64x48 gradient:red-blue png:piece", 50},  // the image data (its chunk's CRC fails)
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));

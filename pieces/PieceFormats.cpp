@@ -23,6 +23,7 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"jpeg", "\xff\xd8\xff"sv, 0, ReadJpeg},
         {"gif", "GIF8"sv, 0, ReadGif},
         {"bmp", "BM"sv, 0, ReadBmp},
+        {"pdf", "%PDF-"sv, 0, ReadPdf},
         {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
         {"riff", "RIFF"sv, 0, ReadRiff},
     };

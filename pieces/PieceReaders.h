@@ -24,6 +24,7 @@ std::optional<Piece> ReadPng(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadJpeg(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadGif(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadBmp(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadPdf(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSqlite(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
 

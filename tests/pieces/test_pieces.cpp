@@ -15,6 +15,7 @@
 
 #include "Files.h"
 #include "PieceScanner.h"
+#include "SamplePdf.h"
 #include "TestFiles.h"
 
 namespace {
@@ -441,6 +442,39 @@ TEST(Recogniser, ARiffOfOddSizeTakesItsPadByteWhenThere) {
     file.resize(501 + riff.size());  // the file ends before the pad byte
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{501, 21, "riff"}}));
+}
+
+// A PDF ends at the %%EOF after the last startxref that points at one of its cross-reference
+// sections, with the end-of-line after it: through an incremental update when the update is
+// consistent, at the first %%EOF when the update's startxref points elsewhere; nothing when no
+// %%EOF is reached.
+TEST(Recogniser, APdfEndsAtTheLastConsistentEndOfFileMark) {
+    const SamplePdf whole = MakeSamplePdf(true), broken = MakeSamplePdf(true, true), single = MakeSamplePdf(false);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t length;  // 0: not a piece
+    };
+    const Case cases[] = {
+        {"one update", whole.text, whole.text.size()},
+        {"no update", single.text, single.text.size()},
+        {"update whose startxref is wrong", broken.text, broken.firstEnd},
+        {"no end-of-line after %%EOF", single.text.substr(0, single.text.size() - 1), single.text.size() - 1},
+        {"cut inside the update", whole.text.substr(0, whole.text.size() - 8), whole.firstEnd},
+        {"cut before the first %%EOF", single.text.substr(0, single.text.size() - 3), 0},
+        {"startxref pointing at an object", single.text.substr(0, single.text.rfind("startxref")) + "startxref\n15\n%%EOF\n", 0},
+    };
+    for (const Case& pdf : cases) {
+        SCOPED_TRACE(pdf.name);
+        TempFolder folder;
+        Bytes file = RandomBytes(3001, 51);
+        Append(file, ToBytes(pdf.text));
+        Append(file, RandomBytes(pdf.length == pdf.text.size() ? 999 : 0, 52));
+        WriteBytes(folder / "scanned", file);
+        const std::vector<Found> expected =
+            pdf.length == 0 ? std::vector<Found>{} : std::vector<Found>{{3001, static_cast<LONGLONG>(pdf.length), "pdf"}};
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+    }
 }
 
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.

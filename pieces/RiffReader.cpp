@@ -1,15 +1,15 @@
 // RIFF (WAV, AVI, WebP and others): "RIFF", a little-endian size and a four-character form
-// type. The piece is the size + 8 bytes, and the pad byte that follows an odd size when the file
-// holds it. The size is believed only when the chunks inside (each a four-character id, a size,
-// its data and a pad byte after odd data) fill it exactly.
+// type (printable characters, as every chunk id). The piece is the size + 8 bytes, and the pad
+// byte that follows an odd size when the file holds it. The size is believed only when the
+// chunks inside (each a four-character id, a size, its data and a pad byte after odd data) fill
+// it exactly.
 #include "PieceReaders.h"
 
 namespace {
 
 bool IsIdentifier(const unsigned char* id) {
     for (int i = 0; i < 4; ++i) {
-        const unsigned char c = id[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')) return false;
+        if (id[i] < 0x20 || id[i] > 0x7e) return false;  // printable: "fmt ", "LIST", "_PMX"
     }
     return true;
 }

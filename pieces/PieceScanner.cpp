@@ -5,7 +5,9 @@
 // positions where the first pair of some anchor may stand sixteen at a time: each byte's low
 // and high half pick, through four small tables (one instruction each, SSSE3's byte shuffle),
 // the groups of anchors whose first and second byte it could be; a position where a group is
-// left for both bytes is a candidate. Only candidates are compared with the whole anchors.
+// left for both bytes is a candidate. A candidate's pair is then looked up in a bit table of
+// the anchors' pairs (groups are shared, so they pass more pairs than the anchors have), and
+// only the pairs found there are compared with the whole anchors.
 // With AVX2 the same runs on 32 positions at a time; processors with neither look each
 // position's pair up in a bit table instead.
 #include "PieceScanner.h"

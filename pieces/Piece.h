@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,3 +82,54 @@ bool AllZero(const PieceSource& source, LONGLONG offset, LONGLONG count);
 
 // Rounds `value` up to a multiple of `unit`.
 inline LONGLONG RoundUp(LONGLONG value, LONGLONG unit) { return (value + unit - 1) / unit * unit; }
+
+// Reads a piece's bytes in order through a small buffer, for formats whose length is found by
+// walking many small blocks (GIF's sub-blocks, PNG's chunks, JPEG's scan data): one read a
+// buffer, not one a byte. The file's end and a failed read both end the walk.
+class ByteWalker {
+public:
+    ByteWalker(const PieceSource& source, LONGLONG position) : m_source(source), m_position(position) {}
+
+    LONGLONG Position() const { return m_position; }
+
+    // The next byte, or false at the file's end.
+    bool Next(unsigned char& byte) {
+        if (m_used == m_filled && !Fill()) return false;
+        byte = m_buffer[m_used++];
+        ++m_position;
+        return true;
+    }
+
+    // Copies the next `count` bytes to `out`; false when the file ends first.
+    bool Take(unsigned char* out, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!Next(out[i])) return false;
+        }
+        return true;
+    }
+
+    // Moves `count` bytes on; false when that passes the file's end.
+    bool Skip(LONGLONG count) {
+        const LONGLONG buffered = static_cast<LONGLONG>(m_filled - m_used);
+        if (count <= buffered) {
+            m_used += static_cast<std::size_t>(count);
+        } else {
+            m_used = m_filled = 0;
+        }
+        m_position += count;
+        return count >= 0 && m_position <= m_source.Size();
+    }
+
+private:
+    bool Fill() {
+        m_buffer.resize(16384);
+        m_filled = m_source.Read(m_position, m_buffer.data(), m_buffer.size());
+        m_used = 0;
+        return m_filled > 0;
+    }
+
+    const PieceSource& m_source;
+    LONGLONG m_position;
+    std::vector<unsigned char> m_buffer;
+    std::size_t m_used = 0, m_filled = 0;
+};

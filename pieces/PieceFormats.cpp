@@ -18,6 +18,14 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"cpio", "07070"sv, 0, ReadCpio},
         {"squashfs", "hsqs"sv, 0, ReadSquashfs},
         {"iso9660", "\x01" "CD001\x01"sv, 32768, ReadIso9660},
+        {"elf", "\x7f" "ELF"sv, 0, ReadElf},
+        {"png", "\x89PNG\r\n\x1a\n"sv, 0, ReadPng},
+        {"jpeg", "\xff\xd8\xff"sv, 0, ReadJpeg},
+        {"gif", "GIF8"sv, 0, ReadGif},
+        {"bmp", "BM"sv, 0, ReadBmp},
+        {"pdf", "%PDF-"sv, 0, ReadPdf},
+        {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
+        {"riff", "RIFF"sv, 0, ReadRiff},
     };
     return kFormats;
 }

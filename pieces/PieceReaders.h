@@ -19,6 +19,14 @@ std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadElf(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadPng(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadJpeg(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadGif(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadBmp(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadPdf(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSqlite(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

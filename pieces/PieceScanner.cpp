@@ -5,7 +5,9 @@
 // positions where the first pair of some anchor may stand sixteen at a time: each byte's low
 // and high half pick, through four small tables (one instruction each, SSSE3's byte shuffle),
 // the groups of anchors whose first and second byte it could be; a position where a group is
-// left for both bytes is a candidate. Only candidates are compared with the whole anchors.
+// left for both bytes is a candidate. A candidate's pair is then looked up in a bit table of
+// the anchors' pairs (groups are shared, so they pass more pairs than the anchors have), and
+// only the pairs found there are compared with the whole anchors.
 // With AVX2 the same runs on 32 positions at a time; processors with neither look each
 // position's pair up in a bit table instead.
 #include "PieceScanner.h"
@@ -72,9 +74,17 @@ public:
         }
 #endif
         for (std::size_t at = 0; at < end; ++at) {
-            const unsigned pair = bytes[at] | bytes[at + 1] << 8;
-            if ((m_bits[pair >> 6] >> (pair & 63)) & 1) positions.push_back(at);
+            if (IsAnchorPair(bytes + at)) positions.push_back(at);
         }
+    }
+
+    // True when the two bytes at `bytes` are the first pair of some anchor. The groups of the
+    // vector search share their tables among several anchors, and their halves combine: with
+    // some twenty anchors, most positions they pass are no anchor's pair. This one lookup sends
+    // those back before the anchors are compared.
+    bool IsAnchorPair(const unsigned char* bytes) const {
+        const unsigned pair = bytes[0] | bytes[1] << 8;
+        return (m_bits[pair >> 6] >> (pair & 63)) & 1;
     }
 
 private:
@@ -100,7 +110,7 @@ private:
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (position < end) positions.push_back(position);
+                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
             }
         }
     }
@@ -127,7 +137,7 @@ private:
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (position < end) positions.push_back(position);
+                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
             }
         }
     }

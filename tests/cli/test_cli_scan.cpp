@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "SamplePdf.h"
 #include "TestFiles.h"
 
 namespace {
@@ -134,6 +135,42 @@ TEST(KeltoCliScan, ExtractWritesThePiecesThatLieInNoOtherAndEachPassesItsTool) {
     EXPECT_EQ(ReadBytes(folder / ("out/" + gzipName)), sample.gzip);
     EXPECT_EQ(ReadBytes(folder / ("out/" + tarName)), sample.tar);
     EXPECT_TRUE(Shell(folder, "gzip -t out/" + gzipName + " && tar -tf out/" + tarName));
+}
+
+// A disk-image-like file holding a PDF with an incremental update, a photo with an EXIF
+// thumbnail, an SQLite database and a WAV: the PDF is extracted with its update, the photo whole
+// (its thumbnail inside it is listed but not written on its own), and each output passes its
+// own tool.
+TEST(KeltoCliScan, ExtractedImagesDatabasesAndSoundsPassTheirTools) {
+    TempFolder folder;
+    ASSERT_TRUE(Shell(folder, "convert -size 320x240 gradient:red-blue jpeg:photo.jpg && "
+                              "convert -size 64x48 gradient:green-yellow jpeg:thumb.jpg && "
+                              "exiftool -q -overwrite_original '-ThumbnailImage<=thumb.jpg' photo.jpg && "
+                              "sqlite3 notes.db 'create table notes(t); insert into notes values (\"one\"), (\"two\");' && "
+                              "sox -n -r 8000 -c 1 tone.wav synth 0.2 sine 440"));
+    WriteBytes(folder / "report.pdf", ToBytes(MakeSamplePdf(true).text));
+    const char* const names[] = {"report.pdf", "photo.jpg", "notes.db", "tone.wav"};
+    const char* const types[] = {"pdf", "jpeg", "sqlite", "riff"};
+    Bytes image = RandomBytes(4097, 11);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "00" + std::to_string(i + 1) + "-" + std::to_string(image.size()) + "." + types[i];
+        expected.push_back(name);
+        Append(image, ReadBytes(folder / names[i]));
+        Append(image, RandomBytes(1111, static_cast<unsigned>(12 + i)));
+    }
+    WriteBytes(folder / "disk.img", image);
+    const Outcome run = RunCli(folder, {"--scan", "--extract", "out", "disk.img"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5) << run.out;  // the thumbnail too
+    std::vector<std::string> written = FolderEntries(folder / "out");
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written, expected);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadBytes(folder / ("out/" + expected[static_cast<std::size_t>(i)])), ReadBytes(folder / names[i]));
+    EXPECT_TRUE(Shell(folder, "pdfinfo out/" + expected[0] + " 2>errors | grep -q '^Title: *Updated' && ! test -s errors && "
+                              "file -b out/" + expected[1] + " | grep -q '^JPEG image data' && "
+                              "test \"$(sqlite3 out/" + expected[2] + " 'pragma integrity_check')\" = ok && "
+                              "soxi out/" + expected[3]));
 }
 
 TEST(KeltoCliScan, ExtractStopsBeforeWritingAnythingWhenANameExists) {

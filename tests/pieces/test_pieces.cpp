@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Files.h"
 #include "PieceScanner.h"
+#include "SamplePdf.h"
 #include "TestFiles.h"
 
 namespace {
@@ -105,6 +107,20 @@ const FormatCase kFormats[] = {
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
     {"iso9660", "mkdir -p tree && cp a.txt b.txt tree && xorriso -as mkisofs -V KELTO -J -o piece tree",
      "volume KELTO"},
+    // The test program itself, 64-bit, and a 32-bit object file from the assembler.
+    {"elf", "cp /proc/$PPID/exe piece", "elf, 64-bit little-endian"},
+    {"elf", "printf '.text\\nnop\\n.data\\n.long 7\\n' | as --32 -o piece", "elf, 32-bit little-endian relocatable"},
+    {"png", "convert -size 64x48 gradient:red-blue png:piece", "png, 64x48"},
+    {"jpeg", "convert -size 64x48 gradient:red-blue jpeg:piece", "jpeg, 64x48, 1 scan"},
+    {"jpeg", "convert -size 64x48 gradient:red-blue -interlace Plane jpeg:piece", "jpeg, 64x48"},  // progressive
+    {"gif", "convert -size 64x48 gradient:red-blue gif:piece", "gif 89a, 64x48, 1 image"},
+    {"gif", "convert -size 64x48 gradient:red-blue gif87:piece", "gif 87a, 64x48, 1 image"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp:piece", "bmp, 64x48, 24 bits"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp3:piece", "bmp, 64x48"},
+    {"bmp", "convert -size 64x48 gradient:red-blue bmp2:piece", "bmp, 64x48"},  // the 12-byte header
+    {"sqlite", "sqlite3 piece 'create table t(a, b); insert into t values (1, 2), (3, 4);'", "sqlite 3, page size 4096, 2 pages"},
+    {"riff", "sox -n -r 8000 -c 1 piece.wav synth 0.1 sine 440 && mv piece.wav piece", "riff WAVE"},
+    {"riff", "sox -n -r 8000 -b 8 -c 1 piece.wav synth 1001s sine 440 && mv piece.wav piece", "riff WAVE"},  // odd data
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -181,6 +197,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"tar cf piece a.txt", 150},                              // the header checksum field
         {"tar cf piece a.txt", 10},                               // a name byte under the checksum
         {"printf 'a.txt\\n' | cpio -o -H newc > piece", 20},     // a header field that is no hex digit
+        {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
+        {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
+        {"convert -size 64x48 gradient:red-blue png:piece", 50},  // the image data (its chunk's CRC fails)
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
@@ -298,6 +317,164 @@ TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
     Append(file, two);
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{twoStart, static_cast<LONGLONG>(two.size()), "tar"}}));
+}
+
+// A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and
+// the thumbnail is a piece of its own inside it.
+TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
+    TempFolder folder;
+    RunTool(folder, "convert -size 320x240 gradient:red-blue jpeg:photo.jpg && "
+                    "convert -size 64x48 gradient:green-yellow jpeg:thumb.jpg && "
+                    "exiftool -q -overwrite_original '-ThumbnailImage<=thumb.jpg' photo.jpg");
+    const Bytes photo = ReadBytes(folder / "photo.jpg"), thumbnail = ReadBytes(folder / "thumb.jpg");
+    const std::size_t inside = Find(photo, thumbnail);
+    ASSERT_NE(inside, std::string::npos);
+    Bytes file = RandomBytes(5003, 21);
+    Append(file, photo);
+    Append(file, RandomBytes(3001, 22));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")),
+              (std::vector<Found>{{5003, static_cast<LONGLONG>(photo.size()), "jpeg"},
+                                  {static_cast<LONGLONG>(5003 + inside), static_cast<LONGLONG>(thumbnail.size()), "jpeg"}}));
+}
+
+// ELF in each class and byte order, written here (the assembler makes only this machine's):
+// a header, one segment, a section header table after the segment, and an SHT_NOBITS section
+// whose size would reach far past the file if it counted. The piece ends with the section table.
+TEST(Recogniser, ElfOfEitherClassAndByteOrderEndsAtItsFurthestTable) {
+    for (const bool wide : {false, true}) {
+        for (const bool little : {false, true}) {
+            SCOPED_TRACE(std::string(wide ? "64" : "32") + (little ? " little" : " big"));
+            Bytes elf(0x200 + 3 * (wide ? 64 : 40), 0);
+            const auto put = [&](std::size_t at, std::uint64_t value, int size) {
+                for (int i = 0; i < size; ++i) {
+                    elf[at + static_cast<std::size_t>(little ? i : size - 1 - i)] = static_cast<unsigned char>(value >> (8 * i));
+                }
+            };
+            const int word = wide ? 8 : 4;
+            const std::size_t headerSize = wide ? 64 : 52, after = 24 + static_cast<std::size_t>(word);
+            std::memcpy(elf.data(), "\x7f" "ELF", 4);
+            elf[4] = wide ? 2 : 1;
+            elf[5] = little ? 1 : 2;
+            elf[6] = 1;
+            put(16, 2, 2);                                  // an executable
+            put(18, 8, 2);                                  // machine
+            put(20, 1, 4);                                  // version
+            put(after, headerSize, word);                   // program headers right after the header
+            put(after + word, 0x200, word);                 // section headers after the segment
+            const std::size_t sizes = after + 2 * static_cast<std::size_t>(word) + 4;
+            put(sizes, headerSize, 2);
+            put(sizes + 2, wide ? 56 : 32, 2);
+            put(sizes + 4, 1, 2);
+            put(sizes + 6, wide ? 64 : 40, 2);
+            put(sizes + 8, 3, 2);
+            put(sizes + 10, 1, 2);
+            // The one segment: 0x100 bytes at 0x100.
+            put(headerSize, 1, 4);
+            put(headerSize + (wide ? 8 : 4), 0x100, word);
+            put(headerSize + (wide ? 32 : 16), 0x100, word);
+            for (std::size_t i = 0x100; i < 0x200; ++i) elf[i] = static_cast<unsigned char>(i * 7);
+            // Sections: the null one, one PROGBITS over the segment, one NOBITS of 1 MiB after it.
+            const std::size_t entry = wide ? 64 : 40, offsetField = wide ? 24 : 16, sizeField = wide ? 32 : 20;
+            put(0x200 + entry + 4, 1, 4);
+            put(0x200 + entry + offsetField, 0x100, word);
+            put(0x200 + entry + sizeField, 0x100, word);
+            put(0x200 + 2 * entry + 4, 8, 4);
+            put(0x200 + 2 * entry + offsetField, 0x200, word);
+            put(0x200 + 2 * entry + sizeField, 1 << 20, word);
+
+            TempFolder folder;
+            Bytes file = RandomBytes(777, 31);
+            Append(file, elf);
+            Append(file, RandomBytes(1000, 32));
+            WriteBytes(folder / "scanned", file);
+            EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{777, static_cast<LONGLONG>(elf.size()), "elf"}}));
+            // A segment that reaches past the file's end: not a piece.
+            put(headerSize + (wide ? 32 : 16), 0x10000, word);
+            Bytes cut = RandomBytes(777, 31);
+            Append(cut, elf);
+            WriteBytes(folder / "scanned", cut);
+            EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
+        }
+    }
+}
+
+// Formats whose length is a field: the field is believed only when the rest of the header agrees.
+TEST(Recogniser, ALengthFieldIsBelievedOnlyWhenTheHeaderAgrees) {
+    struct Case {
+        const char* command;
+        std::size_t offset;  // the byte to break
+        unsigned char value;
+    };
+    const Case cases[] = {
+        // The page count is stale: the change counter no longer equals version-valid-for.
+        {"sqlite3 piece 'create table t(a);'", 95, 0x77},
+        {"sqlite3 piece 'create table t(a);'", 21, 65},  // the payload fraction
+        // The pixel data's offset moved past where the rows still fit.
+        {"convert -size 64x48 gradient:red-blue bmp:piece", 10, 0x90},
+        // The RIFF size no longer matches the chunks inside.
+        {"sox -n -r 8000 -c 1 piece.wav synth 0.1 sine 440 && mv piece.wav piece", 4, 0x10},
+        // ELF's header size field.
+        {"printf '.text\\nnop\\n' | as --32 -o piece", 40, 0x40},
+    };
+    for (const Case& broken : cases) {
+        SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
+        TempFolder folder;
+        Bytes piece = MakeFixture(folder, FormatCase{"", broken.command, ""});
+        piece[broken.offset] = broken.value;
+        Bytes file = RandomBytes(1001, 5);
+        Append(file, piece);
+        Append(file, RandomBytes(4099, 6));
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
+    }
+}
+
+// An odd RIFF size is followed by a pad byte, which belongs to the piece when the file holds it.
+TEST(Recogniser, ARiffOfOddSizeTakesItsPadByteWhenThere) {
+    Bytes riff = {'R', 'I', 'F', 'F', 13, 0, 0, 0, 'T', 'E', 'S', 'T', 'd', 'a', 't', 'a', 1, 0, 0, 0, 0x42};
+    TempFolder folder;
+    Bytes file = RandomBytes(501, 41);
+    Append(file, riff);
+    Append(file, RandomBytes(100, 42));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{501, 22, "riff"}}));
+    file.resize(501 + riff.size());  // the file ends before the pad byte
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{501, 21, "riff"}}));
+}
+
+// A PDF ends at the %%EOF after the last startxref that points at one of its cross-reference
+// sections, with the end-of-line after it: through an incremental update when the update is
+// consistent, at the first %%EOF when the update's startxref points elsewhere; nothing when no
+// %%EOF is reached.
+TEST(Recogniser, APdfEndsAtTheLastConsistentEndOfFileMark) {
+    const SamplePdf whole = MakeSamplePdf(true), broken = MakeSamplePdf(true, true), single = MakeSamplePdf(false);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t length;  // 0: not a piece
+    };
+    const Case cases[] = {
+        {"one update", whole.text, whole.text.size()},
+        {"no update", single.text, single.text.size()},
+        {"update whose startxref is wrong", broken.text, broken.firstEnd},
+        {"no end-of-line after %%EOF", single.text.substr(0, single.text.size() - 1), single.text.size() - 1},
+        {"cut inside the update", whole.text.substr(0, whole.text.size() - 8), whole.firstEnd},
+        {"cut before the first %%EOF", single.text.substr(0, single.text.size() - 3), 0},
+        {"startxref pointing at an object", single.text.substr(0, single.text.rfind("startxref")) + "startxref\n15\n%%EOF\n", 0},
+    };
+    for (const Case& pdf : cases) {
+        SCOPED_TRACE(pdf.name);
+        TempFolder folder;
+        Bytes file = RandomBytes(3001, 51);
+        Append(file, ToBytes(pdf.text));
+        Append(file, RandomBytes(pdf.length == pdf.text.size() ? 999 : 0, 52));
+        WriteBytes(folder / "scanned", file);
+        const std::vector<Found> expected =
+            pdf.length == 0 ? std::vector<Found>{} : std::vector<Found>{{3001, static_cast<LONGLONG>(pdf.length), "pdf"}};
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+    }
 }
 
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.

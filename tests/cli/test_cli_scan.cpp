@@ -40,13 +40,6 @@ Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& argumen
     return outcome;
 }
 
-Bytes RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(generator());
-    return bytes;
-}
-
 void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
 bool Shell(const TempFolder& folder, const std::string& command) {

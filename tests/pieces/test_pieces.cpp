@@ -22,20 +22,10 @@ namespace {
 
 using namespace testsupport;
 
-Bytes RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 generator(seed);
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t value = generator();
-        for (std::size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
-    }
-    return bytes;
-}
-
-// Text that compresses, different for each seed, so that no two fixtures hold the same bytes.
-std::string SampleText(unsigned seed, int lines) {
+// Text that compresses, different for each variant, so that no two fixtures hold the same bytes.
+std::string SampleText(unsigned variant, int lines) {
     std::string text;
-    for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i * 7 + seed) + " of sample " + std::to_string(seed) + "\n";
+    for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i * 7 + variant) + " of sample " + std::to_string(variant) + "\n";
     return text;
 }
 
@@ -218,9 +208,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
 
 TEST(Recogniser, RandomBytesHoldNoPiece) {
     TempFolder folder;
-    for (const unsigned seed : {11u, 12u}) {
-        WriteBytes(folder / "random", RandomBytes(24 << 20, seed));
-        EXPECT_EQ(Listed(Scan(folder / "random")), std::vector<Found>{}) << "seed " << seed;
+    for (const unsigned variant : {11u, 12u}) {
+        WriteBytes(folder / "random", RandomBytes(24 << 20, variant));
+        EXPECT_EQ(Listed(Scan(folder / "random")), std::vector<Found>{}) << "variant " << variant;
     }
 }
 

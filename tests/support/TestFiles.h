@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ using Bytes = std::vector<unsigned char>;
 
 // Bytes that differ from their neighbours and do not repeat every 256 bytes, so a piece moved
 // by a wrong offset never matches by accident.
+// Bytes without any structure, the same for the same variant: the filler between the pieces a
+// scan must find, and a file in which it must find none.
+inline Bytes RandomBytes(std::size_t size, unsigned variant) {
+    std::mt19937_64 generator(variant);
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t value = generator();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+    }
+    return bytes;
+}
+
 inline Bytes PatternBytes(std::size_t size, unsigned variant = 1) {
     Bytes bytes(size);
     std::uint32_t state = variant * 2654435761u + 12345u;

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "DisplayLoss.h"
 #include "Messages.h"
@@ -48,21 +47,6 @@ UINT PhaseTextId(ExtractPhase phase) {
     }
     return IDS_PHASE_COPYING;
 }
-
-// The messages of the engine, kept until it has returned.
-class CollectedMessages : public IExtractReporter {
-public:
-    void Report(const ExtractMessage& message) override { messages.push_back(message); }
-    std::vector<ExtractMessage> messages;
-};
-
-// The dialog as the worker sees it: the work text is its own until the work has ended.
-class WorkerDialog : public IExtractDialog {
-public:
-    BOOL UpdateData(BOOL) override { return TRUE; }
-    std::string& WorkText() override { return text; }
-    std::string text;
-};
 
 // The progress shared by the worker (engine side) and the window thread (window side).
 class SharedProgress : public IExtractProgress, public IProgressWindowSource {
@@ -126,21 +110,19 @@ private:
 
 }  // namespace
 
-ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDialog& dialog, CWnd* parent) {
+ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* parent) {
     FileHandles handles;
     // Begun here, on the window thread: the engine's own Begin() then changes nothing.
     WaitCursorScope waitCursor;
     waitCursor.Begin();
     SharedProgress progress;
-    CollectedMessages messages;
-    WorkerDialog workerDialog;
     ExtractOutcome outcome;
     {
         // The stop signals are the work's only while it runs: one caught ends the program once the
         // work has returned; one that comes while the result shows ends it at once.
         StopSignalScope stopSignals;
         std::thread worker([&] {
-            outcome = CopyOrCutRange(range, workerDialog, handles, waitCursor, messages, progress);
+            outcome = CopyOrCutRange(range, handles, waitCursor, progress);
             progress.Finish();
         });
         {
@@ -157,14 +139,6 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDi
             if (worker.joinable()) worker.join();
         }
         stopSignals.RaiseCaught();
-    }
-    dialog.WorkText() = workerDialog.text;
-    // A failure's box also says, below its message, which file failed and the system's reason.
-    for (const ExtractMessage& message : messages.messages) {
-        std::string text = message.text;
-        if (text.empty()) AfxLoadString(message.stringId, text);
-        MessageBoxWithDetail(text, FailureReasonText(message, range.inputPath, range.outputPath), message.type,
-                             message.text.empty() ? message.stringId : 0);
     }
     return outcome;
 }

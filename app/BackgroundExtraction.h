@@ -11,12 +11,11 @@ constexpr int kProgressWindowDelayMs = 500;
 // Carries out a validated range on a worker thread (CopyOrCutRange). The dialog waits for it
 // under the wait cursor for kProgressWindowDelayMs; work that runs longer shows the progress
 // window over `parent` (phase, bytes, time left, Cancel), and Cancel asks the engine to stop
-// (see CutInPlace.h for what a stop turns into). The engine's messages are collected and shown
-// as message boxes once it has returned, in their order; the success message is also left in
-// the dialog's work text.
+// (see CutInPlace.h for what a stop turns into). The outcome carries the engine's messages for
+// the dialog to show.
 //
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT (a logout) while the work runs ask it to stop in the same
 // way; once it has returned, with the input unchanged or exactly cut, the program ends by that
-// signal without showing the messages. A lost display asks the same and waits for the work
+// signal, so the messages are never shown. A lost display asks the same and waits for the work
 // before the toolkit ends the program.
-ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, IExtractDialog& dialog, CWnd* parent);
+ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* parent);

@@ -2,9 +2,10 @@
 #include "CommandLine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <utility>
+#include <vector>
 
+#include "CommandLineOptions.h"
 #include "Version.h"
 
 namespace {
@@ -15,6 +16,13 @@ const char kUsage[] =
     "\n"
     "Opens the dialog that copies or cuts a range of bytes of a file into another file.\n"
     "  FILE  fills the input field, as if it had been typed there\n";
+
+enum Option { kHelp, kVersion };
+
+const std::vector<CommandLineOption> kOptions = {
+    {kHelp, nullptr, "--help", nullptr, nullptr, nullptr, true},
+    {kVersion, nullptr, "--version", nullptr, nullptr, nullptr, true},
+};
 
 // A command line that asks for `action` and nothing else.
 KeltoCommandLine Only(KeltoCommandLine::Action action, std::string problem = std::string()) {
@@ -27,28 +35,13 @@ KeltoCommandLine Only(KeltoCommandLine::Action action, std::string problem = std
 }  // namespace
 
 KeltoCommandLine ParseKeltoCommandLine(int argc, const char* const* argv) {
+    const CommandLineReading reading = ReadCommandLine(argc, argv, kOptions);
+    if (!reading.problem.empty()) return Only(KeltoCommandLine::Action::UsageError, reading.problem);
+    if (reading.Has(kHelp)) return Only(KeltoCommandLine::Action::ShowHelp);
+    if (reading.Has(kVersion)) return Only(KeltoCommandLine::Action::ShowVersion);
+    if (reading.operands.size() > 1) return Only(KeltoCommandLine::Action::UsageError, "expected at most one FILE");
     KeltoCommandLine commandLine;
-    bool optionsEnded = false;
-    bool haveFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
-            if (haveFile) {
-                return Only(KeltoCommandLine::Action::UsageError, "expected at most one FILE");
-            }
-            commandLine.fileName = argument;
-            haveFile = true;
-        } else if (std::strcmp(argument, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(argument, "--help") == 0) {
-            return Only(KeltoCommandLine::Action::ShowHelp);
-        } else if (std::strcmp(argument, "--version") == 0) {
-            return Only(KeltoCommandLine::Action::ShowVersion);
-        } else {
-            return Only(KeltoCommandLine::Action::UsageError,
-                        std::string("unknown option ") + argument);
-        }
-    }
+    if (!reading.operands.empty()) commandLine.fileName = reading.operands[0];
     return commandLine;
 }
 

@@ -4,23 +4,13 @@
 #include "AboutDlg.h"
 #include "BackgroundExtraction.h"
 #include "Extract.h"
+#include "ExtractMessageBoxes.h"
 #include "File.h"
 #include "Files.h"
 #include "FileDialog.h"
 #include "Menu.h"
 #include "Messages.h"
 #include "Paths.h"
-
-namespace {
-
-// A count with its digits in groups of three: "13,600".
-std::string GroupedDecimal(ULONGLONG value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -162,9 +152,10 @@ void CExtractDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 void CExtractDlg::OnBrowseInput() {
     UpdateData(TRUE);
-    AfxLoadString(IDS_FILE_FILTER, m_strTemp);
+    std::string strFilter;
+    AfxLoadString(IDS_FILE_FILTER, strFilter);
     CFileDialog dlg(TRUE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                    m_strTemp.c_str(), this);
+                    strFilter.c_str(), this);
     if (dlg.DoModal() != IDOK) return;
     OpenInputFile(dlg.GetPathName());
 }
@@ -225,10 +216,11 @@ BOOL CExtractDlg::IsPointOnControl(int nID, POINT point) const {
 
 void CExtractDlg::OnBrowseOutput() {
     UpdateData(TRUE);
-    AfxLoadString(IDS_FILE_FILTER, m_strTemp);
+    std::string strFilter;
+    AfxLoadString(IDS_FILE_FILTER, strFilter);
     // The chooser asks before an existing file is chosen; the file is touched only by Proceed.
     CFileDialog dlg(FALSE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    m_strTemp.c_str(), this);
+                    strFilter.c_str(), this);
     if (dlg.DoModal() != IDOK) return;
 
     m_request.m_strOutputFile = dlg.GetPathName();
@@ -238,29 +230,39 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(FALSE);
 }
 
-bool CExtractDlg::MayReplaceOutputFile(const std::string& strPath) {
-    const bool confirmed = !m_strConfirmedOutput.empty() && strPath == m_strConfirmedOutput;
-    m_strConfirmedOutput.clear();
-    if (confirmed) return true;
-    const PathStatus output = GetPathStatus(strPath.c_str());
-    if (output.kind != PathStatus::Kind::RegularFile || output.size == 0) return true;
-    const std::string strQuestion =
-        FormatProgramString(IDS_REPLACE_OUTPUT, {strPath, GroupedDecimal(static_cast<ULONGLONG>(output.size))});
-    return AfxMessageBox(strQuestion.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
-
-bool CExtractDlg::ConfirmNumberRead(const std::string& strQuestion) {
-    return AfxMessageBox(strQuestion.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+std::optional<ValidatedRange> CExtractDlg::ValidateWithTheUser() {
+    std::vector<ExtractMessage> answeredYes;
+    if (!m_strConfirmedOutput.empty()) {
+        answeredYes.push_back(ExtractMessage{IDS_REPLACE_OUTPUT, {m_strConfirmedOutput}, MessageKind::Question});
+    }
+    for (;;) {
+        const RangeValidation validation = ValidateRangeRequest(m_request, OutputTarget(), answeredYes);
+        // The completed names are shown, also when a later test refuses or a question is asked.
+        if (validation.inputPath != m_request.m_strInputFile || validation.outputPath != m_request.m_strOutputFile) {
+            m_request.m_strInputFile = validation.inputPath;
+            m_request.m_strOutputFile = validation.outputPath;
+            UpdateData(FALSE);
+        }
+        // The chooser's confirmation is spent once the tests have reached the output's question.
+        if (validation.range || (validation.AsksQuestion() && validation.message->stringId == IDS_REPLACE_OUTPUT)) {
+            m_strConfirmedOutput.clear();
+        }
+        if (validation.range) return validation.range;
+        const int answer = ShowExtractMessage(*validation.message, validation.inputPath, validation.outputPath);
+        if (!validation.AsksQuestion() || answer != IDYES) return std::nullopt;
+        answeredYes.push_back(*validation.message);
+    }
 }
 
 void CExtractDlg::OnProceed() {
     ReloadHexViewIfChanged();
     UpdateData(TRUE);
-    const std::optional<ValidatedRange> range = ValidateRangeRequest(m_request, *this);
-    // A refusal of the validation has shown its message already; No to the question leaves every
-    // file as it was.
-    const bool go = range && MayReplaceOutputFile(range->outputPath);
-    m_lastOutcome = go ? RunExtractionInBackground(*range, *this, this) : ExtractOutcome{};
+    // A refusal has been shown; No to a question leaves every file as it was.
+    const std::optional<ValidatedRange> range = ValidateWithTheUser();
+    m_lastOutcome = range ? RunExtractionInBackground(*range, this) : ExtractOutcome{};
+    for (const ExtractMessage& message : m_lastOutcome.messages) {
+        ShowExtractMessage(message, range->inputPath, range->outputPath);
+    }
     // A Cut may have changed the file the view shows, and a Copy may have written into it.
     if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
         ReloadHexView();

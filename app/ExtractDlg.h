@@ -6,6 +6,7 @@
 // desktops, so the dialog paints nothing of its own and answers no drag-icon query.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Controls.h"
@@ -18,21 +19,12 @@
 #include "RangeRequest.h"
 #include "Resource.h"
 
-class CExtractDlg : public CDialog, public IExtractDialog {
+class CExtractDlg : public CDialog {
 public:
     explicit CExtractDlg(CWnd* pParent = nullptr);
     ~CExtractDlg() override;
 
     enum { IDD = IDD_EXTRACT_DIALOG };
-
-    // What range extraction needs of the dialog: the exchange of the request with the controls
-    // and the work text that takes the success message.
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE) override {
-        return CDialog::UpdateData(bSaveAndValidate);
-    }
-    std::string& WorkText() override { return m_strTemp; }
-    // An address with text after its number: asks (146), No by default.
-    bool ConfirmNumberRead(const std::string& strQuestion) override;
 
     // How long typing in the input field rests before the view loads the file it names.
     static constexpr UINT kInputTypedDelayMs = 500;
@@ -65,11 +57,12 @@ protected:
     void OpenInputFile(const std::string& strPath);
     // Whether a point of the dialog's client area lies on the control.
     BOOL IsPointOnControl(int nID, POINT point) const;
-    // Before Proceed writes into an output file that exists and holds bytes: asks whether to
-    // replace it (133, No by default) and yields the answer. It does not ask for the file that
-    // the output chooser's own question confirmed, while the field still names it; that
-    // confirmation covers one command.
-    bool MayReplaceOutputFile(const std::string& strPath);
+    // Validates the request, asking the user each question it raises (an address with text
+    // after its number, 146; an output file that exists and holds bytes, 133), and shows the
+    // refusal or the completed file names. The file that the output chooser's own question
+    // confirmed is not asked about again while the field still names it; that confirmation
+    // covers one command. Yields the range when every test passed and every answer was Yes.
+    std::optional<ValidatedRange> ValidateWithTheUser();
 
     // The hex view panel (HexViewPanel.cpp).
     void ConfigureHexView();
@@ -142,7 +135,6 @@ protected:
     unsigned char* m_pFileData;  // the input file's bytes shown by the hex view; owned
     unsigned int m_nFindPos;     // where the next search in the hex view begins
     HICON m_hAppIcon;            // the program's icon
-    std::string m_strTemp;       // the choosers' filter, and the Proceed command's message
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
     RangeRequest m_request;

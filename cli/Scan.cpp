@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CommandLineDialog.h"
+#include "ConsoleMessages.h"
 #include "Extract.h"
 #include "Files.h"
 #include "Messages.h"
@@ -20,43 +20,6 @@
 #include "StopSignals.h"
 
 namespace {
-
-// The copy's messages on standard error: its success messages are left out (the scan prints
-// its own line per piece), every other message is printed with the system's reason.
-class ExtractMessages : public IMessageBoxSink, public IExtractReporter {
-public:
-    ExtractMessages(std::string inputName, ProgressLine& progress)
-        : m_inputName(std::move(inputName)), m_progress(progress) {}
-
-    void SetOutput(const std::string& outputName) { m_outputName = outputName; }
-
-    int ShowMessageBox(const std::string& text, UINT type, UINT) override {
-        Print(text, type);
-        return IDOK;
-    }
-
-    void Report(const ExtractMessage& message) override {
-        std::string text = message.text;
-        if (text.empty()) AfxLoadString(message.stringId, text);
-        Print(text, message.type);
-        if ((message.type & MB_ICONMASK) == MB_ICONSTOP && message.failedFile != ExtractFile::None) {
-            const std::string& file = message.failedFile == ExtractFile::Input ? m_inputName : m_outputName;
-            const char* reason = message.systemError != 0 ? std::strerror(message.systemError) : "unexpected end of file";
-            std::fprintf(stderr, "kelto-cli: %s: %s\n", file.c_str(), reason);
-        }
-    }
-
-private:
-    void Print(const std::string& text, UINT type) const {
-        if ((type & MB_ICONMASK) == MB_ICONINFORMATION) return;
-        m_progress.Clear();
-        std::fprintf(stderr, "kelto-cli: %s\n", text.c_str());
-    }
-
-    std::string m_inputName;
-    std::string m_outputName;
-    ProgressLine& m_progress;
-};
 
 // "001-4096.gzip": the piece's number among those written, its start and its type.
 std::string OutputName(std::size_t number, const Piece& piece) {
@@ -98,8 +61,6 @@ int ExtractPieces(const std::string& file, const std::string& folder, const std:
         std::fprintf(stderr, "kelto-cli: %s: %s\n", folder.c_str(), std::strerror(errno));
         return 1;
     }
-    ExtractMessages messages(file, progress);
-    IMessageBoxSink* const previousSink = SetMessageBoxSink(&messages);
     int status = 0;
     for (std::size_t i = 0; i < outermost.size() && status == 0; ++i) {
         RangeRequest request;
@@ -108,10 +69,11 @@ int ExtractPieces(const std::string& file, const std::string& folder, const std:
         request.m_strStart = std::to_string(outermost[i].start);
         request.m_strEnd = std::to_string(outermost[i].length);
         request.m_nEndKind = kEndOffset;
-        request.m_bNoClobber = true;
-        messages.SetOutput(paths[i]);
-        CommandLineDialog dialog;
-        const ExtractOutcome outcome = ExtractRange(dialog, request, messages, progress);
+        OutputTarget target;
+        target.noClobber = true;
+        const ExtractOutcome outcome = ExtractRange(request, target, progress);
+        // The scan prints its own line for each piece written.
+        PrintExtractMessages(outcome.messages, file, paths[i], SuccessMessages::LeftOut, progress);
         if (!outcome.Succeeded()) {
             status = 1;
         } else {
@@ -121,7 +83,6 @@ int ExtractPieces(const std::string& file, const std::string& folder, const std:
         }
         if (StopSignalScope::Caught() != 0) break;
     }
-    SetMessageBoxSink(previousSink);
     return status;
 }
 

@@ -20,18 +20,18 @@ namespace {
 // A failed operation: the message that tells it, and what the outcome carries.
 struct Failure {
     UINT messageId = IDS_INPUT_FILE_FAILED;
-    UINT type = MB_ICONHAND;
+    MessageKind kind = MessageKind::Failure;
     ExtractFile file = ExtractFile::Input;
     int error = 0;
 };
 
-Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Input, error}; }
+Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Input, error}; }
 
 // A copy within the input, or from the output into it, that stopped: which file failed.
 Failure CopyFailure(const CopyResult& copy, bool sourceIsOutput) {
-    if (copy.failed == CopySide::Memory) return Failure{IDS_NOT_ENOUGH_MEMORY, MB_OK, ExtractFile::None, copy.error};
+    if (copy.failed == CopySide::Memory) return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, copy.error};
     if (copy.failed == CopySide::Source && sourceIsOutput) {
-        return Failure{IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Output, copy.error};
+        return Failure{IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Output, copy.error};
     }
     return InputFailure(copy.error);
 }
@@ -77,7 +77,7 @@ public:
         // Before the input's first byte changes, the range must be on the disk in the output.
         Enter(ExtractPhase::Flushing);
         if (!FlushFileData(m_cut.output) || (m_cut.outputIsNew && !FlushFolderOf(m_cut.outputPath.c_str()))) {
-            return Fail(Failure{IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractFile::Output, errno});
+            return Fail(Failure{IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Output, errno});
         }
         if (m_progress.StopRequested()) return Cancelled();
         if (std::optional<ExtractOutcome> collapsed = TryCollapse()) return *collapsed;
@@ -86,7 +86,7 @@ public:
             Enter(ExtractPhase::Reserving);
             const int error = ReserveFileRange(m_cut.input, m_cut.start, m_tail);
             if (error == ENOSPC || error == EDQUOT) {
-                return Fail(Failure{IDS_NO_ROOM_FOR_TAIL, MB_ICONEXCLAMATION, ExtractFile::Input, error});
+                return Fail(Failure{IDS_NO_ROOM_FOR_TAIL, MessageKind::Failure, ExtractFile::Input, error});
             }
             // Where nothing can be reserved (EOPNOTSUPP), the move goes on without: a failure
             // is then restored or completed like any other.
@@ -120,9 +120,7 @@ private:
         if (writeBack < m_tail - m_moved) {
             m_state.stop = ExtractStop::Undoing;
             if (std::optional<Failure> failure = Restore()) return Recover(*failure);
-            m_reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_RESTORED,
-                                             FormatProgramString(IDS_CANCELLED_INPUT_RESTORED, {m_cut.outputPath}),
-                                             MB_ICONEXCLAMATION});
+            m_reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_RESTORED, {m_cut.outputPath}, MessageKind::Warning});
             ExtractOutcome outcome;
             outcome.result = ExtractResult::Interrupted;
             return outcome;
@@ -142,7 +140,7 @@ private:
     }
 
     void Show(const Failure& failure) {
-        m_reporter.Report(ExtractMessage{failure.messageId, std::string(), failure.type, failure.error, failure.file});
+        m_reporter.Report(ExtractMessage{failure.messageId, {}, failure.kind, failure.error, failure.file});
     }
 
     // A failure before the input changed, or after the Cut was complete but not yet flushed.
@@ -278,8 +276,7 @@ private:
                 const std::optional<Failure> restoreFailure = Restore();
                 if (!restoreFailure) {
                     Show(failure);
-                    m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, FormatProgramString(IDS_INPUT_RESTORED, {m_cut.outputPath}),
-                                                     MB_ICONHAND});
+                    m_reporter.Report(ExtractMessage{IDS_INPUT_RESTORED, {m_cut.outputPath}, MessageKind::Failure});
                     return Outcome(ExtractResult::Restored, failure);
                 }
                 last = *restoreFailure;
@@ -312,7 +309,7 @@ private:
                       Number(m_tail - m_moved), Number(start + length + m_moved), Number(start + length + m_tail - 1),
                       m_cut.outputPath};
         }
-        m_reporter.Report(ExtractMessage{id, FormatProgramString(id, values), MB_ICONHAND, last.error, last.file});
+        m_reporter.Report(ExtractMessage{id, values, MessageKind::Failure, last.error, last.file});
     }
 
     // FALLOC_FL_COLLAPSE_RANGE for a range whose length is a multiple of the block size. Yields
@@ -367,9 +364,8 @@ private:
         }
         const Failure failure = InputFailure(error);
         Show(failure);
-        m_reporter.Report(ExtractMessage{IDS_SHIFT_STOPPED,
-                                         FormatProgramString(IDS_SHIFT_STOPPED, {Number(start + fixUp), Number(length), m_cut.outputPath}),
-                                         MB_ICONHAND});
+        m_reporter.Report(ExtractMessage{IDS_SHIFT_STOPPED, {Number(start + fixUp), Number(length), m_cut.outputPath},
+                                         MessageKind::Failure});
         return Outcome(ExtractResult::KeptElsewhere, failure);
     }
 
@@ -388,8 +384,7 @@ private:
 }  // namespace
 
 ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath) {
-    reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_UNCHANGED,
-                                   FormatProgramString(IDS_CANCELLED_INPUT_UNCHANGED, {outputPath}), MB_ICONEXCLAMATION});
+    reporter.Report(ExtractMessage{IDS_CANCELLED_INPUT_UNCHANGED, {outputPath}, MessageKind::Warning});
     ExtractOutcome outcome;
     outcome.result = ExtractResult::Cancelled;
     return outcome;

@@ -12,21 +12,17 @@
 
 namespace {
 
-class MessageBoxes : public IExtractReporter {
+// Collects the messages of the command for its outcome.
+class Collector : public IExtractReporter {
 public:
-    void Report(const ExtractMessage& message) override {
-        if (message.text.empty()) {
-            AfxMessageBox(message.stringId, message.type);
-        } else {
-            AfxMessageBox(message.text.c_str(), message.type);
-        }
-    }
+    void Report(const ExtractMessage& message) override { messages.push_back(message); }
+    std::vector<ExtractMessage> messages;
 };
 
 // Reports a message and yields the outcome of a command that ends with it.
-ExtractOutcome Stop(IExtractReporter& reporter, UINT messageId, UINT type, ExtractResult result,
+ExtractOutcome Stop(IExtractReporter& reporter, UINT messageId, MessageKind kind, ExtractResult result,
                     ExtractFile file = ExtractFile::None, int error = 0) {
-    reporter.Report(ExtractMessage{messageId, std::string(), type, error, file});
+    reporter.Report(ExtractMessage{messageId, {}, kind, error, file});
     ExtractOutcome outcome;
     outcome.result = result;
     outcome.failedFile = file;
@@ -34,12 +30,9 @@ ExtractOutcome Stop(IExtractReporter& reporter, UINT messageId, UINT type, Extra
     return outcome;
 }
 
-// The success message of Copy (115) or Cut (118), formatted into the dialog's work text.
-ExtractOutcome ShowSuccess(IExtractDialog& dialog, IExtractReporter& reporter, UINT idString,
-                           const std::string& outputPath) {
-    std::string& message = dialog.WorkText();
-    AfxFormatString1(message, idString, outputPath.c_str());
-    reporter.Report(ExtractMessage{idString, message, MB_ICONINFORMATION});
+// The success message of Copy (115) or Cut (118).
+ExtractOutcome Succeeded(IExtractReporter& reporter, UINT idString, const std::string& outputPath) {
+    reporter.Report(ExtractMessage{idString, {outputPath}, MessageKind::Success});
     ExtractOutcome outcome;
     outcome.result = ExtractResult::Succeeded;
     return outcome;
@@ -81,11 +74,6 @@ CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG le
 
 }  // namespace
 
-IExtractReporter& MessageBoxReporter() {
-    static MessageBoxes reporter;
-    return reporter;
-}
-
 FileHandles::~FileHandles() {
     Close(input);
     Close(output);
@@ -96,9 +84,10 @@ void FileHandles::Close(HANDLE& handle) {
     handle = INVALID_HANDLE_VALUE;
 }
 
-ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                              WaitCursorScope& waitCursor, IExtractReporter& reporter,
-                              IExtractProgress& progress) {
+namespace {
+
+ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
+                        IExtractReporter& reporter, IExtractProgress& progress) {
     const bool cut = range.mode == kModeCut;
     const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;
     // A Cut keeps the range in a file it can read back to restore the input: never a stream.
@@ -107,25 +96,25 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     handles.input = CreateFileA(range.inputPath.c_str(), inputAccess, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handles.input == INVALID_HANDLE_VALUE) {
-        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, errno);
     }
     // A device cannot be shortened: a Cut would move its bytes and then fail, as ftruncate
     // would (EINVAL).
     if (cut && !IsRegularFile(handles.input)) {
-        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, EINVAL);
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, EINVAL);
     }
     // The range is tested against the input before the output is created or opened: a refused
     // request leaves no new file behind and keeps what an existing one held, often the range of
     // an earlier command.
     LONGLONG fileSize = 0;
     if (!GetFileSizeEx(handles.input, &fileSize)) {
-        return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input, errno);
+        return Stop(reporter, IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, errno);
     }
     const LONGLONG start = range.start;
-    if (start >= fileSize) return Stop(reporter, IDS_START_BEYOND_END, MB_ICONEXCLAMATION, ExtractResult::Refused);
+    if (start >= fileSize) return Stop(reporter, IDS_START_BEYOND_END, MessageKind::RefusedEntry, ExtractResult::Refused);
     LONGLONG length = range.length;
     if (length > fileSize - start) {
-        reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, std::string(), MB_ICONEXCLAMATION});
+        reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, {}, MessageKind::Warning});
         length = fileSize - start;
     }
     // The output is locked before it is emptied. A new file's folder entry is flushed before a
@@ -136,18 +125,18 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
         if (handles.output == INVALID_HANDLE_VALUE) {
             const int error = errno;
             if (range.noClobber && error == EEXIST) {
-                return Stop(reporter, IDS_OUTPUT_EXISTS_KEPT, MB_ICONEXCLAMATION, ExtractResult::Refused);
+                return Stop(reporter, IDS_OUTPUT_EXISTS_KEPT, MessageKind::RefusedEntry, ExtractResult::Refused);
             }
-            return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output,
+            return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Output,
                         error);
         }
         // The validation refused a device already; this holds when the path changed since.
         if (cut && !IsRegularFile(handles.output)) {
-            return Stop(reporter, IDS_CUT_INTO_DEVICE, MB_ICONEXCLAMATION, ExtractResult::Refused);
+            return Stop(reporter, IDS_CUT_INTO_DEVICE, MessageKind::RefusedEntry, ExtractResult::Refused);
         }
     }
     if (!toStream && !EmptyOutputFile(handles.output)) {
-        return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output, errno);
+        return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Output, errno);
     }
     waitCursor.Begin();
     ExtractProgressState state;
@@ -173,15 +162,15 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     switch (copy.failed) {
         case CopySide::None: break;
         case CopySide::Source:
-            return Stop(reporter, IDS_INPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Input,
+            return Stop(reporter, IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input,
                         copy.error);
         case CopySide::Destination:
-            return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MB_ICONHAND, ExtractResult::Failed, ExtractFile::Output,
+            return Stop(reporter, IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Output,
                         copy.error);
         case CopySide::Memory:
-            return Stop(reporter, IDS_NOT_ENOUGH_MEMORY, MB_OK, ExtractResult::Failed, ExtractFile::None, copy.error);
+            return Stop(reporter, IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractResult::Failed, ExtractFile::None, copy.error);
     }
-    if (!cut) return ShowSuccess(dialog, reporter, IDS_COPY_SUCCEEDED, range.outputPath);
+    if (!cut) return Succeeded(reporter, IDS_COPY_SUCCEEDED, range.outputPath);
 
     CutRequest request;
     request.input = handles.input;
@@ -194,19 +183,32 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialo
     request.progress = &progress;
     const ExtractOutcome outcome = CutRangeOutOfInput(request, reporter);
     if (!outcome.Succeeded()) return outcome;
-    return ShowSuccess(dialog, reporter, IDS_CUT_SUCCEEDED, range.outputPath);
+    return Succeeded(reporter, IDS_CUT_SUCCEEDED, range.outputPath);
 }
 
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request) {
-    return ExtractRange(dialog, request, MessageBoxReporter());
+}  // namespace
+
+ExtractOutcome CopyOrCutRange(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
+                              IExtractProgress& progress) {
+    Collector collector;
+    ExtractOutcome outcome = CarryOut(range, handles, waitCursor, collector, progress);
+    outcome.messages = std::move(collector.messages);
+    return outcome;
 }
 
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter,
-                            IExtractProgress& progress) {
+ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target, IExtractProgress& progress) {
+    std::vector<ExtractMessage> answeredYes;
+    RangeValidation validation = ValidateRangeRequest(request, target);
+    while (validation.AsksQuestion()) {
+        answeredYes.push_back(*validation.message);
+        validation = ValidateRangeRequest(request, target, answeredYes);
+    }
+    if (!validation.range) {
+        ExtractOutcome refused;
+        refused.messages.push_back(*validation.message);
+        return refused;
+    }
     FileHandles handles;
     WaitCursorScope waitCursor;
-    dialog.UpdateData(TRUE);
-    const std::optional<ValidatedRange> range = ValidateRangeRequest(request, dialog);
-    if (!range) return ExtractOutcome{};  // refused; the validation has shown why
-    return CopyOrCutRange(*range, dialog, handles, waitCursor, reporter, progress);
+    return CopyOrCutRange(*validation.range, handles, waitCursor, progress);
 }

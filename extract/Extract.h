@@ -22,12 +22,10 @@ struct FileHandles {
     static void Close(HANDLE& handle);
 };
 
-// The Proceed command: takes the dialog's values into `request`, validates them and carries
-// the range out. The validation's messages go to the message box sink, the rest to `reporter`
-// (by default shown as message boxes at once), the progress to `progress`. Returns how the
-// command ended.
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request);
-ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtractReporter& reporter,
+// The Proceed command for a caller that cannot ask or has told the user already (kelto-cli, the
+// scan's extraction): validates the request, answering Yes to its questions, and carries the
+// range out. The outcome holds the validation's refusal or the command's messages.
+ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target = {},
                             IExtractProgress& progress = NoProgress());
 
 // Carries out a validated range with the command's file handles and wait cursor, telling
@@ -45,6 +43,6 @@ ExtractOutcome ExtractRange(IExtractDialog& dialog, RangeRequest& request, IExtr
 // - a stop during the copy (Cancelled, 150): the output holds what was copied so far (it is
 //   kept), the input is unchanged;
 // - for a Cut, everything after the copy: see CutInPlace.h.
-ExtractOutcome CopyOrCutRange(const ValidatedRange& range, IExtractDialog& dialog, FileHandles& handles,
-                              WaitCursorScope& waitCursor, IExtractReporter& reporter,
+// Its messages come back in the outcome, in order.
+ExtractOutcome CopyOrCutRange(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                               IExtractProgress& progress = NoProgress());

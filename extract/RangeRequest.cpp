@@ -10,18 +10,40 @@
 
 namespace {
 
-// Completes a bare file name with the current directory and shows it in the dialog.
-void CompleteBareFileName(std::string& path, IExtractDialog& dialog) {
-    if (PathIsNetworkPathA(path.c_str()) || !PathIsFileSpecA(path.c_str())) return;
+// A bare file name completed with the current directory; any other name as it is.
+std::string CompletedFileName(const std::string& path) {
+    if (PathIsNetworkPathA(path.c_str()) || !PathIsFileSpecA(path.c_str())) return path;
     char directory[kPathBufferLength];
     const DWORD length = GetCurrentDirectoryA(kPathBufferLength, directory);
     // A current directory that cannot be read or does not fit leaves the name bare; a bare
     // name still names the file in the current directory.
-    if (length == 0 || length >= kPathBufferLength) return;
-    if (PathAddBackslashA(directory) == nullptr) return;
-    path = directory + path;
-    dialog.UpdateData(FALSE);
-    dialog.UpdateData(TRUE);
+    if (length == 0 || length >= kPathBufferLength) return path;
+    if (PathAddBackslashA(directory) == nullptr) return path;
+    return directory + path;
+}
+
+// A count with its digits in groups of three: "13,600".
+std::string GroupedDecimal(ULONGLONG value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+bool IsAnswered(const ExtractMessage& question, const std::vector<ExtractMessage>& answeredYes) {
+    return std::any_of(answeredYes.begin(), answeredYes.end(), [&](const ExtractMessage& answered) {
+        return answered.stringId == question.stringId && !answered.values.empty() && !question.values.empty() &&
+               answered.values[0] == question.values[0];
+    });
+}
+
+// The validation ended with `message` before the range was complete.
+RangeValidation Stopped(RangeValidation validation, ExtractMessage message) {
+    validation.message = std::move(message);
+    return validation;
+}
+
+RangeValidation Refused(RangeValidation validation, UINT messageId) {
+    return Stopped(std::move(validation), ExtractMessage{messageId, {}, MessageKind::RefusedEntry});
 }
 
 }  // namespace
@@ -43,58 +65,42 @@ bool HasEnoughFreeSpace(const std::string& drive, ULONGLONG bytes) {
     return freeBytes >= bytes;
 }
 
-std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtractDialog& dialog) {
+RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target,
+                                     const std::vector<ExtractMessage>& answeredYes) {
+    RangeValidation validation;
+    validation.inputPath = request.m_strInputFile;
+    validation.outputPath = request.m_strOutputFile;
     if (request.m_strInputFile.empty() || request.m_strOutputFile.empty() ||
         request.m_strStart.empty() || request.m_strEnd.empty()) {
-        AfxMessageBox(IDS_EMPTY_FIELDS, MB_ICONEXCLAMATION);
-        return std::nullopt;
+        return Refused(validation, IDS_EMPTY_FIELDS);
     }
     // The same name, or two names of one file (./a.bin and a.bin, a hard or a symbolic link):
     // a.bin and A.bin are two files here. The lock taken when both are opened stays the second
     // guard. A stream is no file: it has no name to compare, complete or count free space for.
-    const bool toStream = request.m_hOutputStream != INVALID_HANDLE_VALUE;
+    const bool toStream = target.stream != INVALID_HANDLE_VALUE;
     const PathStatus input = GetPathStatus(request.m_strInputFile.c_str());
     if (!toStream && (request.m_strInputFile == request.m_strOutputFile ||
                       input.IsSameFileAs(GetPathStatus(request.m_strOutputFile.c_str())))) {
-        AfxMessageBox(IDS_SAME_FILE, MB_ICONEXCLAMATION);
-        return std::nullopt;
+        return Refused(validation, IDS_SAME_FILE);
     }
-    CompleteBareFileName(request.m_strInputFile, dialog);
-    if (!toStream) CompleteBareFileName(request.m_strOutputFile, dialog);
+    validation.inputPath = CompletedFileName(request.m_strInputFile);
+    if (!toStream) validation.outputPath = CompletedFileName(request.m_strOutputFile);
 
     LONGLONG start = 0;
-    if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) {
-        AfxMessageBox(IDS_INVALID_START, MB_ICONEXCLAMATION);
-        return std::nullopt;
-    }
+    if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) return Refused(validation, IDS_INVALID_START);
     LONGLONG end = 0;
-    if (!StrToInt64ExA(request.m_strEnd.c_str(), STIF_SUPPORT_HEX, &end)) {
-        AfxMessageBox(IDS_INVALID_END, MB_ICONEXCLAMATION);
-        return std::nullopt;
-    }
-    if (start < 0 || end < 0) {
-        AfxMessageBox(IDS_NEGATIVE_ADDRESS, MB_ICONEXCLAMATION);
-        return std::nullopt;
-    }
+    if (!StrToInt64ExA(request.m_strEnd.c_str(), STIF_SUPPORT_HEX, &end)) return Refused(validation, IDS_INVALID_END);
+    if (start < 0 || end < 0) return Refused(validation, IDS_NEGATIVE_ADDRESS);
 
     LONGLONG length = end;
     if (request.m_nEndKind == kEndAddress) {
-        if (end < start) {
-            AfxMessageBox(IDS_END_BELOW_START, MB_ICONEXCLAMATION);
-            return std::nullopt;
-        }
+        if (end < start) return Refused(validation, IDS_END_BELOW_START);
         // The end address of the largest value with start 0 gives a length one beyond the
         // largest a file can have.
         length = static_cast<LONGLONG>(static_cast<ULONGLONG>(end) - static_cast<ULONGLONG>(start) + 1);
-        if (length < 0) {
-            AfxMessageBox(IDS_RANGE_TOO_LONG, MB_ICONEXCLAMATION);
-            return std::nullopt;
-        }
+        if (length < 0) return Refused(validation, IDS_RANGE_TOO_LONG);
     }
-    if (length <= 0) {
-        AfxMessageBox(IDS_ZERO_LENGTH, MB_ICONEXCLAMATION);
-        return std::nullopt;
-    }
+    if (length <= 0) return Refused(validation, IDS_ZERO_LENGTH);
 
     // A number with text after it is read up to the text: the user says whether that is meant.
     const std::pair<const char*, const std::string*> addresses[] = {
@@ -103,18 +109,16 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     };
     for (const auto& address : addresses) {
         const std::string used = NumberReadBeforeText(*address.second);
-        if (!used.empty() &&
-            !dialog.ConfirmNumberRead(FormatProgramString(IDS_NUMBER_READ_BEFORE_TEXT, {address.first, *address.second, used}))) {
-            return std::nullopt;
-        }
+        if (used.empty()) continue;
+        ExtractMessage question{IDS_NUMBER_READ_BEFORE_TEXT, {address.first, *address.second, used}, MessageKind::Question};
+        if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
     }
 
     // A Cut leaves the range only in its output: a device (/dev/null, a disk) does not keep it
     // as a file that can be read back, so the bytes that leave the input would be lost.
-    if (!toStream && request.m_nMode == kModeCut &&
-        GetPathStatus(request.m_strOutputFile.c_str()).kind == PathStatus::Kind::Device) {
-        AfxMessageBox(IDS_CUT_INTO_DEVICE, MB_ICONEXCLAMATION);
-        return std::nullopt;
+    const PathStatus output = toStream ? PathStatus() : GetPathStatus(validation.outputPath.c_str());
+    if (!toStream && request.m_nMode == kModeCut && output.kind == PathStatus::Kind::Device) {
+        return Refused(validation, IDS_CUT_INTO_DEVICE);
     }
 
     // The space is that of the place the output lands on, for the bytes that will be written: a
@@ -124,19 +128,28 @@ std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtra
     if (input.kind == PathStatus::Kind::RegularFile) {
         written = std::max<LONGLONG>(0, std::min(length, input.size - start));
     }
-    if (!toStream && !PathIsNetworkPathA(request.m_strOutputFile.c_str()) &&
-        !HasEnoughFreeSpace(PathGetLandingPlace(request.m_strOutputFile), static_cast<ULONGLONG>(written))) {
-        AfxMessageBox(IDS_NO_SPACE_ON_TARGET, MB_ICONHAND);
-        return std::nullopt;
+    if (!toStream && !PathIsNetworkPathA(validation.outputPath.c_str()) &&
+        !HasEnoughFreeSpace(PathGetLandingPlace(validation.outputPath), static_cast<ULONGLONG>(written))) {
+        return Refused(validation, IDS_NO_SPACE_ON_TARGET);
+    }
+
+    // The bytes of an output file that exists would be lost: the user says whether to replace
+    // them. kelto-cli's --no-clobber never replaces one; the command refuses it (134).
+    if (!toStream && !target.noClobber && output.kind == PathStatus::Kind::RegularFile && output.size > 0) {
+        ExtractMessage question{IDS_REPLACE_OUTPUT,
+                                {validation.outputPath, GroupedDecimal(static_cast<ULONGLONG>(output.size))},
+                                MessageKind::Question};
+        if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
     }
 
     ValidatedRange range;
-    range.inputPath = request.m_strInputFile;
-    range.outputPath = request.m_strOutputFile;
+    range.inputPath = validation.inputPath;
+    range.outputPath = validation.outputPath;
     range.mode = request.m_nMode;
     range.start = start;
     range.length = length;
-    range.outputStream = request.m_hOutputStream;
-    range.noClobber = request.m_bNoClobber;
-    return range;
+    range.outputStream = target.stream;
+    range.noClobber = target.noClobber;
+    validation.range = range;
+    return validation;
 }

@@ -3,10 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ExtractOutcome.h"
 #include "Win32Types.h"
 
-// The values of the main dialog that the Proceed command works on.
+// The six values of the request as the user entered them.
 struct RangeRequest {
     std::string m_strInputFile;
     std::string m_strOutputFile;
@@ -14,17 +16,21 @@ struct RangeRequest {
     std::string m_strStart;
     std::string m_strEnd;
     int m_nEndKind = 0;  // 0 m_strEnd is the range's last byte, 1 it is the range's length
-    // kelto-cli's "-": an open stream (its standard output) that takes the range instead of an
-    // output file. Copy only. m_strOutputFile is then only the name the messages give; it is not
-    // completed, compared with the input, checked for free space, locked or emptied.
-    HANDLE m_hOutputStream = INVALID_HANDLE_VALUE;
-    // kelto-cli's --no-clobber: the output file is only ever created, never replaced; one that
-    // exists is refused (134) before anything is written.
-    bool m_bNoClobber = false;
 };
 
 enum { kModeCopy = 0, kModeCut = 1 };
 enum { kEndAddress = 0, kEndOffset = 1 };
+
+// How the range is written, beyond the output's name: kelto-cli's choices.
+struct OutputTarget {
+    // kelto-cli's "-": an open stream (its standard output) that takes the range instead of an
+    // output file. Copy only. The output's name is then only the name the messages give; it is
+    // not completed, compared with the input, checked for free space, locked or emptied.
+    HANDLE stream = INVALID_HANDLE_VALUE;
+    // kelto-cli's --no-clobber: the output file is only ever created, never replaced; one that
+    // exists is refused (134) before anything is written.
+    bool noClobber = false;
+};
 
 // A request that passed every test, ready to be carried out.
 struct ValidatedRange {
@@ -33,23 +39,23 @@ struct ValidatedRange {
     int mode = kModeCopy;
     LONGLONG start = 0;   // 0 or greater
     LONGLONG length = 0;  // greater than 0; may still reach beyond the end of the input file
-    HANDLE outputStream = INVALID_HANDLE_VALUE;  // see RangeRequest::m_hOutputStream
-    bool noClobber = false;                      // see RangeRequest::m_bNoClobber
+    HANDLE outputStream = INVALID_HANDLE_VALUE;  // see OutputTarget::stream
+    bool noClobber = false;                      // see OutputTarget::noClobber
 };
 
-// What range extraction needs of the dialog it works for: the exchange of the request's
-// values with the controls, and the work text that holds the success message.
-class IExtractDialog {
-public:
-    virtual ~IExtractDialog() = default;
-    virtual BOOL UpdateData(BOOL bSaveAndValidate = TRUE) = 0;
-    virtual std::string& WorkText() = 0;
-    // An address with text after its number (146, `question`): true goes on with the number
-    // read. A caller that has told the user already, or cannot ask, goes on.
-    virtual bool ConfirmNumberRead(const std::string& question) {
-        (void)question;
-        return true;
-    }
+// What the validation found.
+struct RangeValidation {
+    // The two file names, bare names completed with the current directory as far as the tests
+    // got (a refusal by a later test still completes them; the dialog shows them).
+    std::string inputPath;
+    std::string outputPath;
+    // Every test passed.
+    std::optional<ValidatedRange> range;
+    // Otherwise why not: the refusal (the first failing test), or a question the user answers
+    // before anything is written. Yes to the question: validate again with it among the answers.
+    std::optional<ExtractMessage> message;
+
+    bool AsksQuestion() const { return message && message->kind == MessageKind::Question; }
 };
 
 // The number that the conversion reads from an address that has text other than blanks after
@@ -57,9 +63,12 @@ public:
 // when the text holds no number, or nothing but blanks after it.
 std::string NumberReadBeforeText(const std::string& text);
 
-// Tests the request in a fixed order and completes bare file names with the current directory
-// (showing them in the dialog). The first failing test shows its message box and yields nothing.
-std::optional<ValidatedRange> ValidateRangeRequest(RangeRequest& request, IExtractDialog& dialog);
+// Tests the request in a fixed order. Two tests ask rather than refuse: an address with text
+// after its number (146: the number read, for Start and for End or Offset), and an output file
+// that exists with bytes in it (133: replace it?). A question in `answeredYes` (the same string
+// number and the same first value, the field or the file it asks about) is not asked again.
+RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target = {},
+                                     const std::vector<ExtractMessage>& answeredYes = {});
 
 // True when the folder `drive` (see PathGetDrivePart) has at least `bytes` free bytes for the
 // calling user; false also when its free space cannot be queried.

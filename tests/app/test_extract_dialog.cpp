@@ -8,6 +8,7 @@
 
 #include "ExtractApp.h"
 #include "ExtractDlg.h"
+#include "ExtractMessageBoxes.h"
 #include "FileDialog.h"
 #include "InputFiles.h"
 #include "Files.h"
@@ -18,6 +19,27 @@
 #include "UiTesting.h"
 
 namespace {
+
+// The icon of each kind of message, and the three messages that keep icons of their own.
+TEST(ExtractMessageBoxTypeTest, EachKindHasItsIcon) {
+    const struct {
+        UINT id;
+        MessageKind kind;
+        UINT type;
+    } cases[] = {
+        {IDS_INVALID_START, MessageKind::RefusedEntry, MB_ICONEXCLAMATION},
+        {IDS_RANGE_BEYOND_END, MessageKind::Warning, MB_ICONEXCLAMATION},
+        {IDS_INPUT_FILE_FAILED, MessageKind::Failure, MB_ICONHAND},
+        {IDS_COPY_SUCCEEDED, MessageKind::Success, MB_ICONINFORMATION},
+        {IDS_REPLACE_OUTPUT, MessageKind::Question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2},
+        {IDS_NO_SPACE_ON_TARGET, MessageKind::RefusedEntry, MB_ICONHAND},
+        {IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, MB_OK},
+        {IDS_NO_ROOM_FOR_TAIL, MessageKind::Failure, MB_ICONEXCLAMATION},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractMessageBoxType(ExtractMessage{c.id, {}, c.kind}), c.type) << c.id;
+    }
+}
 
 using testsupport::Bytes;
 using UiTesting::IsChecked;

@@ -1,5 +1,6 @@
-// A fixture for range extraction: a fresh folder that is also the current directory, and the
-// message boxes and wait cursor recorded instead of shown.
+// A fixture for range extraction: a fresh folder that is also the current directory, the
+// messages the command returns, and the message boxes and wait cursor recorded (the engine must
+// show no box itself).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,25 +61,17 @@ protected:
     ExtractOutcome Run(const std::string& input, const std::string& output, int mode, const std::string& start,
              const std::string& end, int endKind = kEndAddress) {
         Fill(input, output, mode, start, end, endKind);
-        const ExtractOutcome outcome = ExtractRange(dialog, request);
+        const ExtractOutcome outcome = ExtractRange(request, target);
+        told = outcome.messages;
         EXPECT_EQ(waitCursor.depth, 0) << "the wait cursor must end with the command";
+        EXPECT_TRUE(boxes.shown.empty()) << "the engine showed a message box itself";
         return outcome;
     }
 
-    // The string numbers of the messages shown; a message formatted with the output path (115,
-    // 118, 128) counts as its number when its text is that message for the output path.
+    // The string numbers of the messages the last command returned.
     std::vector<UINT> MessageIds() const {
         std::vector<UINT> ids;
-        for (const ShownMessage& message : messages.shown) {
-            UINT id = message.stringId;
-            for (const UINT formatted : {115u, 118u, 128u}) {
-                std::string text;
-                AfxFormatString1(text, formatted, request.m_strOutputFile.c_str());
-                const UINT type = formatted == 128u ? MB_ICONHAND : MB_ICONINFORMATION;
-                if (id == 0 && message.text == text && message.type == type) id = formatted;
-            }
-            ids.push_back(id);
-        }
+        for (const ExtractMessage& message : told) ids.push_back(message.stringId);
         return ids;
     }
 
@@ -99,9 +92,10 @@ protected:
     TempFolder folder;
     Bytes original;
     RecordingWaitCursor waitCursor;
-    RecordingMessages messages{&waitCursor};
+    RecordingMessages boxes{&waitCursor};
     RangeRequest request;
-    FakeExtractDialog dialog{request};
+    OutputTarget target;               // where Run writes the range besides the output's name
+    std::vector<ExtractMessage> told;  // by the last command
 
 private:
     std::string m_previousDirectory;

@@ -21,31 +21,27 @@ using CopyOrCut = ExtractFixture;
 TEST_F(CopyOrCut, CopiesAcrossChunkBoundaries) {
     const std::string input = MakeInput(3 * 65535 + 17);
     for (const LONGLONG length : {1LL, 65534LL, 65535LL, 65536LL, 131070LL, 131071LL}) {
-        messages.shown.clear();
         Run("in.bin", "out.bin", kModeCopy, "7", std::to_string(length), kEndOffset);
         EXPECT_EQ(MessageIds(), Ids{115}) << length;
         EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 7, static_cast<std::size_t>(length))) << length;
     }
     EXPECT_EQ(ReadBytes(input), original);
-    EXPECT_EQ(messages.shown.back().text, "The range was successfuly copied to file " + folder / "out.bin");
-    EXPECT_EQ(dialog.m_strTemp, messages.shown.back().text);  // formatted into the work text
-    EXPECT_EQ(messages.shown.back().waitCursorDepth, 1);       // shown before the cursor ends
+    EXPECT_EQ(told.back().Text(), "The range was successfuly copied to file " + folder / "out.bin");
+    EXPECT_EQ(told.back().kind, MessageKind::Success);
 }
 
 TEST_F(CopyOrCut, ShortensARangeThatRunsPastTheEnd) {
     MakeInput(1000);
     Run("in.bin", "out.bin", kModeCopy, "0", "1009");
     EXPECT_EQ(MessageIds(), (Ids{108, 115}));
-    EXPECT_EQ(messages.shown[0].type, 0x30u);
+    EXPECT_EQ(told[0].kind, MessageKind::Warning);
     EXPECT_EQ(ReadBytes(folder / "out.bin"), original);
 
     MakeInput(50);
-    messages.shown.clear();
     Run("in.bin", "out.bin", kModeCopy, "10", "100", kEndOffset);
     EXPECT_EQ(MessageIds(), (Ids{108, 115}));
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 10, 40));
 
-    messages.shown.clear();
     Run("in.bin", "out.bin", kModeCopy, "49", "49");  // the last byte alone: no warning
     EXPECT_EQ(MessageIds(), Ids{115});
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 49, 1));
@@ -60,18 +56,16 @@ TEST_F(CopyOrCut, StartAtOrBeyondTheEndLeavesBothFilesAsTheyWere) {
         MakeInput(c.size);
         // The output holds what an earlier command put there; a refused request keeps it.
         WriteBytes(folder / "out.bin", PatternBytes(10));
-        messages.shown.clear();
         const int begunBefore = waitCursor.begun;
         Run("in.bin", "out.bin", kModeCut, c.start, "1", kEndOffset);
         EXPECT_EQ(MessageIds(), Ids{121}) << c.size << " " << c.start;
-        EXPECT_EQ(messages.shown[0].type, 0x30u);
+        EXPECT_EQ(told[0].kind, MessageKind::RefusedEntry);
         EXPECT_EQ(ReadBytes(folder / "out.bin"), PatternBytes(10));
         EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
         EXPECT_EQ(waitCursor.begun, begunBefore) << "no wait cursor before the copy starts";
     }
     // An output that did not exist is not created.
     for (const int mode : {kModeCopy, kModeCut}) {
-        messages.shown.clear();
         Run("in.bin", "new.bin", mode, "50", "1", kEndOffset);
         EXPECT_EQ(MessageIds(), Ids{121});
         EXPECT_FALSE(Exists(folder / "new.bin"));
@@ -88,7 +82,6 @@ TEST_F(CopyOrCut, ANewOutputThatAFailureLeftEmptyIsRemoved) {
         FaultPlan faults;
         faults.FailFrom(FileStep::CopyRange, folder / "out.bin", 1, ENOSPC)
             .FailFrom(FileStep::Write, folder / "out.bin", 1, ENOSPC);
-        messages.shown.clear();
         const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCopy, "0", "99");
         EXPECT_EQ(outcome.result, ExtractResult::Failed) << existed;
         EXPECT_EQ(MessageIds(), Ids{116}) << existed;
@@ -128,7 +121,6 @@ TEST_F(CopyOrCut, CutsAreExactOnBothSidesOfTheBlockSize) {
     };
     for (const auto& c : cases) {
         MakeInput(c.size);
-        messages.shown.clear();
         const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCut, std::to_string(c.start), c.end, c.endKind);
         EXPECT_EQ(MessageIds(), c.expected) << c.start << " " << c.end;
         EXPECT_EQ(outcome.result, ExtractResult::Succeeded) << c.start << " " << c.end;
@@ -161,9 +153,10 @@ TEST_F(CopyOrCut, TheEngineRefusesACutIntoADeviceAfterValidation) {
     range.length = 20;
     FileHandles handles;
     WaitCursorScope wait;
-    RecordingReporter reporter;
-    const ExtractOutcome outcome = CopyOrCutRange(range, dialog, handles, wait, reporter);
-    EXPECT_EQ(reporter.Ids(), Ids{IDS_CUT_INTO_DEVICE});
+    const ExtractOutcome outcome = CopyOrCutRange(range, handles, wait);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].stringId, static_cast<UINT>(IDS_CUT_INTO_DEVICE));
+    EXPECT_EQ(outcome.messages[0].kind, MessageKind::RefusedEntry);
     EXPECT_EQ(outcome.result, ExtractResult::Refused);
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
@@ -174,7 +167,9 @@ TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
     ASSERT_EQ(truncate((folder / "big.bin").c_str(), 1LL << 40), 0);
     const ExtractOutcome outcome = Run("big.bin", "head.bin", kModeCut, "0", "9");
     EXPECT_EQ(MessageIds(), Ids{119});
-    EXPECT_EQ(messages.shown[0].type, 0x30u);
+    EXPECT_EQ(told[0].kind, MessageKind::Failure);
+    EXPECT_EQ(told[0].failedFile, ExtractFile::Input);
+    EXPECT_EQ(FailureReasonText(told[0], "big.bin", "head.bin"), "") << "119 says why itself";
     EXPECT_EQ(outcome.result, ExtractResult::Failed);
     EXPECT_EQ(outcome.systemError, ENOSPC);
     EXPECT_EQ(outcome.failedFile, ExtractFile::Input);
@@ -189,12 +184,11 @@ TEST_F(CopyOrCut, FullDiskShows116AndACutLeavesTheInputUnchanged) {
     MakeInput(200000);
     Run("in.bin", "/dev/full", kModeCopy, "0", "70000", kEndOffset);
     EXPECT_EQ(MessageIds(), Ids{116});
-    EXPECT_EQ(messages.shown[0].type, 0x10u);
-    EXPECT_EQ(messages.shown[0].text,
+    EXPECT_EQ(told[0].kind, MessageKind::Failure);
+    EXPECT_EQ(told[0].Text(),
               "Failed to operate with output file. The file maybe corrupted.\n"
               "If it is located on network, there could be not enough space on target machine.");
     // /dev/full is a device: a Cut into it is refused before anything is written.
-    messages.shown.clear();
     Run("in.bin", "/dev/full", kModeCut, "0", "70000", kEndOffset);
     EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_DEVICE});
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
@@ -208,10 +202,9 @@ TEST_F(CopyOrCut, ReadOnlyInputCopiesButCannotBeCut) {
         Run("in.bin", "out.bin", kModeCopy, "5", "14");
         EXPECT_EQ(MessageIds(), Ids{115});
         EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 5, 10));
-        messages.shown.clear();
         Run(folder / "in.bin", folder / "out2.bin", kModeCut, "5", "14");
         EXPECT_EQ(MessageIds(), Ids{111});
-        EXPECT_EQ(messages.shown[0].type, 0x10u);
+        EXPECT_EQ(told[0].kind, MessageKind::Failure);
         EXPECT_FALSE(Exists(folder / "out2.bin"));
     });
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
@@ -224,7 +217,6 @@ TEST_F(CopyOrCut, TheInputUnderAnotherNameIsRefusedWith117AndLeftWhole) {
     for (const std::string& output : {folder / "in.bin", std::string("hard.bin"), std::string("soft.bin"),
                                      std::string("./in.bin")}) {
         for (const int mode : {kModeCopy, kModeCut}) {
-            messages.shown.clear();
             Run("in.bin", output, mode, "0", "99");
             EXPECT_EQ(MessageIds(), Ids{117}) << output;
             EXPECT_EQ(ReadBytes(folder / "in.bin"), original) << output;
@@ -238,9 +230,10 @@ TEST_F(CopyOrCut, TheInputUnderAnotherNameIsRefusedWith117AndLeftWhole) {
     range.length = 99;
     FileHandles handles;
     WaitCursorScope wait;
-    RecordingReporter reporter;
-    CopyOrCutRange(range, dialog, handles, wait, reporter);
-    EXPECT_EQ(reporter.Ids(), Ids{112});
+    const ExtractOutcome outcome = CopyOrCutRange(range, handles, wait);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].stringId, 112u);
+    EXPECT_EQ(outcome.messages[0].failedFile, ExtractFile::Output);
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
@@ -248,7 +241,6 @@ TEST_F(CopyOrCut, InputsThatCannotBeOpenedShow111AndMakeNoOutput) {
     ASSERT_EQ(mkdir("folder", 0755), 0);
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     for (const std::string input : {"missing.bin", "folder", "fifo"}) {
-        messages.shown.clear();
         Run(input, "out.bin", kModeCopy, "0", "1");
         EXPECT_EQ(MessageIds(), Ids{111}) << input;
         EXPECT_FALSE(Exists(folder / "out.bin"));
@@ -258,15 +250,12 @@ TEST_F(CopyOrCut, InputsThatCannotBeOpenedShow111AndMakeNoOutput) {
     const int other = open("in.bin", O_RDONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);  // another program holds it
-    messages.shown.clear();
     Run("in.bin", "out.bin", kModeCut, "0", "1");
     EXPECT_EQ(MessageIds(), Ids{111});
     close(other);
 
-    messages.shown.clear();
     Run("in.bin", "no-such-folder/out.bin", kModeCopy, "0", "1");
     EXPECT_EQ(MessageIds(), Ids{112});  // the output cannot be made
-    messages.shown.clear();
     Run("in.bin", "folder", kModeCopy, "0", "1");
     EXPECT_EQ(MessageIds(), Ids{112});
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
@@ -345,8 +334,7 @@ TEST_F(CopyOrCut, AStreamTakesTheRangeAtItsPositionWithoutTheChecksOfAnOutputFil
         const int stream = open(streamPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(stream, 0);
         ASSERT_EQ(write(stream, "hdr\n", 4), 4);
-        request.m_hOutputStream = stream;
-        messages.shown.clear();
+        target.stream = stream;
         const ExtractOutcome outcome = Run("-", "-", kModeCopy, "1000", "200000", kEndOffset);
         EXPECT_TRUE(outcome.Succeeded());
         EXPECT_EQ(MessageIds(), Ids{115});
@@ -364,8 +352,7 @@ TEST_F(CopyOrCut, AStreamTakesTheRangeAtItsPositionWithoutTheChecksOfAnOutputFil
     // A Cut keeps the range in a file: a stream is refused before anything is opened.
     const int stream = open(streamPath.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(stream, 0);
-    request.m_hOutputStream = stream;
-    messages.shown.clear();
+    target.stream = stream;
     EXPECT_EQ(Run("-", "-", kModeCut, "0", "9").result, ExtractResult::Refused);
     close(stream);
     EXPECT_EQ(ReadBytes(folder / "-"), original);

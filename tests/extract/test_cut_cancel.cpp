@@ -51,10 +51,10 @@ protected:
     ExtractOutcome RunWith(int mode, IExtractProgress& progress) {
         unlink((folder / "out.bin").c_str());
         FillInToOut(mode, kStart, kLength);
-        return ExtractRange(dialog, request, reporter, progress);
+        const ExtractOutcome outcome = ExtractRange(request, OutputTarget(), progress);
+        told = outcome.messages;
+        return outcome;
     }
-
-    RecordingReporter reporter;
 };
 
 enum class Left { Original, Cut };
@@ -96,10 +96,9 @@ TEST_F(CutCancel, AStopInEachPhaseLeavesTheInputUnchangedOrExactlyCut) {
         plan.FailFrom(FileStep::CopyRange, folder / "in.bin", 1, ENOSYS);
         plan.FailFrom(FileStep::CopyRange, folder / "out.bin", 1, ENOSYS);
         StopInPhase progress(c.phase, c.nth);
-        reporter.reported.clear();
         const ExtractOutcome outcome = RunWith(c.mode, progress);
         EXPECT_EQ(outcome.result, c.result) << c.what;
-        EXPECT_EQ(reporter.Ids(), c.messages) << c.what;
+        EXPECT_EQ(MessageIds(), c.messages) << c.what;
         EXPECT_EQ(progress.phases, c.phases) << c.what;
         EXPECT_EQ(progress.stops.empty() ? ExtractStop::None : progress.stops.back(), c.stop) << c.what;
         EXPECT_EQ(ReadBytes(folder / "in.bin"), c.left == Left::Original ? original : WithoutRange(kStart, kLength))
@@ -107,12 +106,12 @@ TEST_F(CutCancel, AStopInEachPhaseLeavesTheInputUnchangedOrExactlyCut) {
         // The output keeps what was copied: the range's first bytes, or all of it.
         EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, kStart, c.outputSize)) << c.what;
         if (c.messages == Ids{150}) {
-            EXPECT_EQ(reporter.reported[0].text, "Cancelled. The input file is unchanged.\nThe output file " +
+            EXPECT_EQ(told[0].Text(), "Cancelled. The input file is unchanged.\nThe output file " +
                                                      (folder / "out.bin") + " keeps what was copied into it so far.")
                 << c.what;
         }
         if (c.messages == Ids{151}) {
-            EXPECT_EQ(reporter.reported[0].text,
+            EXPECT_EQ(told[0].Text(),
                       "Cancelled. The input file was put back as it was before the Cut.\nThe range is also in the "
                       "output file " + (folder / "out.bin"))
                 << c.what;
@@ -133,7 +132,7 @@ TEST_F(CutCancel, AFailureWhileUndoingAStopStillEndsWithTheInputWholeOrCut) {
     StopInPhase progress(P::Moving, 2);
     const ExtractOutcome outcome = RunWith(kModeCut, progress);
     EXPECT_EQ(outcome.result, ExtractResult::Succeeded);
-    EXPECT_EQ(reporter.Ids(), Ids{118});
+    EXPECT_EQ(MessageIds(), Ids{118});
     EXPECT_EQ(ReadBytes(folder / "in.bin"), WithoutRange(kStart, kLength));
 }
 

@@ -24,22 +24,18 @@ protected:
     std::string In() const { return folder / "in.bin"; }
     std::string Out() const { return folder / "out.bin"; }
 
-    // Cuts [start, start + length) out of in.bin into out.bin, a new file, with the messages
-    // collected by the reporter: none may reach the message box sink.
+    // Cuts [start, start + length) out of in.bin into out.bin, a new file.
     ExtractOutcome Cut(std::size_t start, std::size_t length) {
         unlink(Out().c_str());
-        reporter.reported.clear();
         FillInToOut(kModeCut, start, length);
-        const ExtractOutcome outcome = ExtractRange(dialog, request, reporter);
-        EXPECT_TRUE(messages.shown.empty()) << "the engine showed a message box itself";
+        const ExtractOutcome outcome = ExtractRange(request);
+        told = outcome.messages;
+        EXPECT_TRUE(boxes.shown.empty()) << "the engine showed a message box itself";
         EXPECT_EQ(waitCursor.depth, 0);
         return outcome;
     }
 
-    Ids MessageIds() const { return reporter.Ids(); }
-    const ExtractMessage& Message(std::size_t index) const { return reporter.reported.at(index); }
-
-    RecordingReporter reporter;
+    const ExtractMessage& Message(std::size_t index) const { return told.at(index); }
 
     // The text of string `id` with "%1", "%2", ... replaced.
     static std::string Text(UINT id, const std::vector<std::string>& values) {
@@ -102,7 +98,6 @@ TEST_F(CutFaults, TheCopyTellsAFailedReadFromAFailedWriteWhateverTheKernelCopySa
         MakeInput(start + length + 99);
         FaultPlan plan;
         c.plan(plan, In(), Out());
-        messages.shown.clear();
         const ExtractOutcome outcome =
             Run("in.bin", "out.bin", kModeCopy, std::to_string(start), std::to_string(length), kEndOffset);
         EXPECT_EQ(ExtractFixture::MessageIds(), c.messages) << c.what;  // shown as message boxes
@@ -194,9 +189,9 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
             EXPECT_EQ(Message(0).failedFile, c.file) << c.what;
         }
         if (c.messages.size() == 2) {
-            EXPECT_EQ(Message(1).text, "The input file was put back as it was before the Cut.\n"
+            EXPECT_EQ(Message(1).Text(), "The input file was put back as it was before the Cut.\n"
                                               "The range is also in the output file " + Out()) << c.what;
-            EXPECT_EQ(Message(1).type, 0x10u) << c.what;
+            EXPECT_EQ(Message(1).kind, MessageKind::Failure) << c.what;
         }
     }
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u) << "no file besides the input and the output";
@@ -272,8 +267,8 @@ TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryBy
         ASSERT_EQ(MessageIds(), (Ids{113, c.expected.id})) << c.what;
         std::vector<std::string> values = c.expected.values;
         values.push_back(Out());
-        EXPECT_EQ(Message(1).text, Text(c.expected.id, values)) << c.what;
-        EXPECT_EQ(Message(1).type, 0x10u) << c.what;
+        EXPECT_EQ(Message(1).Text(), Text(c.expected.id, values)) << c.what;
+        EXPECT_EQ(Message(1).kind, MessageKind::Failure) << c.what;
         EXPECT_EQ(outcome.result, ExtractResult::KeptElsewhere) << c.what;
         EXPECT_EQ(outcome.failedFile, ExtractFile::Input) << c.what;
         EXPECT_EQ(Message(1).failedFile, c.lastFile) << c.what;

@@ -22,7 +22,6 @@ using namespace testsupport;
 class CutOnFileSystems : public ExtractFixture {
 protected:
     ExtractOutcome Cut(const std::string& in, const std::string& out, std::size_t start, std::size_t length) {
-        messages.shown.clear();
         return Run(in, out, kModeCut, std::to_string(start), std::to_string(length), kEndOffset);
     }
 
@@ -131,12 +130,11 @@ TEST_F(CutOnFileSystems, ABlockDeviceIsCopiedFromButNotCut) {
 
     ExtractOutcome outcome = Cut(device.Path(), folder / "cut.bin", 1000, 5000);
     EXPECT_EQ(MessageIds(), Ids{111});
-    EXPECT_EQ(messages.shown[0].type, 0x10u);
+    EXPECT_EQ(told[0].kind, MessageKind::Failure);
     EXPECT_EQ(outcome.result, ExtractResult::Failed);
     EXPECT_FALSE(Exists(folder / "cut.bin")) << "nothing is made before the refusal";
     EXPECT_EQ(ReadBytes(device.Path()), original);
 
-    messages.shown.clear();
     outcome = Run(device.Path(), folder / "copy.bin", kModeCopy, "1000", "5000", kEndOffset);
     EXPECT_EQ(MessageIds(), Ids{115});
     EXPECT_EQ(ReadBytes(folder / "copy.bin"), Slice(original, 1000, 5000));

@@ -1,4 +1,5 @@
-// Validation of the range request: the fixed order of the tests, path completion, the length.
+// Validation of the range request: the fixed order of the tests, its questions, path
+// completion, the length.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -16,8 +17,13 @@ protected:
                                            const std::string& start, const std::string& end,
                                            int endKind = kEndAddress, int mode = kModeCopy) {
         request = RangeRequest{input, output, mode, start, end, endKind};
-        return ValidateRangeRequest(request, dialog);
+        validation = ValidateRangeRequest(request);
+        told.clear();
+        if (validation.message) told.push_back(*validation.message);
+        return validation.range;
     }
+
+    RangeValidation validation;  // of the last Validate
 };
 
 struct RefusalCase {
@@ -27,37 +33,35 @@ struct RefusalCase {
     const char* end;
     int endKind;
     UINT message;
-    UINT flags;
 };
 
 TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
     const RefusalCase cases[] = {
-        {"", "", "", "", kEndAddress, 103, 0x30},
-        {"in.bin", "", "0", "1", kEndAddress, 103, 0x30},
-        {"in.bin", "out.bin", "", "1", kEndAddress, 103, 0x30},
-        {"in.bin", "out.bin", "0", "", kEndAddress, 103, 0x30},
-        {"a.bin", "a.bin", "0", "", kEndAddress, 103, 0x30},  // empty fields come first
-        {"a.bin", "a.bin", "abc", "xyz", kEndAddress, 117, 0x30},
-        {"a.bin", "A.bin", "abc", "xyz", kEndAddress, 104, 0x30},  // two names, two files
-        {"in.bin", "out.bin", "abc", "xyz", kEndAddress, 104, 0x30},
-        {"in.bin", "out.bin", "10", "xyz", kEndAddress, 105, 0x30},
-        {"in.bin", "out.bin", "   ", "1", kEndAddress, 104, 0x30},
-        {"in.bin", "out.bin", "0xFFFFFFFFFFFFFFFF", "1", kEndAddress, 104, 0x30},
-        {"in.bin", "out.bin", "0", "99999999999999999999", kEndOffset, 105, 0x30},
-        {"in.bin", "out.bin", "-5", "xyz", kEndAddress, 105, 0x30},
-        {"in.bin", "out.bin", "-5", "10", kEndAddress, 106, 0x30},
-        {"in.bin", "out.bin", "5", "-1", kEndOffset, 106, 0x30},
-        {"in.bin", "out.bin", "100", "99", kEndAddress, 107, 0x30},
-        {"in.bin", "out.bin", "100", "0", kEndOffset, 110, 0x30},
-        {"in.bin", "out.bin", "0", "9223372036854775807", kEndAddress, 136, 0x30},
-        {"in.bin", "out.bin", "0", "0x7000000000000000", kEndOffset, 109, 0x10},
+        {"", "", "", "", kEndAddress, 103},
+        {"in.bin", "", "0", "1", kEndAddress, 103},
+        {"in.bin", "out.bin", "", "1", kEndAddress, 103},
+        {"in.bin", "out.bin", "0", "", kEndAddress, 103},
+        {"a.bin", "a.bin", "0", "", kEndAddress, 103},  // empty fields come first
+        {"a.bin", "a.bin", "abc", "xyz", kEndAddress, 117},
+        {"a.bin", "A.bin", "abc", "xyz", kEndAddress, 104},  // two names, two files
+        {"in.bin", "out.bin", "abc", "xyz", kEndAddress, 104},
+        {"in.bin", "out.bin", "10", "xyz", kEndAddress, 105},
+        {"in.bin", "out.bin", "   ", "1", kEndAddress, 104},
+        {"in.bin", "out.bin", "0xFFFFFFFFFFFFFFFF", "1", kEndAddress, 104},
+        {"in.bin", "out.bin", "0", "99999999999999999999", kEndOffset, 105},
+        {"in.bin", "out.bin", "-5", "xyz", kEndAddress, 105},
+        {"in.bin", "out.bin", "-5", "10", kEndAddress, 106},
+        {"in.bin", "out.bin", "5", "-1", kEndOffset, 106},
+        {"in.bin", "out.bin", "100", "99", kEndAddress, 107},
+        {"in.bin", "out.bin", "100", "0", kEndOffset, 110},
+        {"in.bin", "out.bin", "0", "9223372036854775807", kEndAddress, 136},
+        {"in.bin", "out.bin", "0", "0x7000000000000000", kEndOffset, 109},
     };
     for (const RefusalCase& c : cases) {
-        messages.shown.clear();
         EXPECT_FALSE(Validate(c.input, c.output, c.start, c.end, c.endKind)) << c.start << " " << c.end;
-        ASSERT_EQ(messages.shown.size(), 1u) << c.input << " " << c.start << " " << c.end;
-        EXPECT_EQ(messages.shown[0].stringId, c.message) << c.input << " " << c.start << " " << c.end;
-        EXPECT_EQ(messages.shown[0].type, c.flags) << c.message;
+        ASSERT_EQ(told.size(), 1u) << c.input << " " << c.start << " " << c.end;
+        EXPECT_EQ(told[0].stringId, c.message) << c.input << " " << c.start << " " << c.end;
+        EXPECT_EQ(told[0].kind, MessageKind::RefusedEntry) << c.message;
     }
     EXPECT_TRUE(FolderEntries(folder.Path()) == std::vector<std::string>{"tmp"}) << "no file was made";
 }
@@ -66,32 +70,17 @@ TEST_F(ValidateRange, RefusesInTheFixedOrderWithOneMessage) {
 // what it keeps); a Copy into it passes.
 TEST_F(ValidateRange, ACutIntoADeviceIsRefused) {
     for (const char* device : {"/dev/null", "/dev/zero"}) {
-        messages.shown.clear();
         EXPECT_FALSE(Validate("in.bin", device, "0", "0x7000000000000000", kEndOffset, kModeCut)) << device;
-        EXPECT_EQ(messages.Ids(), Ids{IDS_CUT_INTO_DEVICE}) << device;
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].type, static_cast<UINT>(MB_ICONEXCLAMATION));
-        messages.shown.clear();
+        EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_DEVICE}) << device;
         EXPECT_TRUE(Validate("in.bin", device, "0", "99", kEndAddress, kModeCopy)) << device;
-        EXPECT_TRUE(messages.shown.empty()) << device;
+        EXPECT_TRUE(told.empty()) << device;
     }
 }
 
-// An address with text after its number is put to the dialog as a question; a No refuses the
-// request before the free-space test, without another message.
-TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsPutToTheDialog) {
-    class AnsweringDialog : public FakeExtractDialog {
-    public:
-        AnsweringDialog(RangeRequest& request, bool answer) : FakeExtractDialog(request), m_answer(answer) {}
-        bool ConfirmNumberRead(const std::string& question) override {
-            questions.push_back(question);
-            return m_answer;
-        }
-        std::vector<std::string> questions;
-
-    private:
-        bool m_answer;
-    };
+// An address with text after its number is a question; validated again with it answered Yes,
+// the next one comes or the range. It is asked before the free-space test: a No to a range no
+// disk holds gets no 109.
+TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsAQuestion) {
     struct Case {
         const char* start;
         const char* end;
@@ -105,26 +94,56 @@ TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsPutToTheDialog) {
         {"0x1g", "5x", kEndAddress,
          {"Start address '0x1g' is read as 0x1 (1). Go on?", "End address '5x' is read as 5. Go on?"}},
         {" 7", "+9", kEndAddress, {}},
+        {"0x1O0", "0x7000000000000000", kEndOffset, {"Start address '0x1O0' is read as 0x1 (1). Go on?"}},
     };
     for (const Case& c : cases) {
         request = RangeRequest{"in.bin", "out.bin", kModeCopy, c.start, c.end, c.endKind};
-        AnsweringDialog yes(request, true);
-        EXPECT_TRUE(ValidateRangeRequest(request, yes)) << c.start;
-        EXPECT_EQ(yes.questions, c.questions) << c.start;
-        if (c.questions.empty()) continue;
-        request = RangeRequest{"in.bin", "out.bin", kModeCopy, c.start, c.end, c.endKind};
-        AnsweringDialog no(request, false);
-        messages.shown.clear();
-        EXPECT_FALSE(ValidateRangeRequest(request, no)) << c.start;
-        EXPECT_EQ(no.questions.size(), 1u) << c.start << ": the first No ends it";
-        EXPECT_TRUE(messages.shown.empty()) << c.start;
+        std::vector<ExtractMessage> answered;
+        std::vector<std::string> asked;
+        RangeValidation result = ValidateRangeRequest(request);
+        while (result.AsksQuestion() && asked.size() < 5) {
+            EXPECT_EQ(result.message->stringId, static_cast<UINT>(IDS_NUMBER_READ_BEFORE_TEXT));
+            EXPECT_FALSE(result.range);
+            asked.push_back(result.message->Text());
+            answered.push_back(*result.message);
+            result = ValidateRangeRequest(request, OutputTarget(), answered);
+        }
+        EXPECT_EQ(asked, c.questions) << c.start;
+        // After the last Yes: the range, or for the huge range the refusal for want of space.
+        if (std::string(c.end) == "0x7000000000000000") {
+            ASSERT_TRUE(result.message);
+            EXPECT_EQ(result.message->stringId, static_cast<UINT>(IDS_NO_SPACE_ON_TARGET));
+        } else {
+            EXPECT_TRUE(result.range) << c.start;
+        }
     }
-    // Asked before the free space is: a No to a range no disk holds shows no 109.
-    request = RangeRequest{"in.bin", "out.bin", kModeCopy, "0x1O0", "0x7000000000000000", kEndOffset};
-    AnsweringDialog no(request, false);
-    messages.shown.clear();
-    EXPECT_FALSE(ValidateRangeRequest(request, no));
-    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Replacing an output file that holds bytes is a question; an empty one, a new one, or an output
+// kept by --no-clobber (the command refuses it) are not asked about.
+TEST_F(ValidateRange, AnOutputThatHoldsBytesIsAQuestion) {
+    WriteBytes("in.bin", PatternBytes(64));
+    WriteBytes("full.bin", PatternBytes(3202));
+    WriteBytes("empty.bin", {});
+    request = RangeRequest{"in.bin", "full.bin", kModeCut, "0", "1", kEndAddress};
+    const RangeValidation question = ValidateRangeRequest(request);
+    ASSERT_TRUE(question.AsksQuestion());
+    EXPECT_FALSE(question.range);
+    EXPECT_EQ(question.message->stringId, static_cast<UINT>(IDS_REPLACE_OUTPUT));
+    EXPECT_EQ(question.message->values, (std::vector<std::string>{folder / "full.bin", "3,202"}));
+    EXPECT_EQ(question.outputPath, folder / "full.bin");
+    // Answered by its number and its file: the size need not match.
+    const ExtractMessage yes{IDS_REPLACE_OUTPUT, {folder / "full.bin"}, MessageKind::Question};
+    EXPECT_TRUE(ValidateRangeRequest(request, OutputTarget(), {yes}).range);
+    const ExtractMessage other{IDS_REPLACE_OUTPUT, {folder / "other.bin"}, MessageKind::Question};
+    EXPECT_TRUE(ValidateRangeRequest(request, OutputTarget(), {other}).AsksQuestion());
+    OutputTarget noClobber;
+    noClobber.noClobber = true;
+    EXPECT_TRUE(ValidateRangeRequest(request, noClobber).range);
+    for (const char* output : {"empty.bin", "new.bin"}) {
+        request.m_strOutputFile = output;
+        EXPECT_TRUE(ValidateRangeRequest(request).range) << output;
+    }
 }
 
 TEST_F(ValidateRange, ComputesTheLength) {
@@ -144,10 +163,16 @@ TEST_F(ValidateRange, ComputesTheLength) {
         {" 7", "+9", kEndAddress, 7, 3},
     };
     for (const auto& c : cases) {
-        messages.shown.clear();
-        const auto range = Validate("in.bin", "sub/out.bin", c.start, c.end, c.endKind, kModeCut);
+        // The questions about "12abc" and "+9" are answered Yes.
+        request = RangeRequest{"in.bin", "sub/out.bin", kModeCut, c.start, c.end, c.endKind};
+        std::vector<ExtractMessage> answered;
+        RangeValidation result = ValidateRangeRequest(request);
+        for (int i = 0; i < 2 && result.AsksQuestion(); ++i) {
+            answered.push_back(*result.message);
+            result = ValidateRangeRequest(request, OutputTarget(), answered);
+        }
+        const std::optional<ValidatedRange>& range = result.range;
         ASSERT_TRUE(range) << c.start << " " << c.end;
-        EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(range->start, c.expectedStart);
         EXPECT_EQ(range->length, c.expectedLength);
         EXPECT_EQ(range->mode, kModeCut);
@@ -159,19 +184,18 @@ TEST_F(ValidateRange, ComputesTheLength) {
 TEST_F(ValidateRange, CompletesBareNamesAndShowsThemEvenWhenALaterTestRefuses) {
     EXPECT_FALSE(Validate("in.bin", "out.bin", "nonsense", "1"));
     EXPECT_EQ(MessageIds(), Ids{104});
-    EXPECT_EQ(request.m_strInputFile, folder / "in.bin");
-    EXPECT_EQ(request.m_strOutputFile, folder / "out.bin");
-    EXPECT_EQ(dialog.shownInputFile, folder / "in.bin");
-    EXPECT_EQ(dialog.shownOutputFile, folder / "out.bin");
-    EXPECT_EQ(dialog.showCount, 2);  // one refresh for each completed name
-    EXPECT_EQ(dialog.takeCount, 2);
+    EXPECT_EQ(validation.inputPath, folder / "in.bin");
+    EXPECT_EQ(validation.outputPath, folder / "out.bin");
+    // Before the names are completed, a refusal gives them back as they were.
+    EXPECT_FALSE(Validate("in.bin", "out.bin", "", "1"));
+    EXPECT_EQ(validation.inputPath, "in.bin");
+    EXPECT_EQ(validation.outputPath, "out.bin");
 
-    dialog.showCount = 0;
     const auto range = Validate("sub/in.bin", folder / "out.bin", "0", "1");
     ASSERT_TRUE(range);
     EXPECT_EQ(range->inputPath, "sub/in.bin");
     EXPECT_EQ(range->outputPath, folder / "out.bin");
-    EXPECT_EQ(dialog.showCount, 0);
+    EXPECT_EQ(validation.inputPath, "sub/in.bin");
 }
 
 TEST_F(ValidateRange, NamesThatDifferOnlyInCaseAreTwoFiles) {
@@ -182,7 +206,6 @@ TEST_F(ValidateRange, NamesThatDifferOnlyInCaseAreTwoFiles) {
     EXPECT_EQ(ReadBytes("A.bin"), Slice(input, 16, 16));
     EXPECT_EQ(ReadBytes("a.bin"), input);
 
-    messages.shown.clear();
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     EXPECT_TRUE(Validate("\xC3\x89t\xC3\xA9.bin", "\xC3\xA9T\xC3\x89.bin", "0", "1"));
@@ -198,10 +221,10 @@ TEST_F(ValidateRange, OutputsThatCannotBeMadeEndInTheOpenFailure) {
     const std::string tooLong = folder / (std::string(300, 'n') + "/out.bin");
     for (const std::string& output :
          {folder / "no-such-folder/out.bin", std::string("no-such-folder/deeper/out.bin"), tooLong}) {
-        messages.shown.clear();
         Run("in.bin", output, kModeCopy, "0", "15");
         EXPECT_EQ(MessageIds(), Ids{112}) << output;
-        EXPECT_EQ(messages.shown.at(0).type, static_cast<UINT>(MB_ICONHAND));
+        EXPECT_EQ(told.at(0).kind, MessageKind::Failure);
+        EXPECT_EQ(told.at(0).failedFile, ExtractFile::Output);
     }
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u) << "only in.bin and tmp";
 }
@@ -231,9 +254,8 @@ TEST_F(ValidateRange, SameFileSpelledDifferentlyIsRefusedWith117) {
     ASSERT_EQ(symlink("a.bin", "soft.bin"), 0);
     for (const std::string& output : {folder / "a.bin", std::string("./a.bin"), std::string("sub/../a.bin"),
                                      std::string("hard.bin"), std::string("soft.bin")}) {
-        messages.shown.clear();
         EXPECT_FALSE(Validate("a.bin", output, "0", "1", kEndAddress, kModeCut)) << output;
-        EXPECT_EQ(messages.Ids(), Ids{IDS_SAME_FILE}) << output;
+        EXPECT_EQ(MessageIds(), Ids{IDS_SAME_FILE}) << output;
     }
 }
 
@@ -242,10 +264,10 @@ TEST_F(ValidateRange, SameFileSpelledDifferentlyIsRefusedWith117) {
 TEST_F(ValidateRange, FreeSpaceIsAskedForTheBytesThatWillBeWritten) {
     WriteBytes("in.bin", PatternBytes(0x1000));
     EXPECT_TRUE(Validate("in.bin", "out.bin", "0x600", "999999999999999999", kEndOffset));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(told.empty());
     // An input whose size cannot be read counts the whole length.
     EXPECT_FALSE(Validate("missing.bin", "out.bin", "0x600", "999999999999999999", kEndOffset));
-    EXPECT_EQ(messages.Ids(), Ids{IDS_NO_SPACE_ON_TARGET});
+    EXPECT_EQ(MessageIds(), Ids{IDS_NO_SPACE_ON_TARGET});
 }
 
 TEST_F(ValidateRange, NetworkOutputSkipsTheFreeSpaceTest) {

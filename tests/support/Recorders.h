@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ExtractOutcome.h"
 #include "Messages.h"
-#include "RangeRequest.h"
 
 namespace testsupport {
 
@@ -64,48 +62,6 @@ public:
 private:
     IMessageBoxSink* m_previous = nullptr;
     const RecordingWaitCursor* m_waitCursor = nullptr;
-};
-
-// Collects the messages of range extraction instead of showing them.
-class RecordingReporter : public IExtractReporter {
-public:
-    void Report(const ExtractMessage& message) override { reported.push_back(message); }
-
-    std::vector<UINT> Ids() const {
-        std::vector<UINT> ids;
-        for (const ExtractMessage& message : reported) ids.push_back(message.stringId);
-        return ids;
-    }
-
-    std::vector<ExtractMessage> reported;
-};
-
-// A dialog without windows: its "controls" are snapshots of the request taken by
-// UpdateData(FALSE), so tests can see what the dialog would show.
-class FakeExtractDialog : public IExtractDialog {
-public:
-    explicit FakeExtractDialog(RangeRequest& request) : m_request(request) {}
-
-    BOOL UpdateData(BOOL bSaveAndValidate) override {
-        if (bSaveAndValidate) {
-            ++takeCount;
-        } else {
-            ++showCount;
-            shownInputFile = m_request.m_strInputFile;
-            shownOutputFile = m_request.m_strOutputFile;
-        }
-        return TRUE;
-    }
-    std::string& WorkText() override { return m_strTemp; }
-
-    int takeCount = 0;
-    int showCount = 0;
-    std::string shownInputFile;
-    std::string shownOutputFile;
-    std::string m_strTemp;
-
-private:
-    RangeRequest& m_request;
 };
 
 }  // namespace testsupport

@@ -29,7 +29,8 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
                             IExtractProgress& progress = NoProgress());
 
 // Carries out a validated range with the command's file handles and wait cursor, telling
-// `progress` how far it got and stopping when it asks to (see ExtractProgress.h).
+// `progress` how far it got and stopping when it asks to (see ExtractProgress.h). Its messages
+// come back in the outcome, in order.
 //
 // What the files hold after each way it can end:
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
@@ -43,6 +44,5 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
 // - a stop during the copy (Cancelled, 150): the output holds what was copied so far (it is
 //   kept), the input is unchanged;
 // - for a Cut, everything after the copy: see CutInPlace.h.
-// Its messages come back in the outcome, in order.
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                               IExtractProgress& progress = NoProgress());

@@ -20,6 +20,7 @@
 #include "Messages.h"
 #include "Paths.h"
 #include "ProgressLine.h"
+#include "Resource.h"
 #include "Resources.h"
 #include "Scan.h"
 #include "StopSignals.h"
@@ -103,8 +104,17 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
     const bool toStandardOutput = target.stream != INVALID_HANDLE_VALUE;
     StopSignalScope stopSignals;
     ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return StopSignalScope::Caught() != 0; });
-    const ExtractOutcome outcome = ExtractRange(request, target, progress);
     const std::string outputName = toStandardOutput ? "standard output" : request.m_strOutputFile;
+    // kelto-cli asks nothing: it has warned of text after a number already, replaces an output
+    // as scripts expect (--no-clobber keeps one), and warns of a Cut into memory and goes on.
+    const auto answer = [&](const ExtractMessage& question) {
+        if (question.stringId == IDS_CUT_INTO_MEMORY) {
+            PrintExtractMessages({ExtractMessage{IDS_CUT_INTO_MEMORY_WARNING, question.values, MessageKind::Warning}},
+                                 request.m_strInputFile, outputName, SuccessMessages::ToStandardOutput, progress);
+        }
+        return true;
+    };
+    const ExtractOutcome outcome = ExtractRange(request, target, progress, answer);
     const SuccessMessages successes =
         toStandardOutput ? SuccessMessages::ToStandardError : SuccessMessages::ToStandardOutput;
     // A reader of standard output that stopped early (| head) is no failure: kelto-cli ends by

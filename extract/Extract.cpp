@@ -196,10 +196,12 @@ ExtractOutcome CopyOrCutRange(const ValidatedRange& range, FileHandles& handles,
     return outcome;
 }
 
-ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target, IExtractProgress& progress) {
+ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target, IExtractProgress& progress,
+                            const QuestionAnswer& answer) {
     std::vector<ExtractMessage> answeredYes;
     RangeValidation validation = ValidateRangeRequest(request, target);
     while (validation.AsksQuestion()) {
+        if (answer && !answer(*validation.message)) return ExtractOutcome{};
         answeredYes.push_back(*validation.message);
         validation = ValidateRangeRequest(request, target, answeredYes);
     }

@@ -1,6 +1,8 @@
 // The Proceed command: copy a range of the input file into the output file, or cut it out.
 #pragma once
 
+#include <functional>
+
 #include "ExtractOutcome.h"
 #include "ExtractProgress.h"
 #include "Messages.h"
@@ -22,11 +24,16 @@ struct FileHandles {
     static void Close(HANDLE& handle);
 };
 
-// The Proceed command for a caller that cannot ask or has told the user already (kelto-cli, the
-// scan's extraction): validates the request, answering Yes to its questions, and carries the
-// range out. The outcome holds the validation's refusal or the command's messages.
+// Answers a question of the validation: true for Yes.
+using QuestionAnswer = std::function<bool(const ExtractMessage& question)>;
+
+// The Proceed command for a caller without message boxes (kelto-cli, the scan's extraction):
+// validates the request, putting each question to `answer` (none: Yes to every one, for a
+// caller that has told the user already or cannot ask), and carries the range out. The outcome
+// holds the validation's refusal or the command's messages; after a No it is Refused and holds
+// none.
 ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target = {},
-                            IExtractProgress& progress = NoProgress());
+                            IExtractProgress& progress = NoProgress(), const QuestionAnswer& answer = nullptr);
 
 // Carries out a validated range with the command's file handles and wait cursor, telling
 // `progress` how far it got and stopping when it asks to (see ExtractProgress.h). Its messages

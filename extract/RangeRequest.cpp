@@ -133,6 +133,16 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
         return Refused(validation, IDS_NO_SPACE_ON_TARGET);
     }
 
+    // A Cut whose output is kept in memory while the input is on a disk: the range would exist
+    // only in memory once it has left the input.
+    if (!toStream && request.m_nMode == kModeCut) {
+        const std::string memory = MemoryFileSystemName(validation.outputPath);
+        if (!memory.empty() && MemoryFileSystemName(validation.inputPath).empty()) {
+            ExtractMessage question{IDS_CUT_INTO_MEMORY, {validation.outputPath, memory}, MessageKind::Question};
+            if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+        }
+    }
+
     // The bytes of an output file that exists would be lost: the user says whether to replace
     // them. kelto-cli's --no-clobber never replaces one; the command refuses it (134).
     if (!toStream && !target.noClobber && output.kind == PathStatus::Kind::RegularFile && output.size > 0) {

@@ -63,9 +63,10 @@ struct RangeValidation {
 // when the text holds no number, or nothing but blanks after it.
 std::string NumberReadBeforeText(const std::string& text);
 
-// Tests the request in a fixed order. Two tests ask rather than refuse: an address with text
-// after its number (146: the number read, for Start and for End or Offset), and an output file
-// that exists with bytes in it (133: replace it?). A question in `answeredYes` (the same string
+// Tests the request in a fixed order. Three tests ask rather than refuse: an address with text
+// after its number (146: the number read, for Start and for End or Offset), a Cut into a file
+// system kept in memory from one that is not (171: cut it there?), and an output file that
+// exists with bytes in it (133: replace it?). A question in `answeredYes` (the same string
 // number and the same first value, the field or the file it asks about) is not asked again.
 RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target = {},
                                      const std::vector<ExtractMessage>& answeredYes = {});

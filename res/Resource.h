@@ -68,6 +68,9 @@
 #define IDS_STOP_UNDOING 159
 #define IDS_PROGRESS_BYTES 160
 #define IDS_PROGRESS_TIME_LEFT 161
+// A Cut whose output a power loss would take away.
+#define IDS_CUT_INTO_MEMORY 171
+#define IDS_CUT_INTO_MEMORY_WARNING 172
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

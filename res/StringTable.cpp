@@ -101,6 +101,13 @@ const StringEntry kStrings[] = {
     {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
     {IDS_PROGRESS_BYTES, "%1 of %2"},
     {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
+    {IDS_CUT_INTO_MEMORY,
+     "The output file %1 lies on a file system kept in memory (%2). The range that leaves the input file "
+     "would exist only in memory until the output is copied elsewhere: a power loss or a restart would "
+     "lose it.\nDo you want to cut it there?"},
+    {IDS_CUT_INTO_MEMORY_WARNING,
+     "warning: the output file %1 lies on a file system kept in memory (%2): the range that leaves the input "
+     "file exists only in memory until the output is copied elsewhere"},
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "Paths.h"
 
 namespace {
 
@@ -155,6 +159,15 @@ BOOL CloseHandle(HANDLE handle) {
     }
     TheExclusiveFiles().Release(handle);
     return close(handle) == 0 ? TRUE : FALSE;
+}
+
+std::string MemoryFileSystemName(const std::string& path) {
+    const std::string place = PathGetLandingPlace(path);
+    struct statfs info;
+    if (statfs(place.empty() ? "." : place.c_str(), &info) != 0) return std::string();
+    if (info.f_type == TMPFS_MAGIC) return "tmpfs";
+    if (info.f_type == RAMFS_MAGIC) return "ramfs";
+    return std::string();
 }
 
 PathStatus GetPathStatus(const char* path) {

@@ -5,6 +5,8 @@
 // the same file under any name (hard or symbolic link included) fails without touching it.
 #pragma once
 
+#include <string>
+
 #include "Win32Types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000;
@@ -66,6 +68,11 @@ struct PathStatus {
     }
 };
 PathStatus GetPathStatus(const char* path);
+
+// "tmpfs" or "ramfs" when `path` lies on a file system kept in memory, whose files a power loss
+// or a restart takes away; empty for any other file system, and when it cannot be asked. A path
+// that does not exist yet is asked of the nearest folder of it that exists.
+std::string MemoryFileSystemName(const std::string& path);
 
 // Deletes `path` only while it is still the open regular file `file` (lstat of the path gives
 // the descriptor's device and inode): a file another program put under that name meanwhile, or

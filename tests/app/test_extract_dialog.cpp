@@ -283,6 +283,42 @@ void ExpectReplaceQuestion(const testsupport::ShownMessage& shown, const std::st
     EXPECT_EQ(shown.type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 
+// A Cut into a file system kept in memory from a disk is asked about first, No by default.
+TEST_F(ExtractDialogTest, ProceedAsksBeforeACutIntoMemory) {
+    testsupport::TempFolder memory("/dev/shm");
+    if (MemoryFileSystemName(memory.Path()) != "tmpfs" || !MemoryFileSystemName(folder.Path()).empty()) {
+        GTEST_SKIP() << "needs /dev/shm on tmpfs and /tmp on a disk";
+    }
+    const Bytes input = testsupport::PatternBytes(100);
+    for (const int answer : {IDNO, IDYES}) {
+        const std::string in = folder / "input.bin";
+        const std::string out = memory / "output.bin";
+        testsupport::WriteBytes(in, input);
+        std::remove(out.c_str());
+        messages.shown.clear();
+        messages.questionAnswer = answer;
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            FillRequest(d, in, out, true, "10", "19");
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            Pump();
+        });
+        ASSERT_EQ(messages.shown.size(), answer == IDYES ? 2u : 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  "The output file " + out + " lies on a file system kept in memory (tmpfs). The range that leaves "
+                  "the input file would exist only in memory until the output is copied elsewhere: a power loss or "
+                  "a restart would lose it.\nDo you want to cut it there?");
+        EXPECT_EQ(messages.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (answer == IDNO) {
+            EXPECT_FALSE(testsupport::Exists(out));
+            EXPECT_EQ(testsupport::ReadBytes(in), input);
+        } else {
+            EXPECT_EQ(testsupport::ReadBytes(out), testsupport::Slice(input, 10, 10));
+            EXPECT_EQ(testsupport::ReadBytes(in).size(), 90u);
+        }
+    }
+}
+
 TEST_F(ExtractDialogTest, ProceedAsksBeforeReplacingAnOutputThatHoldsBytes) {
     const Bytes input = testsupport::PatternBytes(100);
     const Bytes earlier = testsupport::PatternBytes(13600, 7);

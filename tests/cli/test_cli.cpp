@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "CliProcess.h"
+#include "Files.h"
 #include "TestFiles.h"
 
 namespace {
@@ -146,6 +147,30 @@ TEST(KeltoCli, NoClobberRefusesAnExistingOutputAndCreatesANewOne) {
             EXPECT_EQ(ReadBytes(folder / "in.bin").size(), cut ? 990u : 1000u) << what;
         }
     }
+}
+
+// A Cut into a file system kept in memory from a disk goes on after a warning on standard error;
+// a Copy there gets none.
+TEST(KeltoCli, ACutIntoMemoryIsWarnedAboutAndCarriedOut) {
+    TempFolder folder;
+    TempFolder memory("/dev/shm");
+    if (MemoryFileSystemName(memory.Path()) != "tmpfs" || !MemoryFileSystemName(folder.Path()).empty()) {
+        GTEST_SKIP() << "needs /dev/shm on tmpfs and /tmp on a disk";
+    }
+    const Bytes original = PatternBytes(1000);
+    WriteBytes(folder / "in.bin", original);
+    const std::string output = memory / "out.bin";
+    const Outcome cut = RunCli(folder, {"--cut", "in.bin", output, "0", "9"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "kelto-cli: warning: the output file " + output +
+                           " lies on a file system kept in memory (tmpfs): the range that leaves the input file exists "
+                           "only in memory until the output is copied elsewhere\n");
+    EXPECT_EQ(cut.out, "The range was successfuly cut to file " + output + "\n");
+    EXPECT_EQ(ReadBytes(output), Slice(original, 0, 10));
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), Slice(original, 10, 990));
+    const Outcome copy = RunCli(folder, {"in.bin", output, "0", "9"});
+    EXPECT_EQ(copy.status, 0);
+    EXPECT_TRUE(copy.err.empty()) << copy.err;
 }
 
 // A Cut into a device is refused (see the failures below); a Copy into one works.

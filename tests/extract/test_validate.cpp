@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "ExtractFixture.h"
+#include "Files.h"
 #include "Resource.h"
 
 namespace {
@@ -144,6 +145,28 @@ TEST_F(ValidateRange, AnOutputThatHoldsBytesIsAQuestion) {
         request.m_strOutputFile = output;
         EXPECT_TRUE(ValidateRangeRequest(request).range) << output;
     }
+}
+
+// A Cut whose output a power loss would take away while the input stays on a disk is a question;
+// a Copy, and a Cut within memory, are not asked about.
+TEST_F(ValidateRange, ACutIntoAFileSystemKeptInMemoryIsAQuestion) {
+    TempFolder memory("/dev/shm");
+    if (MemoryFileSystemName(memory.Path()) != "tmpfs" || !MemoryFileSystemName(folder.Path()).empty()) {
+        GTEST_SKIP() << "needs /dev/shm on tmpfs and /tmp on a disk";
+    }
+    WriteBytes("in.bin", PatternBytes(64));
+    WriteBytes(memory / "in.bin", PatternBytes(64));
+    const std::string output = memory / "out.bin";
+    request = RangeRequest{"in.bin", output, kModeCut, "0", "9", kEndAddress};
+    const RangeValidation question = ValidateRangeRequest(request);
+    ASSERT_TRUE(question.AsksQuestion());
+    EXPECT_EQ(question.message->stringId, static_cast<UINT>(IDS_CUT_INTO_MEMORY));
+    EXPECT_EQ(question.message->values, (std::vector<std::string>{output, "tmpfs"}));
+    EXPECT_TRUE(ValidateRangeRequest(request, OutputTarget(), {*question.message}).range);
+    request.m_nMode = kModeCopy;
+    EXPECT_TRUE(ValidateRangeRequest(request).range);
+    request = RangeRequest{memory / "in.bin", output, kModeCut, "0", "9", kEndAddress};
+    EXPECT_TRUE(ValidateRangeRequest(request).range);
 }
 
 TEST_F(ValidateRange, ComputesTheLength) {

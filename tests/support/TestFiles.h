@@ -93,9 +93,10 @@ inline int OpenDescriptorCount() {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
-    TempFolder() {
-        char name[] = "/tmp/kelto-test-XXXXXX";
-        const char* made = mkdtemp(name);
+    // A new folder in `base`.
+    explicit TempFolder(const std::string& base = "/tmp") {
+        std::string name = base + "/kelto-test-XXXXXX";
+        const char* made = mkdtemp(&name[0]);
         if (made != nullptr) m_path = made;
         // Readable and writable by the unprivileged user that some tests switch to.
         chmod(m_path.c_str(), 0777);

@@ -46,7 +46,8 @@ const char kUsage[] =
     "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
     "\n"
     "Exit status: 0 when the range was copied or cut (--scan: the file was read through), 1 when\n"
-    "the request was refused or the operation failed, 2 for a usage error.\n";
+    "the request was refused or the operation failed, 2 for a usage error, 3 when a cut is\n"
+    "complete but the input file could not be flushed to the disk (do not cut it again).\n";
 
 // OUTPUT that stands for standard output.
 const char kStandardOutput[] = "-";
@@ -217,5 +218,7 @@ int main(int argc, char** argv) {
     }
     if (WarnAboutTextAfterNumber("START", request.m_strStart)) WarnAboutTextAfterNumber("END", request.m_strEnd);
 
-    return RunExtraction(request, forceProgress, toStandardOutput).Succeeded() ? 0 : 1;
+    const ExtractOutcome outcome = RunExtraction(request, forceProgress, toStandardOutput);
+    if (outcome.result == ExtractResult::CutNotFlushed) return 3;
+    return outcome.Succeeded() ? 0 : 1;
 }

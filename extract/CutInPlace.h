@@ -51,3 +51,7 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
 
 // Removes the range from the input and reports 118, or the failure and what was left.
 ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter);
+
+// The least the move writes between two flushes of the input (16 MiB; a longer range moves its
+// own length). Tests lower it so that small files move in many stretches. Returns the previous.
+LONGLONG SetCutFlushStretch(LONGLONG bytes);

@@ -68,6 +68,7 @@
 #define IDS_STOP_UNDOING 159
 #define IDS_PROGRESS_BYTES 160
 #define IDS_PROGRESS_TIME_LEFT 161
+#define IDS_CUT_NOT_FLUSHED 170
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "FileRanges.h"
+
 namespace {
 
 // Files this process holds with share mode 0, by device and inode, so a second open of one
@@ -99,6 +101,8 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         if (claimed) TheExclusiveFiles().Release(fd);
         return FailOpen(fd, error);
     }
+    // O_EXCL: the file is new. The observer of the file layer is told (FileRanges.h).
+    if (creationDisposition == CREATE_NEW) TellFileCreated(fd);
     return fd;
 }
 

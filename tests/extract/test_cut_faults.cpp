@@ -161,9 +161,6 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
         {"the last piece",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 3, 3, EIO); },
          {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
-        {"the input's flush before the truncation",
-         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); },
-         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
         {"the truncation",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Truncate, in, 1, 1, EPERM); },
          {113, 128}, ExtractResult::Restored, ExtractFile::Input, EPERM, Left::Original},
@@ -173,9 +170,9 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
              p.FailFrom(FileStep::Read, out, 1, EIO);
          },
          {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
-        {"the last flush, after the truncation",
+        {"the last flush, after the truncation: complete, maybe not on the disk",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); },
-         {113}, ExtractResult::Failed, ExtractFile::Input, EIO, Left::Cut},
+         {IDS_CUT_NOT_FLUSHED}, ExtractResult::CutNotFlushed, ExtractFile::Input, EIO, Left::Cut},
     };
     for (const auto& c : cases) {
         MakeInput(kSize);

@@ -282,8 +282,8 @@ private:
                 const LONGLONG from = moved - piece;
                 m_unflushed = true;
                 const CopyResult copy = CopyBytes(m_cut.input, start + from, m_cut.input, start + length + from, piece);
+                Written(m_cut.input, start + from, start + length + from, copy.done);
                 if (!copy.Ok()) return CopyFailure(copy, false);
-                Written(m_cut.input, start + from, start + length + from, piece);
                 moved = from;
                 m_moved = moved;
                 m_state.done += piece;
@@ -294,8 +294,8 @@ private:
         m_moved = 0;  // the whole tail stands where it was; only the range's place differs
         m_unflushed = true;
         const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
+        Written(m_cut.output, 0, start, range.done);
         if (!range.Ok()) return CopyFailure(range, true);
-        Written(m_cut.output, 0, start, m_rangeTouched);
         if (std::optional<Failure> failure = FlushInput()) return failure;
         m_state.done = m_state.total;
         m_progress.Update(m_state);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,27 @@ private:
     };
 
     static std::size_t PageCount(std::size_t size) { return (size + kPage - 1) / kPage; }
+
+    // Sets lacks[i] to 1 where a[i] differs from b[i], for n bytes, eight at a time: the bits of
+    // each byte of a ^ b are folded into its lowest bit.
+    static void MarkDifferent(unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::uint64_t marks;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            x ^= y;
+            x |= x >> 4;
+            x |= x >> 2;
+            x |= x >> 1;
+            std::memcpy(&marks, lacks + i, 8);
+            marks |= x & 0x0101010101010101ULL;
+            std::memcpy(lacks + i, &marks, 8);
+        }
+        for (; i < n; ++i) lacks[i] |= a[i] != b[i];
+    }
 
     static Bytes PageBytes(const Bytes& cache, std::size_t page) {
         Bytes bytes(kPage, 0);
@@ -309,9 +331,10 @@ private:
         const unsigned char* original = m_original.data();
         for (std::size_t index = 0; index < VersionCount(m_input, page); ++index) {
             const unsigned char* version = VersionOrCache(m_input, page, index, scratch);
-            for (std::size_t i = 0; i < end - from; ++i) old[i] |= version[i] != original[from + i];
-            for (std::size_t at = newFrom; at < newEnd; ++at) {
-                moved[at - from] |= version[at - from] != original[at + m_length];
+            MarkDifferent(old, version, original + from, end - from);
+            if (newFrom < newEnd) {
+                MarkDifferent(moved + (newFrom - from), version + (newFrom - from), original + newFrom + m_length,
+                              newEnd - newFrom);
             }
         }
     }
@@ -326,21 +349,25 @@ private:
         const unsigned char* range = m_original.data() + m_start;
         for (std::size_t index = 0; index < VersionCount(m_output, page); ++index) {
             const unsigned char* version = VersionOrCache(m_output, page, index, scratch);
-            for (std::size_t i = 0; i < end - from; ++i) lacks[i] |= version[i] != range[from + i];
+            MarkDifferent(lacks, version, range + from, end - from);
         }
     }
 
     // The count of i in [0, n) where both a[i] and b[i] are set; a null array counts as all set.
     static std::size_t BothSet(const unsigned char* a, const unsigned char* b, std::size_t n) {
+        if (!a && !b) return n;
+        if (!a || !b) a = b = a ? a : b;
         std::size_t count = 0;
-        if (a && b) {
-            for (std::size_t i = 0; i < n; ++i) count += a[i] & b[i];
-        } else if (a || b) {
-            const unsigned char* one = a ? a : b;
-            for (std::size_t i = 0; i < n; ++i) count += one[i];
-        } else {
-            count = n;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            // Each byte is 0 or 1: the multiplication sums them into the highest byte.
+            count += static_cast<std::size_t>(((x & y) * 0x0101010101010101ULL) >> 56);
         }
+        for (; i < n; ++i) count += a[i] & b[i];
         return count;
     }
 

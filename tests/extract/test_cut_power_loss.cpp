@@ -50,7 +50,7 @@ protected:
     // beginning, in its middle and at its end.
     void MakeCutInput(std::size_t size, bool sparse) {
         if (!sparse) {
-            original = RandomBytes(size, static_cast<unsigned>(size));
+            if (original.size() != size) original = RandomBytes(size, static_cast<unsigned>(size));
             WriteBytes(In(), original);
             return;
         }
@@ -145,12 +145,12 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
         std::size_t length;
         bool sparse;
     } cases[] = {
-        {"aligned: collapsed where the file system can", 28 * MiB, 4 * MiB, 16 * MiB, false},
-        {"unaligned start, block-multiple length: fix-up and collapse", 28 * MiB + 1000, 4 * MiB + 1000, 16 * MiB,
+        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false},
+        {"unaligned start, block-multiple length: fix-up and collapse", 22 * MiB + 1000, 2 * MiB + 1000, 16 * MiB,
          false},
-        {"unaligned: the tail moves in two stretches", 38 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false},
-        {"sparse", 48 * MiB, MiB / 2 + 7, 16 * MiB + 5, true},
-        {"at the end: only the truncation", 24 * MiB + 11, 8 * MiB + 5, 16 * MiB + 6, false},
+        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false},
+        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true},
+        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false},
     };
     for (const auto& c : cases) {
         MakeCutInput(c.size, c.sparse);

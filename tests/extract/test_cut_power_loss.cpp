@@ -34,13 +34,6 @@ private:
     LONGLONG m_previous;
 };
 
-// Never asks to stop.
-class NoStop : public IExtractProgress {
-public:
-    void Update(const ExtractProgressState&) override {}
-    bool StopRequested() override { return false; }
-};
-
 class CutPowerLoss : public ExtractFixture {
 protected:
     std::string In() const { return folder / "in.bin"; }
@@ -154,9 +147,8 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
     };
     for (const auto& c : cases) {
         MakeCutInput(c.size, c.sparse);
-        NoStop progress;
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, progress, outcome);
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
         EXPECT_EQ(reporter.Ids(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"

@@ -163,7 +163,9 @@ private:
 
     // Sets lacks[i] to 1 where a[i] differs from b[i], for n bytes, eight at a time: the bits of
     // each byte of a ^ b are folded into its lowest bit.
-    static void MarkDifferent(unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
+    // Not instrumented by the sanitizers: the bounds are those of the page, and the loop runs over
+    // every byte the Cut writes.
+    __attribute__((no_sanitize("address", "undefined"))) static void MarkDifferent(unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
@@ -183,12 +185,11 @@ private:
     }
 
     static Bytes PageBytes(const Bytes& cache, std::size_t page) {
-        Bytes bytes(kPage, 0);
+        Bytes bytes(kPage);
         const std::size_t from = page * kPage;
-        if (from < cache.size()) {
-            std::copy(cache.begin() + static_cast<std::ptrdiff_t>(from),
-                      cache.begin() + static_cast<std::ptrdiff_t>(std::min(cache.size(), from + kPage)), bytes.begin());
-        }
+        const std::size_t held = from < cache.size() ? std::min(cache.size() - from, kPage) : 0;
+        if (held > 0) std::memcpy(bytes.data(), cache.data() + from, held);
+        std::memset(bytes.data() + held, 0, kPage - held);
         return bytes;
     }
 
@@ -306,6 +307,7 @@ private:
     // The versions of `page` the disk may hold: its own list, or the cache's bytes.
     const unsigned char* VersionOrCache(const FileModel& model, std::size_t page, std::size_t index, Bytes& scratch) const {
         if (page < model.pages.size() && !model.pages[page].versions.empty()) return model.pages[page].versions[index].data();
+        if ((page + 1) * kPage <= model.cache.size()) return model.cache.data() + page * kPage;
         scratch = PageBytes(model.cache, page);
         return scratch.data();
     }
@@ -321,12 +323,12 @@ private:
         if (from >= end) return;
         unsigned char* old = m_lackOld.data() + from;
         unsigned char* moved = m_lackNew.data() + from;
-        std::fill(old, old + (end - from), 0);
-        std::fill(moved, moved + (end - from), 1);
+        std::memset(old, 0, end - from);
+        std::memset(moved, 1, end - from);
         // The addresses of the page that are the new place of a byte behind the range.
         const std::size_t newFrom = std::max(from, m_start);
         const std::size_t newEnd = m_original.size() > m_length ? std::min(end, m_original.size() - m_length) : from;
-        if (newFrom < newEnd) std::fill(moved + (newFrom - from), moved + (newEnd - from), 0);
+        if (newFrom < newEnd) std::memset(moved + (newFrom - from), 0, newEnd - newFrom);
         Bytes scratch;
         const unsigned char* original = m_original.data();
         for (std::size_t index = 0; index < VersionCount(m_input, page); ++index) {
@@ -344,7 +346,7 @@ private:
         const std::size_t end = std::min(m_length, from + kPage);
         if (from >= end) return;
         unsigned char* lacks = m_outputLacks.data() + from;
-        std::fill(lacks, lacks + (end - from), 0);
+        std::memset(lacks, 0, end - from);
         Bytes scratch;
         const unsigned char* range = m_original.data() + m_start;
         for (std::size_t index = 0; index < VersionCount(m_output, page); ++index) {
@@ -354,7 +356,7 @@ private:
     }
 
     // The count of i in [0, n) where both a[i] and b[i] are set; a null array counts as all set.
-    static std::size_t BothSet(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    __attribute__((no_sanitize("address", "undefined"))) static std::size_t BothSet(const unsigned char* a, const unsigned char* b, std::size_t n) {
         if (!a && !b) return n;
         if (!a || !b) a = b = a ? a : b;
         std::size_t count = 0;

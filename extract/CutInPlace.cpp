@@ -340,8 +340,9 @@ private:
     // The Cut is complete, but the input's last flush, after its truncation or collapse, failed:
     // 170 says so, with that flush's reason. The range must not be cut again.
     ExtractOutcome NotFlushed(const Failure& failure) {
-        m_reporter.Report(ExtractMessage{IDS_CUT_NOT_FLUSHED, FormatProgramString(IDS_CUT_NOT_FLUSHED, {m_cut.outputPath}),
-                                         MB_ICONHAND, failure.error, failure.file});
+        m_reporter.Report(ExtractMessage{IDS_CUT_NOT_FLUSHED,
+                                         FormatProgramString(IDS_CUT_NOT_FLUSHED, {m_cut.outputPath}), MB_ICONHAND,
+                                         failure.error, failure.file});
         return Outcome(ExtractResult::CutNotFlushed, failure);
     }
 

@@ -145,8 +145,6 @@ public:
         return losses;
     }
 
-    std::size_t operationsReplayed() const { return m_replayed; }
-
 private:
     struct Page {
         std::vector<Bytes> versions;  // the contents the disk may hold; empty: the cache's
@@ -165,7 +163,8 @@ private:
     // each byte of a ^ b are folded into its lowest bit.
     // Not instrumented by the sanitizers: the bounds are those of the page, and the loop runs over
     // every byte the Cut writes.
-    __attribute__((no_sanitize("address", "undefined"))) static void MarkDifferent(unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
+    __attribute__((no_sanitize("address", "undefined"))) static void MarkDifferent(
+        unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
@@ -265,7 +264,6 @@ private:
     }
 
     void Apply(const FileOperation& operation) {
-        ++m_replayed;
         const bool ok = operation.error == 0;
         switch (operation.step) {
             case FileStep::Write:
@@ -304,9 +302,12 @@ private:
         }
     }
 
-    // The versions of `page` the disk may hold: its own list, or the cache's bytes.
-    const unsigned char* VersionOrCache(const FileModel& model, std::size_t page, std::size_t index, Bytes& scratch) const {
-        if (page < model.pages.size() && !model.pages[page].versions.empty()) return model.pages[page].versions[index].data();
+    // Version `index` of `page` that the disk may hold: from its own list, or the cache's bytes.
+    static const unsigned char* VersionOrCache(const FileModel& model, std::size_t page, std::size_t index,
+                                               Bytes& scratch) {
+        if (page < model.pages.size() && !model.pages[page].versions.empty()) {
+            return model.pages[page].versions[index].data();
+        }
         if ((page + 1) * kPage <= model.cache.size()) return model.cache.data() + page * kPage;
         scratch = PageBytes(model.cache, page);
         return scratch.data();
@@ -356,7 +357,8 @@ private:
     }
 
     // The count of i in [0, n) where both a[i] and b[i] are set; a null array counts as all set.
-    __attribute__((no_sanitize("address", "undefined"))) static std::size_t BothSet(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    __attribute__((no_sanitize("address", "undefined"))) static std::size_t BothSet(
+        const unsigned char* a, const unsigned char* b, std::size_t n) {
         if (!a && !b) return n;
         if (!a || !b) a = b = a ? a : b;
         std::size_t count = 0;
@@ -464,7 +466,6 @@ private:
     std::vector<std::size_t> m_changedInput;
     std::vector<std::size_t> m_changedOutput;
     bool m_checkAll = true;
-    std::size_t m_replayed = 0;
 };
 
 }  // namespace testsupport

@@ -437,8 +437,9 @@ TEST_F(CutFaults, AFailedFlushIsNeverTrustedOnRetry) {
         if (c.result == ExtractResult::KeptElsewhere) {
             // The message tells the input as it stands.
             const std::size_t tail = c.size - c.start - c.length;
-            EXPECT_EQ(Message(1).text, Text(IDS_INPUT_NOT_SHORTENED, {std::to_string(c.start), std::to_string(c.start + tail - 1),
-                                                                     std::to_string(c.length), std::to_string(c.start + tail), Out()}))
+            EXPECT_EQ(Message(1).text,
+                      Text(IDS_INPUT_NOT_SHORTENED, {std::to_string(c.start), std::to_string(c.start + tail - 1),
+                                                     std::to_string(c.length), std::to_string(c.start + tail), Out()}))
                 << c.what;
             EXPECT_EQ(Slice(ReadBytes(In()), c.start, tail), Slice(original, c.start + c.length, tail)) << c.what;
         }

@@ -72,14 +72,17 @@ protected:
             outcome = ExtractRange(dialog, request, reporter, progress);
             operations = std::move(record.operations);
         }
-        PowerLossStates states(original, start, length);
-        std::vector<std::string> losses = states.Replay(operations);
-        replayed = states.operationsReplayed();
-        return losses;
+        inputChanges = 0;
+        for (const FileOperation& operation : operations) {
+            inputChanges += operation.file == CutFile::Input && operation.error == 0 &&
+                            (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
+                             operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
+        }
+        return PowerLossStates(original, start, length).Replay(operations);
     }
 
     RecordingReporter reporter;
-    std::size_t replayed = 0;
+    int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
 };
 
 std::string FirstLines(const std::vector<std::string>& lines) {
@@ -153,7 +156,7 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
                                     << FirstLines(losses);
-        EXPECT_GT(replayed, 4u) << c.what;
+        EXPECT_GT(inputChanges, 0) << c.what << ": the record holds the changes of the input";
     }
 }
 

@@ -63,7 +63,8 @@ std::string Usage() {
            "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
            "\n"
            "Exit status: 0 when the range was copied or cut (--scan: the file was read through), 1 when\n"
-           "the request was refused or the operation failed, 2 for a usage error.\n";
+           "the request was refused or the operation failed, 2 for a usage error, 3 when a cut is\n"
+           "complete but the input file could not be flushed to the disk (do not cut it again).\n";
 }
 
 // OUTPUT that stands for standard output.
@@ -185,5 +186,7 @@ int main(int argc, char** argv) {
     }
     if (WarnAboutTextAfterNumber("START", request.m_strStart)) WarnAboutTextAfterNumber("END", request.m_strEnd);
 
-    return RunExtraction(request, target, forceProgress).Succeeded() ? 0 : 1;
+    const ExtractOutcome outcome = RunExtraction(request, target, forceProgress);
+    if (outcome.result == ExtractResult::CutNotFlushed) return 3;
+    return outcome.Succeeded() ? 0 : 1;
 }

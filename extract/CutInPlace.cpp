@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ByteCopy.h"
@@ -23,6 +24,8 @@ struct Failure {
     MessageKind kind = MessageKind::Failure;
     ExtractFile file = ExtractFile::Input;
     int error = 0;
+    bool notOnDisk = false;  // a flush failed and the bytes written since the last good one could
+                             // not be written and flushed again: nothing more is written
 };
 
 Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Input, error}; }
@@ -57,6 +60,19 @@ bool SameBytes(HANDLE first, LONGLONG firstOffset, HANDLE second, LONGLONG secon
 
 // The least the move writes between two flushes of the input.
 constexpr LONGLONG kFlushStretch = 16LL << 20;
+
+LONGLONG& FlushStretch() {
+    static LONGLONG stretch = kFlushStretch;
+    return stretch;
+}
+
+// A copy into the input since its last good flush: made again from its source when a flush fails.
+struct PendingCopy {
+    HANDLE source;
+    LONGLONG from;
+    LONGLONG to;
+    LONGLONG count;
+};
 
 // A restore that moves this many pieces back is left for last: with a range of a few bytes,
 // each piece can only be that long.
@@ -143,7 +159,7 @@ private:
         m_reporter.Report(ExtractMessage{failure.messageId, {}, failure.kind, failure.error, failure.file});
     }
 
-    // A failure before the input changed, or after the Cut was complete but not yet flushed.
+    // A failure before the input changed.
     ExtractOutcome Fail(const Failure& failure) {
         Show(failure);
         return Outcome(ExtractResult::Failed, failure);
@@ -155,22 +171,31 @@ private:
         return outcome;
     }
 
+    // The bytes moved between two flushes of the input, forward or back: the range's length, at
+    // least FlushStretch().
+    LONGLONG Stretch() const { return std::max(m_cut.length, FlushStretch()); }
+
     // Moves the tail's bytes from the current count on up to `until` down to their place.
     //
     // Once more than the range's length has moved, each piece writes over the old place of tail
     // bytes whose new copy was written one range length before. The input is flushed after
-    // every stretch of the range's length (at least kFlushStretch), so that for a range of that
-    // size or more, a power loss finds every byte of the tail at its old or its new place.
+    // every stretch of the range's length (at least FlushStretch()), so that for a range of that
+    // size or more, a byte is only written over when its copy at the other place is on the
+    // disk: a power loss finds every byte of the tail at its old or its new place. A move that
+    // goes on after a stop or a failure flushes first what was written before it.
     std::optional<Failure> MoveForward(LONGLONG until) {
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
-        const LONGLONG stretch = std::max(length, kFlushStretch);
+        const LONGLONG stretch = Stretch();
         m_state.total = length + m_tail;  // also after a restore that stopped halfway
         Enter(ExtractPhase::Moving);
+        if (std::optional<Failure> failure = FlushWritten()) return failure;
         while (m_moved < until) {
             const LONGLONG piece = std::min(until - m_moved, stretch);
+            m_unflushed = true;
             const CopyResult copy = CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved,
                                               piece, true, [this](LONGLONG done) { return AfterPiece(done); });
+            Written(m_cut.input, start + length + m_moved, start + m_moved, copy.done);
             m_moved += copy.done;
             // A piece that failed may have changed bytes beyond the count it reported, within the
             // range's place; the restore writes all of them again.
@@ -178,7 +203,9 @@ private:
             m_rangeTouched = std::max(m_rangeTouched, std::min(length, reached));
             if (copy.failed != CopySide::None) return CopyFailure(copy, false);
             if (copy.stopped) return std::nullopt;
-            if (m_moved < until && !FlushFileData(m_cut.input)) return InputFailure(errno);
+            if (m_moved < until) {
+                if (std::optional<Failure> failure = FlushInput()) return failure;
+            }
             if (!AfterPiece(0)) return std::nullopt;
         }
         return std::nullopt;
@@ -204,7 +231,7 @@ private:
             if (std::optional<Failure> failure = MoveForward(m_tail)) return failure;
             if (m_stopPending) return std::nullopt;
             Enter(ExtractPhase::Truncating);
-            if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+            if (std::optional<Failure> failure = FlushInput()) return failure;
             LONGLONG size = 0;
             if (!GetFileSizeEx(m_cut.input, &size)) return InputFailure(errno);
             if (size == start + length + m_tail) break;
@@ -225,34 +252,49 @@ private:
 
     // Puts the input back as it was: the tail's bytes that the move wrote over go back from
     // their copies at the start address, then the range from the output.
+    //
+    // The same rule as for the move forward: what the move wrote last goes to the disk first,
+    // the pieces go back in flushed stretches of the range's length (at least FlushStretch()),
+    // and the range is written back over the start only once the tail's bytes it covers stand
+    // on the disk at their old place.
     std::optional<Failure> Restore() {
         const LONGLONG start = m_cut.start;
         const LONGLONG length = m_cut.length;
+        m_state.phase = ExtractPhase::Restoring;
+        m_state.done = 0;
+        m_state.total = std::max<LONGLONG>(0, m_moved - length) + m_rangeTouched;
+        m_progress.Update(m_state);
+        if (std::optional<Failure> failure = FlushWritten()) return failure;
         // With more than the range's length moved, the bytes from start + d on are the tail's
         // from d - length on: the same state with the count less the length. The count is
         // lowered as pieces go back, so that it describes the input at every moment.
         LONGLONG moved = std::max<LONGLONG>(0, m_moved - length);
         const LONGLONG largestPiece = std::min(length, kKernelCopyPiece);
-        m_state.phase = ExtractPhase::Restoring;
-        m_state.done = 0;
-        m_state.total = moved + m_rangeTouched;
-        m_progress.Update(m_state);
+        const LONGLONG stretch = Stretch();
         while (moved > 0) {
-            // Each piece goes up by the range's length and is no longer than it, so it never
-            // writes over its own source; the pieces go from the highest down.
-            const LONGLONG piece = std::min(moved, largestPiece);
-            const LONGLONG from = moved - piece;
-            const CopyResult copy = CopyBytes(m_cut.input, start + from, m_cut.input, start + length + from, piece);
-            if (!copy.Ok()) return CopyFailure(copy, false);
-            moved = from;
-            m_moved = moved;
-            m_state.done += piece;
-            m_progress.Update(m_state);
+            const LONGLONG stretchEnd = std::max<LONGLONG>(0, moved - stretch);
+            while (moved > stretchEnd) {
+                // Each piece goes up by the range's length and is no longer than it, so it never
+                // writes over its own source; the pieces go from the highest down.
+                const LONGLONG piece = std::min(moved - stretchEnd, largestPiece);
+                const LONGLONG from = moved - piece;
+                m_unflushed = true;
+                const CopyResult copy = CopyBytes(m_cut.input, start + from, m_cut.input, start + length + from, piece);
+                Written(m_cut.input, start + from, start + length + from, copy.done);
+                if (!copy.Ok()) return CopyFailure(copy, false);
+                moved = from;
+                m_moved = moved;
+                m_state.done += piece;
+                m_progress.Update(m_state);
+            }
+            if (std::optional<Failure> failure = FlushInput()) return failure;
         }
         m_moved = 0;  // the whole tail stands where it was; only the range's place differs
+        m_unflushed = true;
         const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
+        Written(m_cut.output, 0, start, range.done);
         if (!range.Ok()) return CopyFailure(range, true);
-        if (!FlushFileData(m_cut.input)) return InputFailure(errno);
+        if (std::optional<Failure> failure = FlushInput()) return failure;
         m_state.done = m_state.total;
         m_progress.Update(m_state);
         m_rangeTouched = 0;
@@ -268,7 +310,8 @@ private:
     // After a failure once the input had started changing: back to how it was, or on to the end.
     ExtractOutcome Recover(const Failure& failure) {
         m_honourStop = false;  // a stop asked for now changes nothing: the recovery runs to its end
-        if (m_shortened) return Fail(failure);  // complete, only the last flush failed
+        if (m_shortened) return NotFlushed(failure);  // complete, only the last flush failed
+        if (failure.notOnDisk) return KeptElsewhere(failure, failure);
         const bool restoreFirst = RestoreIsShort();
         Failure last = failure;  // what stopped the last attempt to move back or on
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -283,14 +326,82 @@ private:
             } else {
                 const std::optional<Failure> completeFailure = Complete();
                 if (!completeFailure) return Succeeded();
-                if (m_shortened) return Fail(failure);
+                if (m_shortened) return NotFlushed(*completeFailure);
                 last = *completeFailure;
             }
+            if (last.notOnDisk) break;  // nothing more is written
         }
+        return KeptElsewhere(failure, last);
+    }
+
+    // The Cut is complete, but the input's last flush, after its truncation or collapse, failed:
+    // 170 says so, with that flush's reason. The range must not be cut again.
+    ExtractOutcome NotFlushed(const Failure& failure) {
+        m_reporter.Report(ExtractMessage{IDS_CUT_NOT_FLUSHED, {m_cut.outputPath}, MessageKind::Failure, failure.error,
+                                         failure.file});
+        return Outcome(ExtractResult::CutNotFlushed, failure);
+    }
+
+    // Neither back nor on: `failure`, then where every byte is. After a flush that failed for
+    // good, that is where the bytes stood at the last good flush: the copies made since then
+    // only wrote over bytes that have a copy at their other place (see WrittenAgain).
+    ExtractOutcome KeptElsewhere(const Failure& failure, const Failure& last) {
+        if (last.notOnDisk && m_redoable) m_moved = m_movedOnDisk;
         Show(failure);
         ShowWhereTheBytesAre(last);
         return Outcome(ExtractResult::KeptElsewhere, failure);
     }
+
+    // Notes a copy into the input made since its last good flush. A copy that writes over the
+    // source of one of them, its own included, leaves nothing to make them again from.
+    void Written(HANDLE source, LONGLONG from, LONGLONG to, LONGLONG count) {
+        if (count <= 0) return;
+        const auto overlaps = [](LONGLONG a, LONGLONG aCount, LONGLONG b, LONGLONG bCount) {
+            return a < b + bCount && b < a + aCount;
+        };
+        m_written.push_back(PendingCopy{source, from, to, count});
+        for (const PendingCopy& earlier : m_written) {
+            if (earlier.source == m_cut.input && overlaps(to, count, earlier.from, earlier.count)) m_redoable = false;
+        }
+    }
+
+    // Makes the copies since the last good flush again, in their order, from their sources.
+    bool WrittenAgain() {
+        for (const PendingCopy& copy : m_written) {
+            if (!CopyBytes(copy.source, copy.from, m_cut.input, copy.to, copy.count).Ok()) return false;
+        }
+        return true;
+    }
+
+    void Flushed() {
+        m_written.clear();
+        m_redoable = true;
+        m_unflushed = false;
+        m_movedOnDisk = m_moved;
+    }
+
+    // Flushes the input. After a failed fdatasync the kernel may have marked the pages it could
+    // not write as clean, and reports the error only once: a second flush can succeed without
+    // writing them. So the copies made since the last good flush are made again from their
+    // sources, which are on the disk, and flushed once more; then the bytes are on the disk, and
+    // the failure is told as any other. When that fails too, or the sources are gone, the
+    // failure says that nothing more may be written (notOnDisk).
+    std::optional<Failure> FlushInput() {
+        if (FlushFileData(m_cut.input)) {
+            Flushed();
+            return std::nullopt;
+        }
+        Failure failure = InputFailure(errno);
+        if (m_redoable && WrittenAgain() && FlushFileData(m_cut.input)) {
+            Flushed();
+        } else {
+            failure.notOnDisk = true;
+        }
+        return failure;
+    }
+
+    // Flushes what a move that stopped or failed wrote, before anything writes over it.
+    std::optional<Failure> FlushWritten() { return m_unflushed ? FlushInput() : std::nullopt; }
 
     // The message carries `last`, the failure that ended the last attempt.
     void ShowWhereTheBytesAre(const Failure& last) {
@@ -326,7 +437,7 @@ private:
         Enter(ExtractPhase::Moving);
         if (fixUp > 0) {
             if (std::optional<Failure> failure = MoveForward(fixUp)) return Recover(*failure);
-            if (!FlushFileData(m_cut.input)) return Recover(InputFailure(errno));
+            if (std::optional<Failure> failure = FlushInput()) return Recover(*failure);
         }
         LONGLONG sizeBefore = 0;
         if (!GetFileSizeEx(m_cut.input, &sizeBefore)) return Recover(InputFailure(errno));
@@ -336,7 +447,7 @@ private:
             Enter(ExtractPhase::Truncating);
             m_moved = m_tail;
             m_shortened = true;
-            if (!FlushFileData(m_cut.input)) return Fail(InputFailure(errno));
+            if (!FlushFileData(m_cut.input)) return NotFlushed(InputFailure(errno));
             return Succeeded();
         }
         if (error == EINVAL || error == EOPNOTSUPP) {
@@ -353,7 +464,7 @@ private:
         if (sized && sizeAfter == sizeBefore - length) {
             m_moved = m_tail;
             m_shortened = true;
-            if (!FlushFileData(m_cut.input)) return Fail(InputFailure(errno));
+            if (!FlushFileData(m_cut.input)) return NotFlushed(InputFailure(errno));
             return Succeeded();
         }
         // The collapsed part is freed before anything shifts: if it still holds the range,
@@ -379,6 +490,10 @@ private:
     LONGLONG m_moved = 0;         // the tail's first bytes that stand at the start address
     LONGLONG m_rangeTouched = 0;  // the range's place may differ from the range up to here
     bool m_shortened = false;     // the input has its new size
+    bool m_unflushed = false;     // the input was written since its last good flush
+    std::vector<PendingCopy> m_written;  // the copies into the input since then
+    bool m_redoable = true;       // their sources are as they were when they were made
+    LONGLONG m_movedOnDisk = 0;   // the count at the last good flush
 };
 
 }  // namespace
@@ -389,6 +504,8 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
     outcome.result = ExtractResult::Cancelled;
     return outcome;
 }
+
+LONGLONG SetCutFlushStretch(LONGLONG bytes) { return std::exchange(FlushStretch(), bytes); }
 
 ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter) {
     return CutMover(cut, reporter).Run();

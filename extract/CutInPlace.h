@@ -19,6 +19,18 @@
 // the range in the output) or on (completes the Cut); only when both fail does it tell the user
 // that count, as addresses, in one more message.
 //
+// Every move inside the input, forward or back, keeps one rule against a power loss: a byte is
+// written over only when its copy at the other place is on the disk. The bytes move in stretches
+// of the range's length (at least 16 MiB) with a flush after each; a move that goes on after a
+// stop or a failure flushes first; the restore flushes before it writes the range back.
+//
+// A failed flush is never followed by a plain retry, which may succeed without writing what the
+// failed one could not: the copies made since the last good flush are made again from their
+// sources and flushed, and the failure then goes on as any other. When that fails as well, or
+// the copies wrote over their own sources (a range shorter than the stretch), nothing more is
+// written: the message tells where the bytes stood. When only the flush after the truncation or
+// the collapse fails, the Cut is complete: 170, CutNotFlushed.
+//
 // A stop asked for through the request's progress (see ExtractProgress.h):
 // - before the input's first byte changes (while flushing the output or reserving, checked
 //   right after each): the input is unchanged, the output holds the range; 150, Cancelled;
@@ -51,3 +63,7 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
 
 // Removes the range from the input and reports 118, or the failure and what was left.
 ExtractOutcome CutRangeOutOfInput(const CutRequest& cut, IExtractReporter& reporter);
+
+// The least the move writes between two flushes of the input (16 MiB; a longer range moves its
+// own length). Tests lower it so that small files move in many stretches. Returns the previous.
+LONGLONG SetCutFlushStretch(LONGLONG bytes);

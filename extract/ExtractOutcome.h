@@ -22,6 +22,8 @@ enum class ExtractResult {
                     // output keeps what was copied so far (150)
     Interrupted,    // stopped on request after a Cut had started changing the input: it was put
                     // back as it was (151). A stop that finished the Cut instead ends Succeeded
+    CutNotFlushed,  // the Cut is complete, but the input's last flush, after its truncation or
+                    // collapse, failed: it may not be on the disk yet (170)
 };
 
 // The file the failing operation was on. A Cut keeps no file of its own: during the move of the
@@ -41,8 +43,8 @@ enum class MessageKind {
 // message that tells a failing operation (111, 112, 113, 116, 119) also carries its errno and
 // file, as the outcome does; errno 0 for a file that ended before the bytes the command needed.
 // The messages that say where the bytes of a Cut are (129, 130, 131) carry the failure that
-// ended its last attempt to put the input back or complete it. 128 and 132 follow the message
-// of their failure and carry none.
+// ended its last attempt to put the input back or complete it; 170 carries the failed flush.
+// 128 and 132 follow the message of their failure and carry none.
 struct ExtractMessage {
     UINT stringId = 0;
     std::vector<std::string> values;

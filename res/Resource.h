@@ -68,7 +68,8 @@
 #define IDS_STOP_UNDOING 159
 #define IDS_PROGRESS_BYTES 160
 #define IDS_PROGRESS_TIME_LEFT 161
-// A Cut whose output a power loss would take away.
+// A Cut complete but not flushed, and one whose output a power loss would take away.
+#define IDS_CUT_NOT_FLUSHED 170
 #define IDS_CUT_INTO_MEMORY 171
 #define IDS_CUT_INTO_MEMORY_WARNING 172
 

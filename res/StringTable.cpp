@@ -101,6 +101,9 @@ const StringEntry kStrings[] = {
     {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
     {IDS_PROGRESS_BYTES, "%1 of %2"},
     {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
+    {IDS_CUT_NOT_FLUSHED,
+     "The range was cut to file %1, but the input file could not be written to the disk: after a "
+     "power loss it may not be as cut yet. The Cut is complete: do not cut the range again."},
     {IDS_CUT_INTO_MEMORY,
      "The output file %1 lies on a file system kept in memory (%2). The range that leaves the input file "
      "would exist only in memory until the output is copied elsewhere: a power loss or a restart would "

@@ -30,6 +30,27 @@ bool Faulted(FileStep step, HANDLE file, LONGLONG offset, LONGLONG count) {
     return true;
 }
 
+FileEventHook& TheEventHook() {
+    static FileEventHook hook;
+    return hook;
+}
+
+// Tells the observer what an operation did; errno is kept for the caller.
+void Tell(FileStep step, HANDLE file, LONGLONG offset, LONGLONG count, int error, const void* bytes = nullptr) {
+    const FileEventHook& hook = TheEventHook();
+    if (!hook) return;
+    const int saved = errno;
+    FileEvent event;
+    event.step = step;
+    event.file = file;
+    event.offset = offset;
+    event.count = count;
+    event.bytes = bytes;
+    event.error = error;
+    hook(event);
+    errno = saved;
+}
+
 // One system call moves at most this much; the kernel caps a transfer near 2 GiB anyway.
 constexpr LONGLONG kLargestSystemTransfer = 1LL << 30;
 
@@ -38,6 +59,12 @@ constexpr LONGLONG kLargestSystemTransfer = 1LL << 30;
 FileFaultHook SetFileFaultHook(FileFaultHook hook) {
     return std::exchange(TheFaultHook(), std::move(hook));
 }
+
+FileEventHook SetFileEventHook(FileEventHook hook) {
+    return std::exchange(TheEventHook(), std::move(hook));
+}
+
+void TellFileCreated(HANDLE file) { Tell(FileStep::Create, file, 0, 0, 0); }
 
 bool IsRegularFile(HANDLE file) {
     struct stat info;
@@ -58,14 +85,23 @@ bool IsOnExtFileSystem(HANDLE file) {
 
 LONGLONG CopyFileRangeOnce(HANDLE source, LONGLONG sourceOffset, HANDLE destination,
                            LONGLONG destinationOffset, LONGLONG count) {
-    if (Faulted(FileStep::CopyRange, destination, destinationOffset, count)) return -1;
+    if (Faulted(FileStep::CopyRange, destination, destinationOffset, count)) {
+        Tell(FileStep::CopyRange, destination, destinationOffset, 0, errno);
+        return -1;
+    }
     loff_t in = sourceOffset;
     loff_t out = destinationOffset;
     const std::size_t piece = static_cast<std::size_t>(count < kLargestSystemTransfer ? count : kLargestSystemTransfer);
     for (;;) {
         const ssize_t done = copy_file_range(source, &in, destination, &out, piece, 0);
-        if (done >= 0) return done;
-        if (errno != EINTR) return -1;
+        if (done >= 0) {
+            Tell(FileStep::CopyRange, destination, destinationOffset, done, 0);
+            return done;
+        }
+        if (errno != EINTR) {
+            Tell(FileStep::CopyRange, destination, destinationOffset, 0, errno);
+            return -1;
+        }
     }
 }
 
@@ -116,20 +152,26 @@ LONGLONG ReadFileAt(HANDLE file, void* buffer, LONGLONG count, LONGLONG offset) 
 }
 
 LONGLONG WriteFileAt(HANDLE file, const void* buffer, LONGLONG count, LONGLONG offset) {
-    if (Faulted(FileStep::Write, file, offset, count)) return 0;
+    if (Faulted(FileStep::Write, file, offset, count)) {
+        Tell(FileStep::Write, file, offset, 0, errno, buffer);
+        return 0;
+    }
     const char* source = static_cast<const char*>(buffer);
     bool failed = false;
     const LONGLONG done = TransferAt(count, offset, failed, [&](LONGLONG at, std::size_t piece, LONGLONG position) {
         return position < 0 ? write(file, source + at, piece) : pwrite(file, source + at, piece, position);
     });
     if (!failed && done < count) errno = ENOSPC;  // a write that wrote nothing
+    Tell(FileStep::Write, file, offset, done, done < count ? errno : 0, buffer);
     return done;
 }
 
 bool FlushFileData(HANDLE file) {
-    if (Faulted(FileStep::FlushData, file, 0, 0)) return false;
-    // EINVAL: a special file (such as /dev/null) that keeps nothing to flush.
-    return fdatasync(file) == 0 || errno == EINVAL;
+    const bool flushed = !Faulted(FileStep::FlushData, file, 0, 0) &&
+                         // EINVAL: a special file (such as /dev/null) that keeps nothing to flush.
+                         (fdatasync(file) == 0 || errno == EINVAL);
+    Tell(FileStep::FlushData, file, 0, 0, flushed ? 0 : errno);
+    return flushed;
 }
 
 void StartWriteback(HANDLE file, LONGLONG offset, LONGLONG count) {
@@ -147,6 +189,7 @@ bool FlushFolderOf(const char* path) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool flushed = !Faulted(FileStep::FlushFolder, fd, 0, 0) && (fsync(fd) == 0 || errno == EINVAL);
+    Tell(FileStep::FlushFolder, fd, 0, 0, flushed ? 0 : errno);
     const int error = errno;
     close(fd);
     errno = error;
@@ -167,7 +210,10 @@ LONGLONG HoleBytes(HANDLE file, LONGLONG offset, LONGLONG count) {
     return holes;
 }
 
-int ReserveFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
+namespace {
+
+// The reservation itself; ReserveFileRange tells the observer its result.
+int ReserveBlocks(HANDLE file, LONGLONG offset, LONGLONG count) {
     if (Faulted(FileStep::Reserve, file, offset, count)) return errno;
     // A file system fills up block by block and keeps what a failed fallocate got: the holes
     // are first compared with the free space, so that a reservation that cannot succeed does
@@ -184,12 +230,24 @@ int ReserveFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
     return errno;
 }
 
+}  // namespace
+
+int ReserveFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
+    const int error = ReserveBlocks(file, offset, count);
+    Tell(FileStep::Reserve, file, offset, count, error);
+    return error;
+}
+
 int CollapseFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
-    if (Faulted(FileStep::Collapse, file, offset, count)) return errno;
-    return fallocate(file, FALLOC_FL_COLLAPSE_RANGE, offset, count) == 0 ? 0 : errno;
+    const int error = Faulted(FileStep::Collapse, file, offset, count)                 ? errno
+                      : fallocate(file, FALLOC_FL_COLLAPSE_RANGE, offset, count) == 0 ? 0
+                                                                                       : errno;
+    Tell(FileStep::Collapse, file, offset, count, error);
+    return error;
 }
 
 bool TruncateFile(HANDLE file, LONGLONG size) {
-    if (Faulted(FileStep::Truncate, file, size, 0)) return false;
-    return ftruncate(file, size) == 0;
+    const bool done = !Faulted(FileStep::Truncate, file, size, 0) && ftruncate(file, size) == 0;
+    Tell(FileStep::Truncate, file, size, 0, done ? 0 : errno);
+    return done;
 }

@@ -3,7 +3,9 @@
 // Copy and Cut on these.
 //
 // Every operation here first asks the fault seam (SetFileFaultHook), so that tests can make a
-// chosen call fail with a chosen error, at a chosen point of a move, on real files.
+// chosen call fail with a chosen error, at a chosen point of a move, on real files. After it ran,
+// each one that changes a file, or flushes one, is told to the observer (SetFileEventHook) with
+// what it did, so that tests can replay the writes of a command and the order of its flushes.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,7 @@ enum class FileStep {
     Reserve,      // fallocate (with FALLOC_FL_UNSHARE_RANGE where the file system has it)
     Collapse,     // fallocate(FALLOC_FL_COLLAPSE_RANGE)
     Truncate,     // ftruncate
+    Create,       // a new file was made (told to the observer only, see TellFileCreated)
 };
 
 // Called before each operation with the file, its offset and byte count (for CopyRange the
@@ -29,6 +32,27 @@ using FileFaultHook = std::function<int(FileStep step, HANDLE file, LONGLONG off
 
 // Installs the hook; returns the previous one.
 FileFaultHook SetFileFaultHook(FileFaultHook hook);
+
+// What an operation did, told after it ran (also when it failed, by the seam or the system).
+struct FileEvent {
+    FileStep step = FileStep::Write;
+    HANDLE file = INVALID_HANDLE_VALUE;  // for CopyRange the destination
+    LONGLONG offset = 0;                 // for Truncate the new size
+    LONGLONG count = 0;                  // Write, CopyRange: the bytes written; Reserve, Collapse: asked for
+    const void* bytes = nullptr;         // Write: the bytes written, `count` of them; else null
+    int error = 0;                       // 0 when it succeeded
+};
+
+// Called after each Write, CopyRange, FlushData, FlushFolder, Reserve, Collapse, Truncate and
+// Create. A CopyRange's bytes are in the destination when it is called. Null (the default): no
+// one is told.
+using FileEventHook = std::function<void(const FileEvent& event)>;
+
+// Installs the observer; returns the previous one.
+FileEventHook SetFileEventHook(FileEventHook hook);
+
+// Tells the observer that `file` was made by the command (Files.cpp, for a new file).
+void TellFileCreated(HANDLE file);
 
 // True when the open file is a regular file (not a device, pipe or socket).
 bool IsRegularFile(HANDLE file);

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "FileRanges.h"
 #include "Paths.h"
 
 namespace {
@@ -103,6 +104,8 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         if (claimed) TheExclusiveFiles().Release(fd);
         return FailOpen(fd, error);
     }
+    // O_EXCL: the file is new. The observer of the file layer is told (FileRanges.h).
+    if (creationDisposition == CREATE_NEW) TellFileCreated(fd);
     return fd;
 }
 

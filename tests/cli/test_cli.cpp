@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "CliProcess.h"
 #include "Files.h"
@@ -375,6 +377,35 @@ TEST(KeltoCli, RangeCopiedButInputKeptWhenTheTailHasNoRoomIsAFailure) {
     struct stat info;
     ASSERT_EQ(stat((folder / "big.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 1LL << 40);
+}
+
+TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
+    TempFolder folder;
+    const Bytes original = PatternBytes(100000);
+    WriteBytes(folder / "in.bin", original);
+    // The third fdatasync fails: the first flushes the output, the second the moved bytes, the
+    // third the input after its truncation.
+    const Outcome outcome = RunCli(folder, {"--cut", "--offset", "in.bin", "out.bin", "1000", "5000"}, "", [] {
+        setenv("LD_PRELOAD", FAILING_FLUSH_PATH, 1);
+        setenv("KELTO_TEST_FAILING_FLUSH", "3", 1);
+        // Under AddressSanitizer its runtime need not come first among the preloaded libraries.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, "kelto-cli: The range was cut to file " + folder / "out.bin" +
+                               ", but the input file could not be written to the disk: after a power loss it may not "
+                               "be as cut yet. The Cut is complete: do not cut the range again.\n"
+                               "kelto-cli: in.bin: Input/output error\n");
+    EXPECT_TRUE(outcome.out.empty());
+    Bytes cut = Slice(original, 0, 1000);
+    cut.insert(cut.end(), original.begin() + 6000, original.end());
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), cut);
+    EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 1000, 5000));
+
+    // The help lists the status.
+    const Outcome help = RunCli(folder, {"--help"});
+    EXPECT_NE(help.out.find("3 when a cut is\ncomplete but the input file could not be flushed"), std::string::npos);
 }
 
 }  // namespace

@@ -156,9 +156,6 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
         {"the last piece",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 3, 3, EIO); },
          {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
-        {"the input's flush before the truncation",
-         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); },
-         {113, 128}, ExtractResult::Restored, ExtractFile::Input, EIO, Left::Original},
         {"the truncation",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Truncate, in, 1, 1, EPERM); },
          {113, 128}, ExtractResult::Restored, ExtractFile::Input, EPERM, Left::Original},
@@ -168,9 +165,9 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
              p.FailFrom(FileStep::Read, out, 1, EIO);
          },
          {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
-        {"the last flush, after the truncation",
+        {"the last flush, after the truncation: complete, maybe not on the disk",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); },
-         {113}, ExtractResult::Failed, ExtractFile::Input, EIO, Left::Cut},
+         {IDS_CUT_NOT_FLUSHED}, ExtractResult::CutNotFlushed, ExtractFile::Input, EIO, Left::Cut},
     };
     for (const auto& c : cases) {
         MakeInput(kSize);
@@ -354,6 +351,98 @@ TEST_F(CutFaults, BytesAppendedDuringTheCutAreMovedToo) {
         original.insert(original.end(), appended.begin(), appended.end());
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         EXPECT_EQ(ReadBytes(Out()), Slice(original, c.start, c.length)) << c.what;
+    }
+}
+
+// The calls of `plan` from the `nth` call of `step` on `path` on, without it.
+std::vector<FaultPlan::Call> CallsAfter(const FaultPlan& plan, FileStep step, const std::string& path, int nth) {
+    std::vector<FaultPlan::Call> after;
+    int seen = 0;
+    for (const FaultPlan::Call& call : plan.calls) {
+        if (seen >= nth) after.push_back(call);
+        if (call.step == step && call.path == path) ++seen;
+    }
+    return after;
+}
+
+bool WritesTo(const std::vector<FaultPlan::Call>& calls, const std::string& path) {
+    for (const FaultPlan::Call& call : calls) {
+        if ((call.step == FileStep::Write || call.step == FileStep::CopyRange) && call.path == path) return true;
+    }
+    return false;
+}
+
+TEST_F(CutFaults, AFailedFlushIsNeverTrustedOnRetry) {
+    // The flush after a failed one may succeed without writing the pages the failed one could
+    // not write: the bytes since the last good flush are written again first, or nothing more
+    // is written at all.
+    const struct {
+        const char* what;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        std::function<void(FaultPlan&, const std::string& in)> plan;
+        Ids messages;
+        ExtractResult result;
+        bool writtenAgain;  // the input is written between the failed flush and the next one
+    } cases[] = {
+        // 16 MiB and 5 bytes: the tail moves in stretches of the range's length, so the sources
+        // of a stretch are untouched when its flush fails: it is made again.
+        {"a range of 16 MiB or more: the stretch is written again, flushed, then put back", 40u << 20, 1000,
+         (16u << 20) + 5, [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); }, {113, 128},
+         ExtractResult::Restored, true},
+        {"the flush after the fix-up of a collapse", 1 << 20, 1000, 65536,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); }, {113, 128},
+         ExtractResult::Restored, true},
+        // A range shorter than the stretch: the move wrote over its own sources; nothing can be
+        // written again from them, so the command stops where it stands.
+        {"a short range: nothing more is written", kSize, kStart, kLength,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); }, {113, IDS_INPUT_NOT_SHORTENED},
+         ExtractResult::KeptElsewhere, false},
+        {"the flush after the collapse: complete", 1 << 20, 8192, 65536,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 1, 1, EIO); }, {IDS_CUT_NOT_FLUSHED},
+         ExtractResult::CutNotFlushed, false},
+    };
+    for (const auto& c : cases) {
+        MakeInput(c.size);
+        FaultPlan plan;
+        c.plan(plan, In());
+        const ExtractOutcome outcome = Cut(c.start, c.length);
+        if (c.result == ExtractResult::CutNotFlushed && plan.Count(FileStep::Collapse, In()) == 0) {
+            continue;  // no collapse on this file system
+        }
+        EXPECT_EQ(MessageIds(), c.messages) << c.what;
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(outcome.systemError, EIO) << c.what;
+        EXPECT_EQ(Message(0).systemError, EIO) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, c.start, c.length)) << c.what;
+        const std::vector<FaultPlan::Call> after = CallsAfter(plan, FileStep::FlushData, In(), 1);
+        if (c.writtenAgain) {
+            // Written again, then flushed, before anything else.
+            std::vector<FaultPlan::Call> untilFlush;
+            for (const FaultPlan::Call& call : after) {
+                if (call.step == FileStep::FlushData && call.path == In()) break;
+                untilFlush.push_back(call);
+            }
+            EXPECT_TRUE(WritesTo(untilFlush, In())) << c.what;
+            EXPECT_EQ(ReadBytes(In()), original) << c.what;
+        } else {
+            EXPECT_FALSE(WritesTo(after, In())) << c.what;
+        }
+        if (c.result == ExtractResult::KeptElsewhere) {
+            // The message tells the input as it stands.
+            const std::size_t tail = c.size - c.start - c.length;
+            EXPECT_EQ(Message(1).Text(),
+                      Text(IDS_INPUT_NOT_SHORTENED, {std::to_string(c.start), std::to_string(c.start + tail - 1),
+                                                     std::to_string(c.length), std::to_string(c.start + tail), Out()}))
+                << c.what;
+            EXPECT_EQ(Slice(ReadBytes(In()), c.start, tail), Slice(original, c.start + c.length, tail)) << c.what;
+        }
+        if (c.result == ExtractResult::CutNotFlushed) {
+            EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
+            EXPECT_EQ(Message(0).Text(), Text(IDS_CUT_NOT_FLUSHED, {Out()})) << c.what;
+            EXPECT_EQ(Message(0).failedFile, ExtractFile::Input) << c.what;
+        }
     }
 }
 

@@ -58,9 +58,19 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     ASSERT_TRUE(file.good()) << path;
 }
 
+// Reads the whole file, in blocks of 1 MiB (a byte at a time is slow for files of many MiB,
+// above all under the sanitizers).
 inline Bytes ReadBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    constexpr std::size_t kBlock = 1 << 20;
+    while (file) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kBlock);
+        file.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(kBlock));
+        bytes.resize(had + static_cast<std::size_t>(file.gcount()));
+    }
+    return bytes;
 }
 
 inline bool Exists(const std::string& path) {

@@ -1,0 +1,471 @@
+// Test support: every change a Cut makes to its files, recorded with its bytes through the file
+// layer's observer, and the states a power loss could leave, built from that record.
+//
+// What the disk may hold after a power loss, file by file: everything up to the file's last
+// completed flush; after it, each byte written since may hold any of the values it had since,
+// independently of every other byte (so every 4 KiB block at any of its versions, every in-order
+// prefix of the writes and every write left out are among these states). A flush that failed
+// leaves the pages it was to write marked clean: only bytes written again after it reach the
+// disk with the next good flush. A truncation may or may not have reached the disk until the
+// next good flush; a collapse is done or not (the state before it was checked already); a new
+// output file may be missing until its folder is flushed.
+//
+// A state loses a byte when the byte is neither at its old place in the input, nor at its new
+// place (bytes behind the range: one range length lower), nor, for the range, in the output.
+// As the choices are independent per byte, a byte is lost in some state exactly when each of its
+// places may hold something else, which is what the check tests for every byte, after every
+// operation.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FaultPlan.h"
+#include "FileRanges.h"
+#include "TestFiles.h"
+
+namespace testsupport {
+
+enum class CutFile { Input, Output, OutputFolder };
+
+struct FileOperation {
+    FileStep step;
+    CutFile file;
+    LONGLONG offset;
+    LONGLONG count;
+    Bytes bytes;  // Write, CopyRange: the bytes written at `offset`
+    int error;
+};
+
+inline const char* StepName(FileStep step) {
+    switch (step) {
+        case FileStep::CopyRange: return "copy_file_range";
+        case FileStep::Read: return "read";
+        case FileStep::Write: return "write";
+        case FileStep::FlushData: return "fdatasync";
+        case FileStep::FlushFolder: return "fsync folder";
+        case FileStep::Reserve: return "reserve";
+        case FileStep::Collapse: return "collapse";
+        case FileStep::Truncate: return "truncate";
+        case FileStep::Create: return "create";
+    }
+    return "?";
+}
+
+inline std::string Describe(const FileOperation& operation) {
+    const char* names[] = {"input", "output", "output folder"};
+    std::string text = std::string(StepName(operation.step)) + " " + names[static_cast<int>(operation.file)] + " at " +
+                       std::to_string(operation.offset) + ", " + std::to_string(operation.count);
+    if (operation.error != 0) text += " failed (" + std::to_string(operation.error) + ")";
+    return text;
+}
+
+// Records the operations on the input, the output and the output's folder while it lives.
+class OperationRecord {
+public:
+    OperationRecord(std::string input, std::string output)
+        : m_input(std::move(input)), m_output(std::move(output)), m_folder(m_output.substr(0, m_output.rfind('/'))) {
+        m_previous = SetFileEventHook([this](const FileEvent& event) { OnEvent(event); });
+    }
+    ~OperationRecord() { SetFileEventHook(m_previous); }
+
+    std::vector<FileOperation> operations;
+
+private:
+    void OnEvent(const FileEvent& event) {
+        const std::string path = PathOf(event.file);
+        CutFile file;
+        if (path == m_input) {
+            file = CutFile::Input;
+        } else if (path == m_output) {
+            file = CutFile::Output;
+        } else if (path == m_folder) {
+            file = CutFile::OutputFolder;
+        } else {
+            return;
+        }
+        FileOperation operation{event.step, file, event.offset, event.count, {}, event.error};
+        if (event.step == FileStep::Write && event.count > 0) {
+            const auto* bytes = static_cast<const unsigned char*>(event.bytes);
+            operation.bytes.assign(bytes, bytes + event.count);
+        }
+        if (event.step == FileStep::CopyRange && event.count > 0) {
+            operation.bytes.resize(static_cast<std::size_t>(event.count));
+            if (pread(event.file, operation.bytes.data(), operation.bytes.size(), event.offset) != event.count) {
+                ADD_FAILURE() << "cannot read back a copy_file_range";
+            }
+        }
+        operations.push_back(std::move(operation));
+    }
+
+    std::string m_input;
+    std::string m_output;
+    std::string m_folder;
+    FileEventHook m_previous;
+};
+
+// Replays a record of the Cut of [start, start + length) out of `original` and tells the bytes
+// that some power-loss state after some operation loses.
+class PowerLossStates {
+public:
+    static constexpr std::size_t kPage = 4096;
+
+    PowerLossStates(const Bytes& original, std::size_t start, std::size_t length)
+        : m_original(original), m_start(start), m_length(length) {
+        m_input.cache = original;
+        m_input.smallest = original.size();
+        m_input.pages.resize(PageCount(original.size()));
+        m_output.missing = true;
+        m_output.pages.clear();
+        m_lackOld.assign(original.size(), 0);
+        m_lackNew.assign(original.size(), 1);
+        m_outputLacks.assign(length, 1);
+        for (std::size_t page = 0; page < PageCount(original.size()); ++page) LacksOfInputPage(page);
+    }
+
+    // Replays the operations; yields one line per operation after which a state loses a byte
+    // (the first byte and how many), or nothing.
+    std::vector<std::string> Replay(const std::vector<FileOperation>& operations) {
+        std::vector<std::string> losses;
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            Apply(operations[i]);
+            const std::pair<std::size_t, std::size_t> lost = Check();
+            if (lost.second > 0) {
+                losses.push_back("after operation " + std::to_string(i) + " (" + Describe(operations[i]) + "): " +
+                                 std::to_string(lost.second) + " bytes may be lost, the first at address " +
+                                 std::to_string(lost.first));
+            }
+        }
+        return losses;
+    }
+
+private:
+    struct Page {
+        std::vector<Bytes> versions;  // the contents the disk may hold; empty: the cache's
+        bool dirty = false;           // written since the last flush that ran
+    };
+    struct FileModel {
+        Bytes cache;             // what the file holds now
+        std::vector<Page> pages;
+        std::size_t smallest = 0;  // the smallest size the disk may hold
+        bool missing = false;    // its creation may not be on the disk
+    };
+
+    static std::size_t PageCount(std::size_t size) { return (size + kPage - 1) / kPage; }
+
+    // Sets lacks[i] to 1 where a[i] differs from b[i], for n bytes, eight at a time: the bits of
+    // each byte of a ^ b are folded into its lowest bit.
+    // Not instrumented by the sanitizers: the bounds are those of the page, and the loop runs over
+    // every byte the Cut writes.
+    __attribute__((no_sanitize("address", "undefined"))) static void MarkDifferent(
+        unsigned char* lacks, const unsigned char* a, const unsigned char* b, std::size_t n) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::uint64_t marks;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            x ^= y;
+            x |= x >> 4;
+            x |= x >> 2;
+            x |= x >> 1;
+            std::memcpy(&marks, lacks + i, 8);
+            marks |= x & 0x0101010101010101ULL;
+            std::memcpy(lacks + i, &marks, 8);
+        }
+        for (; i < n; ++i) lacks[i] |= a[i] != b[i];
+    }
+
+    static Bytes PageBytes(const Bytes& cache, std::size_t page) {
+        Bytes bytes(kPage);
+        const std::size_t from = page * kPage;
+        const std::size_t held = from < cache.size() ? std::min(cache.size() - from, kPage) : 0;
+        if (held > 0) std::memcpy(bytes.data(), cache.data() + from, held);
+        std::memset(bytes.data() + held, 0, kPage - held);
+        return bytes;
+    }
+
+    FileModel& Model(CutFile file) { return file == CutFile::Input ? m_input : m_output; }
+
+    void Changed(CutFile file, std::size_t page) {
+        (file == CutFile::Input ? m_changedInput : m_changedOutput).push_back(page);
+    }
+
+    void Write(CutFile file, LONGLONG offset, const Bytes& bytes) {
+        FileModel& model = Model(file);
+        const std::size_t from = static_cast<std::size_t>(offset);
+        const std::size_t end = from + bytes.size();
+        if (model.cache.size() < end) model.cache.resize(end, 0);
+        if (model.pages.size() < PageCount(end)) model.pages.resize(PageCount(end));
+        for (std::size_t page = from / kPage; page * kPage < end; ++page) {
+            if (model.pages[page].versions.empty()) model.pages[page].versions.push_back(PageBytes(model.cache, page));
+        }
+        std::copy(bytes.begin(), bytes.end(), model.cache.begin() + static_cast<std::ptrdiff_t>(from));
+        for (std::size_t page = from / kPage; page * kPage < end; ++page) {
+            Page& state = model.pages[page];
+            Bytes now = PageBytes(model.cache, page);
+            if (state.versions.back() != now) state.versions.push_back(std::move(now));
+            state.dirty = true;
+            Changed(file, page);
+        }
+    }
+
+    void Flush(CutFile file, bool succeeded) {
+        FileModel& model = Model(file);
+        for (std::size_t page = 0; page < model.pages.size(); ++page) {
+            Page& state = model.pages[page];
+            if (!state.dirty) continue;
+            state.dirty = false;
+            if (succeeded) {
+                state.versions.clear();
+                Changed(file, page);
+            }
+        }
+        if (succeeded && model.smallest != model.cache.size()) {
+            model.smallest = model.cache.size();
+            m_checkAll = true;
+        }
+    }
+
+    void Truncate(CutFile file, std::size_t size) {
+        FileModel& model = Model(file);
+        if (size < model.cache.size() && size % kPage != 0) {
+            // The page that holds the new end reads zeros after it from now on.
+            Bytes zeros(std::min(model.cache.size(), (size / kPage + 1) * kPage) - size, 0);
+            Write(file, static_cast<LONGLONG>(size), zeros);
+        }
+        model.cache.resize(size, 0);
+        model.pages.resize(std::max(model.pages.size(), PageCount(size)));
+        model.smallest = std::min(model.smallest, size);
+        m_checkAll = true;
+    }
+
+    void Collapse(LONGLONG offset, LONGLONG count) {
+        ASSERT_EQ(offset % static_cast<LONGLONG>(kPage), 0);
+        ASSERT_EQ(count % static_cast<LONGLONG>(kPage), 0);
+        const auto from = static_cast<std::ptrdiff_t>(offset);
+        const auto length = static_cast<std::ptrdiff_t>(count);
+        m_input.cache.erase(m_input.cache.begin() + from, m_input.cache.begin() + from + length);
+        const auto firstPage = from / static_cast<std::ptrdiff_t>(kPage);
+        const auto pages = length / static_cast<std::ptrdiff_t>(kPage);
+        m_input.pages.erase(m_input.pages.begin() + firstPage, m_input.pages.begin() + firstPage + pages);
+        m_input.smallest = m_input.smallest > static_cast<std::size_t>(offset + count)
+                               ? m_input.smallest - static_cast<std::size_t>(count)
+                               : static_cast<std::size_t>(offset);
+        for (std::size_t page = 0; page < PageCount(m_original.size()); ++page) Changed(CutFile::Input, page);
+        m_checkAll = true;
+    }
+
+    void Apply(const FileOperation& operation) {
+        const bool ok = operation.error == 0;
+        switch (operation.step) {
+            case FileStep::Write:
+            case FileStep::CopyRange:
+                if (!operation.bytes.empty() && operation.file != CutFile::OutputFolder) {
+                    Write(operation.file, operation.offset, operation.bytes);
+                }
+                break;
+            case FileStep::FlushData:
+                if (operation.file != CutFile::OutputFolder) Flush(operation.file, ok);
+                break;
+            case FileStep::FlushFolder:
+                if (ok && m_output.missing) {
+                    m_output.missing = false;
+                    m_checkAll = true;
+                }
+                break;
+            case FileStep::Create:
+                if (operation.file == CutFile::Output) {
+                    m_output = FileModel{};
+                    m_output.missing = true;
+                    m_checkAll = true;
+                }
+                break;
+            case FileStep::Truncate:
+                if (ok && operation.file != CutFile::OutputFolder) {
+                    Truncate(operation.file, static_cast<std::size_t>(operation.offset));
+                }
+                break;
+            case FileStep::Collapse:
+                if (ok && operation.file == CutFile::Input) Collapse(operation.offset, operation.count);
+                break;
+            case FileStep::Reserve:  // the bytes stay as they are
+            case FileStep::Read:
+                break;
+        }
+    }
+
+    // Version `index` of `page` that the disk may hold: from its own list, or the cache's bytes.
+    static const unsigned char* VersionOrCache(const FileModel& model, std::size_t page, std::size_t index,
+                                               Bytes& scratch) {
+        if (page < model.pages.size() && !model.pages[page].versions.empty()) {
+            return model.pages[page].versions[index].data();
+        }
+        if ((page + 1) * kPage <= model.cache.size()) return model.cache.data() + page * kPage;
+        scratch = PageBytes(model.cache, page);
+        return scratch.data();
+    }
+    static std::size_t VersionCount(const FileModel& model, std::size_t page) {
+        return page < model.pages.size() && !model.pages[page].versions.empty() ? model.pages[page].versions.size() : 1;
+    }
+
+    // Whether the bytes of `page` of the input may differ from the original at their place (old),
+    // or from the byte one range length behind (new), over the versions the disk may hold.
+    void LacksOfInputPage(std::size_t page) {
+        const std::size_t from = page * kPage;
+        const std::size_t end = std::min(m_original.size(), from + kPage);
+        if (from >= end) return;
+        unsigned char* old = m_lackOld.data() + from;
+        unsigned char* moved = m_lackNew.data() + from;
+        std::memset(old, 0, end - from);
+        std::memset(moved, 1, end - from);
+        // The addresses of the page that are the new place of a byte behind the range.
+        const std::size_t newFrom = std::max(from, m_start);
+        const std::size_t newEnd = m_original.size() > m_length ? std::min(end, m_original.size() - m_length) : from;
+        if (newFrom < newEnd) std::memset(moved + (newFrom - from), 0, newEnd - newFrom);
+        Bytes scratch;
+        const unsigned char* original = m_original.data();
+        for (std::size_t index = 0; index < VersionCount(m_input, page); ++index) {
+            const unsigned char* version = VersionOrCache(m_input, page, index, scratch);
+            MarkDifferent(old, version, original + from, end - from);
+            if (newFrom < newEnd) {
+                MarkDifferent(moved + (newFrom - from), version + (newFrom - from), original + newFrom + m_length,
+                              newEnd - newFrom);
+            }
+        }
+    }
+
+    void LacksOfOutputPage(std::size_t page) {
+        const std::size_t from = page * kPage;
+        const std::size_t end = std::min(m_length, from + kPage);
+        if (from >= end) return;
+        unsigned char* lacks = m_outputLacks.data() + from;
+        std::memset(lacks, 0, end - from);
+        Bytes scratch;
+        const unsigned char* range = m_original.data() + m_start;
+        for (std::size_t index = 0; index < VersionCount(m_output, page); ++index) {
+            const unsigned char* version = VersionOrCache(m_output, page, index, scratch);
+            MarkDifferent(lacks, version, range + from, end - from);
+        }
+    }
+
+    // The count of i in [0, n) where both a[i] and b[i] are set; a null array counts as all set.
+    __attribute__((no_sanitize("address", "undefined"))) static std::size_t BothSet(
+        const unsigned char* a, const unsigned char* b, std::size_t n) {
+        if (!a && !b) return n;
+        if (!a || !b) a = b = a ? a : b;
+        std::size_t count = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            // Each byte is 0 or 1: the multiplication sums them into the highest byte.
+            count += static_cast<std::size_t>(((x & y) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; i < n; ++i) count += a[i] & b[i];
+        return count;
+    }
+
+    // Counts the lost bytes among the original's addresses [from, end), and notes the first.
+    // A byte is lost where its old place may lack it and its other place (none before the
+    // range, the output for the range, the new place behind it) may too; a place past the
+    // smallest size the file may have lacks every byte.
+    void CountLost(std::size_t from, std::size_t end, std::size_t& first, std::size_t& count) const {
+        end = std::min(end, m_original.size());
+        const std::size_t inputHas = std::min(m_input.smallest, m_input.cache.size());
+        const std::size_t outputHas = m_output.missing ? 0 : std::min(m_output.smallest, m_output.cache.size());
+        // The places of the bytes [lo, hi) of one part: the old place and the other one, each an
+        // array of lacks from the part's first byte on, up to where it lacks everything.
+        const auto part = [&](std::size_t lo, std::size_t hi, const unsigned char* other, std::size_t otherOffset,
+                              std::size_t otherHas, bool hasOther) {
+            lo = std::max(lo, from);
+            hi = std::min(hi, end);
+            if (lo >= hi) return;
+            std::size_t splits[] = {lo, std::clamp(inputHas, lo, hi),
+                                    hasOther ? std::clamp(otherHas + otherOffset, lo, hi) : lo, hi};
+            std::sort(std::begin(splits), std::end(splits));
+            for (std::size_t k = 0; k + 1 < std::size(splits); ++k) {
+                const std::size_t a = splits[k];
+                const std::size_t b = splits[k + 1];
+                if (a >= b) continue;
+                const unsigned char* old = a < inputHas ? m_lackOld.data() + a : nullptr;
+                const unsigned char* second = nullptr;
+                std::size_t n = b - a;
+                if (hasOther && a - otherOffset < otherHas) second = other + (a - otherOffset);
+                const std::size_t lost = hasOther ? BothSet(old, second, n) : BothSet(old, old, n);
+                if (lost == 0) continue;
+                for (std::size_t byte = a; byte < b; ++byte) {
+                    const bool oldLacks = !old || old[byte - a];
+                    const bool otherLacks = !hasOther || !second || second[byte - a];
+                    if (oldLacks && otherLacks) {
+                        if (count == 0 || byte < first) first = byte;
+                        break;
+                    }
+                }
+                count += lost;
+            }
+        };
+        part(0, m_start, nullptr, 0, 0, false);
+        part(m_start, m_start + m_length, m_outputLacks.data(), m_start, outputHas, true);
+        part(m_start + m_length, m_original.size(), m_lackNew.data(), m_length, inputHas, true);
+    }
+
+    // The first lost byte and the count of lost bytes, over the bytes that the operations since
+    // the last check can have changed (all of them after a change of size or of the output's
+    // existence).
+    std::pair<std::size_t, std::size_t> Check() {
+        for (std::vector<std::size_t>* changed : {&m_changedInput, &m_changedOutput}) {
+            std::sort(changed->begin(), changed->end());
+            changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+        }
+        for (const std::size_t page : m_changedInput) LacksOfInputPage(page);
+        for (const std::size_t page : m_changedOutput) LacksOfOutputPage(page);
+
+        std::size_t first = 0;
+        std::size_t count = 0;
+        if (m_checkAll) {
+            CountLost(0, m_original.size(), first, count);
+        } else {
+            // The bytes of a changed page, as the bytes at their old place or as the bytes whose
+            // new place it is; the range's bytes of changed output pages.
+            for (const std::size_t page : m_changedInput) {
+                CountLost(page * kPage, (page + 1) * kPage, first, count);
+                if ((page + 1) * kPage > m_start) {
+                    CountLost(std::max(page * kPage, m_start) + m_length, (page + 1) * kPage + m_length, first, count);
+                }
+            }
+            for (const std::size_t page : m_changedOutput) {
+                if (page * kPage < m_length) {
+                    CountLost(m_start + page * kPage, m_start + std::min(m_length, (page + 1) * kPage), first, count);
+                }
+            }
+        }
+        m_changedInput.clear();
+        m_changedOutput.clear();
+        m_checkAll = false;
+        return {first, count};
+    }
+
+    const Bytes& m_original;
+    std::size_t m_start;
+    std::size_t m_length;
+    FileModel m_input;
+    FileModel m_output;
+    std::vector<unsigned char> m_lackOld;      // per input address: may differ from the original there
+    std::vector<unsigned char> m_lackNew;      // per input address: may differ from the byte one range length behind
+    std::vector<unsigned char> m_outputLacks;  // per range byte: the output may not hold it
+    std::vector<std::size_t> m_changedInput;
+    std::vector<std::size_t> m_changedOutput;
+    bool m_checkAll = true;
+};
+
+}  // namespace testsupport

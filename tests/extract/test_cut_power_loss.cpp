@@ -1,0 +1,239 @@
+// A power loss at any moment of a Cut: every change the Cut makes to its files is recorded with
+// its bytes, the states the disk could be left in are built from the record (PowerLoss.h), and
+// none may lose a byte: each one is at its old place, at its new place, or in the output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CutInPlace.h"
+#include "ExtractFixture.h"
+#include "FaultPlan.h"
+#include "PowerLoss.h"
+#include "Resource.h"
+#include "StopInPhase.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr std::size_t MiB = 1u << 20;
+
+// Lowers the stretch between two flushes for a scope.
+class FlushStretchScope {
+public:
+    explicit FlushStretchScope(LONGLONG bytes) : m_previous(SetCutFlushStretch(bytes)) {}
+    ~FlushStretchScope() { SetCutFlushStretch(m_previous); }
+
+private:
+    LONGLONG m_previous;
+};
+
+class CutPowerLoss : public ExtractFixture {
+protected:
+    std::string In() const { return folder / "in.bin"; }
+    std::string Out() const { return folder / "out.bin"; }
+
+    // `size` random bytes as the input; with `sparse`, holes between three MiB of data at its
+    // beginning, in its middle and at its end.
+    void MakeCutInput(std::size_t size, bool sparse) {
+        if (!sparse) {
+            if (original.size() != size) original = RandomBytes(size, static_cast<unsigned>(size));
+            WriteBytes(In(), original);
+            return;
+        }
+        original.assign(size, 0);
+        const int fd = open(In().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        for (const std::size_t at : {std::size_t{0}, size / 2 - MiB / 2, size - MiB}) {
+            const Bytes data = RandomBytes(MiB, static_cast<unsigned>(at + 1));
+            std::copy(data.begin(), data.end(), original.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_EQ(pwrite(fd, data.data(), data.size(), static_cast<off_t>(at)), static_cast<ssize_t>(MiB));
+        }
+        close(fd);
+    }
+
+    // Cuts [start, start + length) out of in.bin into a new out.bin while the record runs, then
+    // replays the record: the lines of the states that lose bytes, none expected.
+    std::vector<std::string> CutAndReplay(std::size_t start, std::size_t length, IExtractProgress& progress,
+                                          ExtractOutcome& outcome) {
+        unlink(Out().c_str());
+        FillInToOut(kModeCut, start, length);
+        std::vector<FileOperation> operations;
+        {
+            OperationRecord record(In(), Out());
+            outcome = ExtractRange(request, OutputTarget(), progress);
+            told = outcome.messages;
+            operations = std::move(record.operations);
+        }
+        inputChanges = 0;
+        for (const FileOperation& operation : operations) {
+            inputChanges += operation.file == CutFile::Input && operation.error == 0 &&
+                            (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
+                             operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
+        }
+        return PowerLossStates(original, start, length).Replay(operations);
+    }
+
+    int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
+};
+
+std::string FirstLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < 5; ++i) text += lines[i] + "\n";
+    return text;
+}
+
+TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
+    // The check itself: the tail moved down in one write, over old places whose bytes' new
+    // copies are not on the disk yet, loses bytes; the same move in flushed stretches of the
+    // range's length does not.
+    const std::size_t start = 5000;
+    const std::size_t length = 3 * PowerLossStates::kPage;
+    original = RandomBytes(start + length + 5 * length, 3);
+    const std::size_t tail = original.size() - start - length;
+    const Bytes range = Slice(original, start, length);
+    const auto record = [&](std::size_t stretch) {
+        std::vector<FileOperation> operations{
+            {FileStep::Create, CutFile::Output, 0, 0, {}, 0},
+            {FileStep::Write, CutFile::Output, 0, static_cast<LONGLONG>(length), range, 0},
+            {FileStep::FlushData, CutFile::Output, 0, 0, {}, 0},
+            {FileStep::FlushFolder, CutFile::OutputFolder, 0, 0, {}, 0},
+        };
+        for (std::size_t moved = 0; moved < tail; moved += stretch) {
+            const std::size_t piece = std::min(stretch, tail - moved);
+            operations.push_back({FileStep::Write, CutFile::Input, static_cast<LONGLONG>(start + moved),
+                                  static_cast<LONGLONG>(piece), Slice(original, start + length + moved, piece), 0});
+            operations.push_back({FileStep::FlushData, CutFile::Input, 0, 0, {}, 0});
+        }
+        operations.push_back({FileStep::Truncate, CutFile::Input, static_cast<LONGLONG>(start + tail), 0, {}, 0});
+        operations.push_back({FileStep::FlushData, CutFile::Input, 0, 0, {}, 0});
+        return operations;
+    };
+    EXPECT_FALSE(PowerLossStates(original, start, length).Replay(record(tail)).empty());
+    EXPECT_TRUE(PowerLossStates(original, start, length).Replay(record(length)).empty());
+
+    // A flush that failed is not trusted: flushing again without writing again loses bytes.
+    std::vector<FileOperation> retried = record(length);
+    retried[5].error = EIO;  // the flush after the first stretch
+    retried.insert(retried.begin() + 6, {FileStep::FlushData, CutFile::Input, 0, 0, {}, 0});
+    EXPECT_FALSE(PowerLossStates(original, start, length).Replay(retried).empty());
+
+    // The output's creation must be on the disk before the input changes.
+    std::vector<FileOperation> unflushedFolder = record(length);
+    unflushedFolder.erase(unflushedFolder.begin() + 3);
+    EXPECT_FALSE(PowerLossStates(original, start, length).Replay(unflushedFolder).empty());
+}
+
+TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
+    // The real stretch between two flushes: the range's own length.
+    const struct {
+        const char* what;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        bool sparse;
+    } cases[] = {
+        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false},
+        {"unaligned start, block-multiple length: fix-up and collapse", 22 * MiB + 1000, 2 * MiB + 1000, 16 * MiB,
+         false},
+        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false},
+        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true},
+        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false},
+    };
+    for (const auto& c : cases) {
+        MakeCutInput(c.size, c.sparse);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
+        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
+                                    << FirstLines(losses);
+        EXPECT_GT(inputChanges, 0) << c.what << ": the record holds the changes of the input";
+    }
+}
+
+TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
+    // A range of 2 MiB and 3 bytes moves in stretches of its own length (the least stretch is
+    // lowered to 1 MiB), each stretch in three read/write pieces, so that a stop or a failure
+    // can come in the middle of a stretch; 8 MiB behind it.
+    FlushStretchScope stretch(1 << 20);
+    const std::size_t start = 1000;
+    const std::size_t length = 2 * MiB + 3;
+    const std::size_t size = start + length + 8 * MiB;
+    enum class Left { Original, Cut, Split };
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;
+        int stopAt;  // the update of the move from which on a stop is asked for; 0: none
+        ExtractResult result;
+        Ids messages;
+        Left left;
+    } cases[] = {
+        {"put back after a failed write in the third stretch",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 7, 7, EIO); }, 0,
+         ExtractResult::Restored, {113, 128}, Left::Original},
+        {"put back after a failed write in the middle of the second stretch",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, in, 5, 5, ENOSPC); }, 0,
+         ExtractResult::Restored, {113, 128}, Left::Original},
+        {"put back after a stop in the middle of the second stretch", nullptr, 5, ExtractResult::Interrupted, {151},
+         Left::Original},
+        {"completed after a stop in the middle of the third stretch", nullptr, 8, ExtractResult::Succeeded, {118},
+         Left::Cut},
+        {"completed after the put-back failed: the range cannot be read back",
+         [](FaultPlan& p, auto& in, auto& out) {
+             p.Fail(FileStep::Write, in, 7, 7, EIO).FailFrom(FileStep::Read, out, 1, EIO);
+         },
+         0, ExtractResult::Succeeded, {118}, Left::Cut},
+        {"a failed flush: the stretch is written again, flushed, and the input put back",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); }, 0,
+         ExtractResult::Restored, {113, 128}, Left::Original},
+        {"a flush that fails again after the stretch was written again: nothing more is written",
+         [](FaultPlan& p, auto& in, auto&) { p.FailFrom(FileStep::FlushData, in, 2, EIO); }, 0,
+         ExtractResult::KeptElsewhere, {113, IDS_TAIL_IN_TWO_PARTS}, Left::Split},
+        {"a failed flush in the put-back after a stop: written again, then put back as after a failure",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 3, 3, EIO); }, 5,
+         ExtractResult::Restored, {113, 128}, Left::Original},
+        {"the flush after the truncation fails: complete",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 5, 5, EIO); }, 0,
+         ExtractResult::CutNotFlushed, {IDS_CUT_NOT_FLUSHED}, Left::Cut},
+    };
+    const Bytes tailBytes = [&] {
+        MakeCutInput(size, false);
+        return Slice(original, start + length, size - start - length);
+    }();
+    for (const auto& c : cases) {
+        MakeCutInput(size, false);
+        FaultPlan plan;
+        // Read and write move every piece, so that the pieces are the same on every file system.
+        plan.FailFrom(FileStep::CopyRange, In(), 1, ENOSYS).FailFrom(FileStep::CopyRange, Out(), 1, ENOSYS);
+        if (c.plan) c.plan(plan, In(), Out());
+        StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying, c.stopAt > 0 ? c.stopAt : 1 << 30);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(MessageIds(), c.messages) << c.what;
+        EXPECT_EQ(ReadBytes(Out()), Slice(original, start, length)) << c.what;
+        const Bytes input = ReadBytes(In());
+        if (c.left == Left::Split) {
+            // As at the last good flush: the tail's first range length at the start address, the
+            // rest where it was.
+            ASSERT_EQ(input.size(), size) << c.what;
+            EXPECT_EQ(Slice(input, start, length), Slice(tailBytes, 0, length)) << c.what;
+            EXPECT_EQ(Slice(input, start + 2 * length, size - start - 2 * length),
+                      Slice(tailBytes, length, tailBytes.size() - length)) << c.what;
+        } else {
+            EXPECT_EQ(input, c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
+        }
+        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
+                                    << FirstLines(losses);
+    }
+}
+
+}  // namespace

@@ -25,7 +25,6 @@ using hexview::kNone;
 
 namespace {
 
-constexpr std::size_t kCountSize = 4;
 // The menu's position when the keyboard asked for it, in client coordinates.
 constexpr POINT kKeyboardMenuPoint{5, 5};
 
@@ -49,11 +48,11 @@ void CHexEditBase::OnEditCopy() {
             hexview::BuildCopyText(m_pData, m_nLength, nFirst, nLast, m_layout.nBytesPerRow);
         items.resize(2);
         items[0].format = m_nClipboardFormat;
-        items[0].data.resize(kCountSize + nCount);
-        for (std::size_t i = 0; i < kCountSize; ++i) {
+        items[0].data.resize(hexview::kCountSize + nCount);
+        for (std::size_t i = 0; i < hexview::kCountSize; ++i) {
             items[0].data[i] = static_cast<BYTE>((nCount >> (8 * i)) & 0xFF);
         }
-        std::memcpy(items[0].data.data() + kCountSize, m_pData + nFirst, nCount);
+        std::memcpy(items[0].data.data() + hexview::kCountSize, m_pData + nFirst, nCount);
         items[1].format = CF_TEXT;
         items[1].data.reserve(text.size() + 1);
         items[1].data.assign(text.begin(), text.end());
@@ -75,15 +74,15 @@ void CHexEditBase::OnEditPaste() {
     IClipboardSink& clipboard = TheClipboard();
     if (!clipboard.IsFormatAvailable(m_nClipboardFormat)) return;
     std::vector<BYTE> block;
-    if (!clipboard.GetItem(m_nClipboardFormat, block) || block.size() < kCountSize) return;
+    if (!clipboard.GetItem(m_nClipboardFormat, block) || block.size() < hexview::kCountSize) return;
 
     const UINT nPos = HasSelection() ? m_nSelStart : m_nCaretPos;
     UINT nCount = 0;
-    for (std::size_t i = 0; i < kCountSize; ++i) nCount |= static_cast<UINT>(block[i]) << (8 * i);
+    for (std::size_t i = 0; i < hexview::kCountSize; ++i) nCount |= static_cast<UINT>(block[i]) << (8 * i);
     const UINT n = hexview::PasteByteCount(nPos, nCount, m_nLength, block.size());
     if (n == 0) return;
 
-    std::memcpy(m_pData + nPos, block.data() + kCountSize, n);
+    std::memcpy(m_pData + nPos, block.data() + hexview::kCountSize, n);
     SetSelection(nPos, nPos + n - 1, true, false);
     PlaceCaret(nPos + n - 1, false);
     Invalidate(TRUE);

@@ -26,6 +26,7 @@ struct HexInput {
         kButtonUp,     // the left button, at point
         kTimer,        // key: the timer's id
         kContextMenu,  // at point (client); fromKeyboard: asked for by the keyboard
+        kShortcut,     // key with control: a key that reached the control's shortcuts
         kCopy,
         kPaste,  // pasteBlock: the clipboard's "BinaryData" item, or none
         kSelectAll,
@@ -61,20 +62,24 @@ struct HexEffect {
         kStopTimer,
         kCapture,            // capture the mouse
         kReleaseCapture,
-        kTakeFocus,          // the keyboard focus to the control
         kFocusNext,          // the focus to the dialog's next control (previous with pos 1)
-        kWriteBytes,         // bytes [pos, pos + count) from source (a typed digit, a paste)
+        kWriteByte,          // value into byte pos (a typed digit)
+        kWriteBytes,         // count bytes from source into the data from pos on (a paste)
         kNotifyChange,       // EN_CHANGE to the parent
-        kCopy,               // the selection to the clipboard
+        kCopy,               // count bytes from pos on to the clipboard
+        kSelectAll,          // the edit commands, asked for by a shortcut
+        kCopyCommand,
+        kPasteCommand,
     };
     Kind kind;
     HexPos pos = 0;
     HexPos count = 0;
+    BYTE value = 0;
     const BYTE* source = nullptr;
 
     bool operator==(const HexEffect& other) const {
         return kind == other.kind && pos == other.pos && count == other.count &&
-               source == other.source;
+               value == other.value && source == other.source;
     }
 };
 

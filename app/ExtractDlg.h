@@ -48,9 +48,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
-    // Every message that the dialog's window handles, the commands of its buttons included, ends
-    // with the panel's controls brought in line with the view (see UpdatePanelControls).
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnBrowseInput();

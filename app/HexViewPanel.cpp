@@ -40,6 +40,8 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetCharacterColors(kCharactersBackground, kTextColor, true);
     m_hexView.SetHexColors(kHexBackground, kTextColor, true);
     m_hexView.SetReadOnly(true, true);
+    // From here on the view tells the dialog of each change (kStateChanged).
+    UpdatePanelControls();
 }
 
 void CExtractDlg::CreateHexViewFont() {
@@ -320,6 +322,7 @@ void CExtractDlg::OnGoToAddress() {
 }
 
 void CExtractDlg::UpdatePanelStatus() {
+    UpdatePanelControls();
     CWnd* pHelp = GetDlgItem(IDC_PANEL_HELP);
     if (pHelp == nullptr) return;
     // The help text is the line's text from the template, taken before the line shows anything

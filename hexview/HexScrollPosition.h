@@ -16,4 +16,9 @@ struct HexScrollPosition {
     bool operator!=(const HexScrollPosition& other) const { return !(*this == other); }
 };
 
+// A scroll position as a scroll bar's signed 32-bit position: larger ones saturate.
+inline int ToScrollPosition(HexPos nValue) {
+    return static_cast<int>(std::min<HexPos>(nValue, INT32_MAX));
+}
+
 }  // namespace hexview

@@ -1,7 +1,7 @@
 // The main dialog: the range request (input and output file, Copy or Cut, start address, end
 // address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
-// (HexViewPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
+// (ExtractDlgPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
 // its controls). A minimised window shows no client area and is not dragged as an icon on Linux
 // desktops, so the dialog paints nothing of its own and answers no drag-icon query.
 #pragma once
@@ -68,7 +68,7 @@ protected:
     // confirmation covers one command.
     bool MayReplaceOutputFile(const std::string& strPath);
 
-    // The hex view panel (HexViewPanel.cpp).
+    // The hex view panel (ExtractDlgPanel.cpp).
     void ConfigureHexView();
     void CreateHexViewFont();
     void FoldHexViewPanel();
@@ -104,6 +104,8 @@ protected:
         }
     };
     ViewMark CurrentViewMark() const;
+    // Search and the address picks enabled as the view's data and selection allow; run with
+    // every status update, which follows each change the view tells of (kStateChanged).
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
     afx_msg void OnFindNext();

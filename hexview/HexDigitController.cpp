@@ -20,7 +20,7 @@ bool HexDigitController::Handle(const HexInput& input, const HexViewContext& con
     if (input.key > 255 || !editor.HasBytes() || context.readOnly || caret.byte >= context.length) {
         return false;
     }
-    const int nValue = HexDigitValue(input.key);
+    const int nValue = TypedDigitValue(input.key);
     if (nValue < 0) return false;
     HexEffect write{HexEffect::Kind::kWriteByte, caret.byte};
     write.value = ReplaceDigit(context.data[caret.byte], nValue, caret.highDigit);

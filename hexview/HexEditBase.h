@@ -2,13 +2,20 @@
 // bytes' hexadecimal digits and their characters, with a caret on one digit, a selection,
 // scrolling and the mouse.
 //
+// The view's state is one value (HexViewState.h: caret, selection, scroll position, drag) and its
+// geometry another (HexGeometry.h), both from the display-free core. The control only translates:
+// each message reads the keys and the focus once, passes a plain input to the chain of
+// controllers (HexInput.h: keys, typed digits, mouse, edit commands), and carries out the effects
+// they list (repaint, scroll bars, caret, timer, capture, writing bytes, the clipboard, the
+// parent). The font's cell is measured when the font is set, so a layout needs no drawing
+// context. When the caret's byte, the selection, the focus or the presence of data differ from
+// what it last told, the control calls ViewChanged.
+//
 // The class is spread over one file per concern: HexEditBase.cpp (the data, the settings,
-// construction, fonts, the window classes), HexEditLayout.cpp (layout and scrolling),
-// HexEditPaint.cpp (painting), HexEditMouse.cpp (caret, selection and mouse), HexEditKeyboard.cpp
-// (keys and typed digits) and HexEditClipboard.cpp (copy, paste, select all, the context menu).
-// Its arithmetic
-// lives in the display-free core (HexLayout.h, HexCaretMouse.h, HexRowText.h); these files keep
-// the state and talk to the window.
+// construction, fonts, the window classes, carrying out effects), HexEditLayout.cpp (layout and
+// scrolling), HexEditPaint.cpp (painting), HexEditMouse.cpp (caret, mouse and focus),
+// HexEditKeyboard.cpp (keys and typed digits) and HexEditClipboard.cpp (copy, paste, select all,
+// the context menu).
 //
 // A window becomes a CHexEditBase in one of three ways: an object bound to a dialog control with
 // DDX_Control or SubclassWindow (the main dialog's edit 1012), Create with the window class

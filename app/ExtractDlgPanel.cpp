@@ -1,6 +1,7 @@
-// The hex view panel of the main dialog: the view's settings and font, folding and unfolding the
-// panel, loading the input file into the view, the text search, the two address picks, and the
-// enabling of the panel's controls.
+// The main dialog's members for its hex view panel: the view's settings and font, folding and
+// unfolding the panel, loading the input file into the view, the text search, the two address
+// picks, and the status line and the enabling of the panel's controls, which follow each change
+// that the view tells of. The view itself is CPanelHexView (PanelHexView.h).
 #include <cctype>
 #include <cerrno>
 #include <cstdio>

@@ -10,8 +10,6 @@
 
 #include "HexCaretMouse.h"
 
-using hexview::kNone;
-
 BEGIN_MESSAGE_MAP(CHexEditBase, CWnd)
     ON_MESSAGE(hexview::kUpdateScrollBarsMessage, &CHexEditBase::OnUpdateScrollBars)
     ON_MESSAGE(WM_SETFONT, &CHexEditBase::OnSetFont)

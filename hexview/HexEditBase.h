@@ -252,9 +252,9 @@ protected:
 private:
     // What ViewChanged last told.
     struct Told {
-        UINT nCaret = 0xFFFFFFFF;
-        UINT nSelStart = 0xFFFFFFFF;
-        UINT nSelEnd = 0xFFFFFFFF;
+        UINT nCaret = hexview::kNone;
+        UINT nSelStart = hexview::kNone;
+        UINT nSelEnd = hexview::kNone;
         bool bFocused = false;
         bool bHasData = false;
         bool operator==(const Told& other) const {

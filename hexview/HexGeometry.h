@@ -64,7 +64,7 @@ private:
 // A 64-bit position narrowed for the 32-bit arithmetic underneath: the control's data is
 // shorter than 0xFFFFFFFF bytes, so a real position always fits; others saturate.
 inline UINT NarrowPosition(HexPos pos) {
-    return static_cast<UINT>(std::min<HexPos>(pos, kNoEdgePosition));
+    return static_cast<UINT>(std::min<HexPos>(pos, kNone));
 }
 
 }  // namespace hexview

@@ -16,17 +16,17 @@ namespace hexview {
 // is an empty std::optional, never a magic number.
 using HexPos = std::uint64_t;
 
-// The control's public interface speaks 32-bit positions with 0xFFFFFFFF for "none"; these
-// convert at that edge. A position that does not fit into 32 bits reads as none.
-constexpr UINT kNoEdgePosition = 0xFFFFFFFF;
+// The control's public interface speaks 32-bit positions with kNone for "none"; these convert
+// at that edge. A position that does not fit into 32 bits reads as none.
+constexpr UINT kNone = 0xFFFFFFFF;
 
 inline std::optional<HexPos> FromEdgePosition(UINT nPos) {
-    if (nPos == kNoEdgePosition) return std::nullopt;
+    if (nPos == kNone) return std::nullopt;
     return HexPos{nPos};
 }
 
 inline UINT ToEdgePosition(const std::optional<HexPos>& pos) {
-    if (!pos || *pos >= kNoEdgePosition) return kNoEdgePosition;
+    if (!pos || *pos >= kNone) return kNone;
     return static_cast<UINT>(*pos);
 }
 

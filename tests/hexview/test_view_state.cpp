@@ -25,8 +25,8 @@ TEST(HexViewStateTest, EdgePositionsConvertWithNoneAsEmpty) {
         EXPECT_EQ(ToEdgePosition(c.pos), c.edge) << c.edge;
     }
     // Positions that do not fit the edge's 32 bits read as none there.
-    EXPECT_EQ(ToEdgePosition(HexPos{0x1'0000'0000}), kNoEdgePosition);
-    EXPECT_EQ(ToEdgePosition(HexPos{0xFFFFFFFF}), kNoEdgePosition);
+    EXPECT_EQ(ToEdgePosition(HexPos{0x1'0000'0000}), kNone);
+    EXPECT_EQ(ToEdgePosition(HexPos{0xFFFFFFFF}), kNone);
 }
 
 TEST(HexViewStateTest, ASelectionNeedsBothEnds) {

@@ -105,7 +105,6 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
         m_noticeMark = CurrentViewMark();
         m_bNoticeMarkPending = false;
     }
-    UpdatePanelControls();
     // F1 opens the About box from anywhere in the dialog. It is caught here, before the control
     // with the focus sees it: the hex view asks for every key.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
@@ -130,14 +129,6 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
         }
     }
     return CDialog::PreTranslateMessage(pMsg);
-}
-
-LRESULT CExtractDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-    // Only input and posted messages pass PreTranslateMessage here; a command that a click ran
-    // has changed the view after its input was seen.
-    UpdatePanelControls();
-    return result;
 }
 
 void CExtractDlg::OnSysCommand(UINT nID, LPARAM lParam) {

@@ -1,7 +1,7 @@
 // The main dialog: the range request (input and output file, Copy or Cut, start address, end
 // address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
-// (HexViewPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
+// (ExtractDlgPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
 // its controls). A minimised window shows no client area and is not dragged as an icon on Linux
 // desktops, so the dialog paints nothing of its own and answers no drag-icon query.
 #pragma once
@@ -40,9 +40,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
-    // Every message that the dialog's window handles, the commands of its buttons included, ends
-    // with the panel's controls brought in line with the view (see UpdatePanelControls).
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnBrowseInput();
@@ -64,7 +61,7 @@ protected:
     // covers one command. Yields the range when every test passed and every answer was Yes.
     std::optional<ValidatedRange> ValidateWithTheUser();
 
-    // The hex view panel (HexViewPanel.cpp).
+    // The hex view panel (ExtractDlgPanel.cpp).
     void ConfigureHexView();
     void CreateHexViewFont();
     void FoldHexViewPanel();
@@ -100,6 +97,8 @@ protected:
         }
     };
     ViewMark CurrentViewMark() const;
+    // Search and the address picks enabled as the view's data and selection allow; run with
+    // every status update, which follows each change the view tells of (kStateChanged).
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
     afx_msg void OnFindNext();

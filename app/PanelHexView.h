@@ -1,7 +1,8 @@
 // The hex view of the main dialog's panel: the control, with what the dialog asks of it beyond
 // the control's own operations. Its context menu holds one more item, "Use selection as range",
-// and it tells the dialog when its caret, its selection or its focus changed. Both reach the
-// dialog as commands from the view (WM_COMMAND with the view's id and one of the codes below).
+// and it tells the dialog when its caret, its selection, its focus or whether it has data changed.
+// Both reach the dialog as commands from the view (WM_COMMAND with the view's id and one of the
+// codes below).
 // It also goes to a byte, and keeps its place over a new load of the same file.
 #pragma once
 
@@ -12,7 +13,7 @@ public:
     // Codes of the view's commands to the dialog.
     enum : WORD {
         kUseSelectionAsRange = 0x8001,  // the menu item was chosen
-        kStateChanged = 0x8002,         // the caret, the selection or the focus changed
+        kStateChanged = 0x8002,         // the caret, the selection, the focus or the data changed
     };
     // The command of the menu item, while the menu is open.
     static constexpr UINT kUseSelectionCommand = 0x8101;
@@ -37,16 +38,8 @@ public:
 
 protected:
     void PrepareContextMenu(CMenu* pMenu) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void ViewChanged() override;
     afx_msg void OnUseSelectionAsRange();
 
     DECLARE_MESSAGE_MAP()
-
-private:
-    bool m_bFocused = false;
-    // What the dialog was last told about.
-    UINT m_nToldCaret = 0xFFFFFFFF;
-    UINT m_nToldSelStart = 0xFFFFFFFF;
-    UINT m_nToldSelEnd = 0xFFFFFFFF;
-    bool m_bToldFocused = false;
 };

@@ -10,12 +10,6 @@ namespace hexview {
 
 namespace {
 
-using Wide = long long;
-
-LONG SaturateToLong(Wide nValue) {
-    return static_cast<LONG>(std::clamp<Wide>(nValue, INT32_MIN, INT32_MAX));
-}
-
 bool HasLayout(const HexLayout& layout) {
     return layout.nBytesPerRow != 0 && layout.nCharWidth != 0 && layout.nRowHeight != 0;
 }

@@ -1,8 +1,8 @@
 // The hex view's caret, selection and mouse arithmetic over plain numbers: which byte and digit a
 // point maps to, where the caret goes for a byte and digit, how far ScrollIntoView scrolls, the
 // drag-detection rectangle, the auto-scroll step and delay by distance, and the selection rules.
-// The control keeps the state (caret, anchor, timer, capture) and calls the platform; these
-// functions only compute.
+// The controllers (HexMouseController.h) keep these results in the view's state and the control
+// calls the platform; these functions only compute.
 //
 // Pixel coordinates are signed, positions unsigned; everything is computed in 64 bits and
 // positions never wrap. What happens at the edges:

@@ -8,13 +8,6 @@
 
 namespace hexview {
 
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::size_t kCountSize = 4;
-
-}  // namespace
-
 std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT nSelEnd,
                           UINT nBytesPerRow) {
     std::string text;

@@ -15,6 +15,9 @@
 
 namespace hexview {
 
+// A "BinaryData" item starts with its byte count, 32 bits little-endian; the bytes follow.
+constexpr std::size_t kCountSize = 4;
+
 // The copy text of the bytes nSelStart to nSelEnd (inclusive). Empty without a selection (either
 // end kNone) or when the selection starts past the data; ends given in the wrong order are
 // taken in order and an end past the data is taken as the last byte, so no byte outside the

@@ -10,8 +10,6 @@
 
 #include "HexCaretMouse.h"
 
-using hexview::kNone;
-
 BEGIN_MESSAGE_MAP(CHexEditBase, CWnd)
     ON_MESSAGE(hexview::kUpdateScrollBarsMessage, &CHexEditBase::OnUpdateScrollBars)
     ON_MESSAGE(WM_SETFONT, &CHexEditBase::OnSetFont)
@@ -49,25 +47,11 @@ constexpr const char* kSelfCreatingClassName = "CHexEditBase_SC";
 CHexEditBase::CHexEditBase()
     : m_bAutoDelete(false),
       m_bOwnsData(true),
-      m_layout{},
       m_pData(nullptr),
+      m_nLength(0),
+      m_nClipboardFormat(0),
       m_nBytesPerRowSetting(16),
       m_nAddressDigits(8),
-      m_nSelStart(kNone),
-      m_nSelEnd(kNone),
-      m_nCaretPos(0),
-      m_nCaretHeight(0),
-      m_nLength(0),
-      m_nTopRow(0),
-      m_nMaxTopRow(0),
-      m_nHorzOffset(0),
-      m_nMaxHorzOffset(0),
-      m_nCaretWidth(0),
-      m_nSelAnchor(kNone),
-      m_nClipboardFormat(0),
-      m_bLayoutDirty(true),
-      m_bCaretCreated(false),
-      m_bHighNibble(true),
       m_bAutoBytesPerRow(false),
       m_bShowAddress(false),
       m_bShowCharacters(false),
@@ -85,12 +69,13 @@ CHexEditBase::CHexEditBase()
       m_crSelBkActive(0),
       m_strCopy("Copy"),
       m_strPaste("Paste"),
-      m_rcDragDetect{0, 0, 0, 0},
-      m_ptAutoScroll{0, 0},
-      m_nAutoScrollStep(0),
-      m_nAutoScrollDelay(0),
-      m_nAutoScrollCountdown(0),
-      m_bAutoScrollActive(false) {
+      m_nCellWidth(0),
+      m_nCellHeight(0),
+      m_bLayoutDirty(true),
+      m_bFocused(false),
+      m_bCaretCreated(false),
+      m_nCaretWidth(0),
+      m_nCaretHeight(0) {
     // The selection colours are the desktop's at construction; they do not follow it later.
     m_crSelTextInactive = GetSysColor(COLOR_WINDOWTEXT);
     m_crSelBkInactive = GetSysColor(COLOR_BTNFACE);
@@ -98,6 +83,7 @@ CHexEditBase::CHexEditBase()
     m_crSelBkActive = GetSysColor(COLOR_HIGHLIGHT);
 
     if (!m_font.CreateStockObject(ANSI_FIXED_FONT)) AfxThrowResourceException();
+    MeasureCell();
     m_nClipboardFormat = RegisterClipboardFormat("BinaryData");
     RegisterWindowClasses();
     // The character column's test of printable bytes follows the user's locale.
@@ -174,7 +160,7 @@ void CHexEditBase::Repaint(bool bRepaint) {
 void CHexEditBase::SettingsChanged(bool bRepaint) {
     m_bLayoutDirty = true;
     if (!::IsWindow(m_hWnd)) return;
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
+    ShowSystemCaret();
     Repaint(bRepaint);
 }
 
@@ -182,9 +168,7 @@ void CHexEditBase::SettingsChanged(bool bRepaint) {
 // Data
 
 void CHexEditBase::SetData(const BYTE* pData, UINT nLength, bool bRepaint) {
-    m_nSelAnchor = kNone;
-    m_nSelStart = kNone;
-    m_nSelEnd = kNone;
+    m_state.selection = hexview::HexSelection{};
     // Bytes taken from the control's own copy are copied before that copy goes; any others
     // after, so that two copies of a large block never live at once.
     const bool bFromOwnCopy = m_bOwnsData && m_pData != nullptr && pData != nullptr &&
@@ -216,9 +200,7 @@ void CHexEditBase::SetData(const BYTE* pData, UINT nLength, bool bRepaint) {
 }
 
 void CHexEditBase::AttachData(BYTE* pData, UINT nLength, bool bRepaint) {
-    m_nSelAnchor = kNone;
-    m_nSelStart = kNone;
-    m_nSelEnd = kNone;
+    m_state.selection = hexview::HexSelection{};
     if (m_bOwnsData) delete[] m_pData;
     m_bOwnsData = false;
     m_nLength = nLength;
@@ -281,15 +263,108 @@ void CHexEditBase::SetHexColors(COLORREF crBackground, COLORREF crText, bool bRe
 // ---------------------------------------------------------------------------------------------
 // Selection
 
-bool CHexEditBase::HasSelection() const { return hexview::HasSelection(m_nSelStart, m_nSelEnd); }
+bool CHexEditBase::HasSelection() const { return m_state.HasSelection(); }
+
+void CHexEditBase::GetSelection(UINT& nStart, UINT& nEnd) const {
+    nStart = hexview::ToEdgePosition(m_state.selection.start);
+    nEnd = hexview::ToEdgePosition(m_state.selection.end);
+}
 
 void CHexEditBase::SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint) {
-    if (nEnd == m_nSelEnd && nStart == m_nSelStart) return;
-    const hexview::Selection selection = hexview::ClampSelection(nStart, nEnd, m_nLength);
-    m_nSelStart = selection.nStart;
-    m_nSelEnd = selection.nEnd;
-    if (bMakeVisible && HasSelection()) ScrollIntoView(m_nSelStart, m_nSelEnd, false);
-    Repaint(bRepaint);
+    Change([&](hexview::HexStateEditor& editor) {
+        editor.SetSelection(nStart, nEnd, bMakeVisible, bRepaint);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input and state changes
+
+hexview::HexViewContext CHexEditBase::Context() const {
+    return {m_geometry,
+            m_pData,
+            m_nLength,
+            m_bReadOnly,
+            IsMultiLine(),
+            POINT{GetSystemMetrics(SM_CXDRAG), GetSystemMetrics(SM_CYDRAG)}};
+}
+
+bool CHexEditBase::Dispatch(const hexview::HexInput& input) {
+    hexview::HexEffects effects;
+    const bool bHandled = m_chain.Handle(input, Context(), m_state, effects);
+    CarryOut(effects);
+    NotifyIfChanged();
+    return bHandled;
+}
+
+void CHexEditBase::Change(const std::function<void(hexview::HexStateEditor&)>& change) {
+    hexview::HexEffects effects;
+    const hexview::HexViewContext context = Context();
+    hexview::HexStateEditor editor(context, m_state, effects);
+    change(editor);
+    CarryOut(effects);
+    NotifyIfChanged();
+}
+
+void CHexEditBase::CarryOut(const hexview::HexEffects& effects) {
+    using Kind = hexview::HexEffect::Kind;
+    const bool bWindow = ::IsWindow(m_hWnd);
+    for (const hexview::HexEffect& effect : effects) {
+        switch (effect.kind) {
+            case Kind::kRepaint:
+                if (bWindow) Invalidate();
+                break;
+            case Kind::kSetVertScrollPos:
+                ::SetScrollPos(m_hWnd, SB_VERT, hexview::ToScrollPosition(m_state.scroll.topRow),
+                               TRUE);
+                break;
+            case Kind::kSetHorzScrollPos:
+                ::SetScrollPos(m_hWnd, SB_HORZ,
+                               hexview::ToScrollPosition(m_state.scroll.horzOffset), TRUE);
+                break;
+            case Kind::kPlaceCaret: ShowSystemCaret(); break;
+            case Kind::kStartTimer:
+                ::SetTimer(m_hWnd, hexview::kAutoScrollTimer, hexview::kAutoScrollPeriod, nullptr);
+                break;
+            case Kind::kStopTimer: ::KillTimer(m_hWnd, hexview::kAutoScrollTimer); break;
+            case Kind::kCapture: ::SetCapture(m_hWnd); break;
+            case Kind::kReleaseCapture:
+                if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+                break;
+            case Kind::kFocusNext: {
+                CWnd* parent = GetParent();
+                CWnd* next = parent != nullptr ? parent->GetNextDlgTabItem(this, effect.pos != 0)
+                                               : nullptr;
+                if (next != nullptr) next->SetFocus();
+                break;
+            }
+            case Kind::kWriteByte: m_pData[effect.pos] = effect.value; break;
+            case Kind::kWriteBytes:
+                std::memcpy(m_pData + effect.pos, effect.source, effect.count);
+                break;
+            case Kind::kNotifyChange: NotifyParent(EN_CHANGE); break;
+            case Kind::kCopy:
+                CopyToClipboard(hexview::NarrowPosition(effect.pos),
+                                hexview::NarrowPosition(effect.count));
+                break;
+            case Kind::kSelectAll: OnEditSelectAll(); break;
+            case Kind::kCopyCommand: OnEditCopy(); break;
+            case Kind::kPasteCommand: OnEditPaste(); break;
+        }
+    }
+}
+
+void CHexEditBase::ViewChanged() {}
+
+void CHexEditBase::NotifyIfChanged() {
+    if (!::IsWindow(m_hWnd)) return;
+    Told now;
+    now.nCaret = GetCaretPosition();
+    GetSelection(now.nSelStart, now.nSelEnd);
+    now.bFocused = m_bFocused;
+    now.bHasData = m_pData != nullptr;
+    if (now == m_told) return;
+    m_told = now;
+    ViewChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,6 +381,7 @@ LRESULT CHexEditBase::OnSetFont(WPARAM wParam, LPARAM lParam) {
         m_font.CreateFontIndirect(&logFont);
     }
     if (m_font.GetSafeHandle() == nullptr) m_font.CreateStockObject(SYSTEM_FIXED_FONT);
+    MeasureCell();
     m_bLayoutDirty = true;
     Repaint(lParam != 0);
     return 0;

@@ -2,13 +2,20 @@
 // bytes' hexadecimal digits and their characters, with a caret on one digit, a selection,
 // scrolling and the mouse.
 //
+// The view's state is one value (HexViewState.h: caret, selection, scroll position, drag) and its
+// geometry another (HexGeometry.h), both from the display-free core. The control only translates:
+// each message reads the keys and the focus once, passes a plain input to the chain of
+// controllers (HexInput.h: keys, typed digits, mouse, edit commands), and carries out the effects
+// they list (repaint, scroll bars, caret, timer, capture, writing bytes, the clipboard, the
+// parent). The font's cell is measured when the font is set, so a layout needs no drawing
+// context. When the caret's byte, the selection, the focus or the presence of data differ from
+// what it last told, the control calls ViewChanged.
+//
 // The class is spread over one file per concern: HexEditBase.cpp (the data, the settings,
-// construction, fonts, the window classes), HexEditLayout.cpp (layout and scrolling),
-// HexEditPaint.cpp (painting), HexEditMouse.cpp (caret, selection and mouse), HexEditKeyboard.cpp
-// (keys and typed digits) and HexEditClipboard.cpp (copy, paste, select all, the context menu).
-// Its arithmetic
-// lives in the display-free core (HexLayout.h, HexCaretMouse.h, HexRowText.h); these files keep
-// the state and talk to the window.
+// construction, fonts, the window classes, carrying out effects), HexEditLayout.cpp (layout and
+// scrolling), HexEditPaint.cpp (painting), HexEditMouse.cpp (caret, mouse and focus),
+// HexEditKeyboard.cpp (keys and typed digits) and HexEditClipboard.cpp (copy, paste, select all,
+// the context menu).
 //
 // A window becomes a CHexEditBase in one of three ways: an object bound to a dialog control with
 // DDX_Control or SubclassWindow (the main dialog's edit 1012), Create with the window class
@@ -29,10 +36,13 @@
 // - Without a window, PlaceCaret only stores the caret's byte and digit.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Gdi.h"
-#include "HexLayout.h"
+#include "HexInput.h"
+#include "HexMouseController.h"
+#include "HexStateEditor.h"
 #include "Menu.h"
 #include "WindowMessageMap.h"
 #include "Wnd.h"
@@ -73,7 +83,7 @@ public:
     void SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint);
 
     // The byte the caret stands on (0 without data), whether or not the caret is shown.
-    UINT GetCaretPosition() const { return m_nCaretPos; }
+    UINT GetCaretPosition() const { return hexview::NarrowPosition(m_state.caret.byte); }
 
     // The byte and digit under a client point: always a byte of the data when there is data.
     void PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const;
@@ -101,6 +111,13 @@ public:
     void OnEditPaste();
     void OnEditSelectAll();
 
+    // The whole state of the view (caret, selection, scroll position, drag) and its geometry,
+    // as the last layout computed it.
+    const hexview::HexViewState& GetState() const { return m_state; }
+    const hexview::HexGeometry& GetGeometry() const { return m_geometry; }
+    // The selection's two ends as stored (0xFFFFFFFF for none), in the order they were set.
+    void GetSelection(UINT& nStart, UINT& nEnd) const;
+
 protected:
     void PostNcDestroy() override;
 
@@ -118,8 +135,27 @@ protected:
     // The caret placed again after a settings change that needs a new layout.
     void SettingsChanged(bool bRepaint);
 
-    // Layout and scrolling (HexEditLayout.cpp)
-    void RecalcLayout(CDC* pDC);
+    // What the controllers read of the control: its geometry, data and settings.
+    hexview::HexViewContext Context() const;
+    // Runs an input along the controllers and carries out their effects; true when one of them
+    // handled it.
+    bool Dispatch(const hexview::HexInput& input);
+    // Changes the state with the shared rules of HexStateEditor and carries out the effects.
+    void Change(const std::function<void(hexview::HexStateEditor&)>& change);
+    // Carries out the effects in their order.
+    void CarryOut(const hexview::HexEffects& effects);
+
+    // Called when the caret's byte, the selection's ends, the focus or whether there is data
+    // differ from what was last told; a derived class tells whoever needs to know.
+    virtual void ViewChanged();
+    void NotifyIfChanged();
+
+    // Layout and scrolling (HexEditLayout.cpp). The font's cell is measured when the font is
+    // set; the layout needs no drawing context after that.
+    void MeasureCell();
+    void RecalcLayout();
+    // RecalcLayout when a setting changed since the last one and the window exists.
+    void EnsureLayout();
     void UpdateScrollBars();
     void SetTopRow(UINT nRow, bool bRepaint);
     void SetHorzOffset(UINT nPixels, bool bRepaint);
@@ -127,18 +163,18 @@ protected:
     void ScrollPixels(int nDelta, bool bRepaint);
 
     // Painting (HexEditPaint.cpp)
+    UINT TopRow() const;
     void PaintAddresses(CDC* pDC);
-    void PaintHexColumn(CDC* pDC);
+    void PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine);
     void PaintCharColumn(CDC* pDC);
 
     // Caret, selection and mouse (HexEditMouse.cpp)
     void PlaceCaret(UINT nPos, bool bHighNibble);
+    // The system caret where the state's caret is, or away when that is out of sight or the
+    // control lacks the focus.
+    void ShowSystemCaret();
     void RemoveCaret();
     void ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint);
-    void StartAutoScroll(const POINT& pt, int nStep, WORD nDelay);
-    void StopAutoScroll();
-    // Ends a drag step: the selection from the anchor to the caret, then a repaint.
-    void SelectToCaret();
 
     afx_msg LRESULT OnUpdateScrollBars(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
@@ -163,35 +199,24 @@ protected:
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     // WM_CHAR: 0 when a typed digit changed a byte, 1 otherwise.
     afx_msg LRESULT OnCharMessage(WPARAM wParam, LPARAM lParam);
-    bool EnterDigit(UINT nChar);
 
-    // Context menu (HexEditClipboard.cpp)
+    // Clipboard and context menu (HexEditClipboard.cpp)
+    void CopyToClipboard(UINT nFirst, UINT nCount);
     afx_msg void OnContextMenu(CWnd* pWnd, POINT point);
 
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // The window object and its data.
     bool m_bAutoDelete;
     bool m_bOwnsData;
-    HexLayout m_layout;
     BYTE* m_pData;
+    UINT m_nLength;
+    UINT m_nClipboardFormat;
+
+    // The settings.
     UINT m_nBytesPerRowSetting;
     UINT m_nAddressDigits;
-    UINT m_nSelStart;
-    UINT m_nSelEnd;
-    UINT m_nCaretPos;
-    UINT m_nCaretHeight;
-    UINT m_nLength;
-    UINT m_nTopRow;
-    UINT m_nMaxTopRow;
-    UINT m_nHorzOffset;
-    UINT m_nMaxHorzOffset;
-    UINT m_nCaretWidth;
-    UINT m_nSelAnchor;
-    UINT m_nClipboardFormat;
-    bool m_bLayoutDirty;
-    bool m_bCaretCreated;
-    bool m_bHighNibble;
     bool m_bAutoBytesPerRow;
     bool m_bShowAddress;
     bool m_bShowCharacters;
@@ -210,20 +235,41 @@ protected:
     std::string m_strCopy;
     std::string m_strPaste;
     CFont m_font;
-    RECT m_rcDragDetect;
-    POINT m_ptAutoScroll;
-    int m_nAutoScrollStep;
-    WORD m_nAutoScrollDelay;
-    WORD m_nAutoScrollCountdown;
-    bool m_bAutoScrollActive;
+
+    // The font's "0": advance width and text height, measured when the font is set.
+    int m_nCellWidth;
+    int m_nCellHeight;
+    hexview::HexGeometry m_geometry;
+    bool m_bLayoutDirty;
+    hexview::HexViewState m_state;
+    bool m_bFocused;
+
+    // The system caret as this control made it.
+    bool m_bCaretCreated;
+    UINT m_nCaretWidth;
+    UINT m_nCaretHeight;
+
+private:
+    // What ViewChanged last told.
+    struct Told {
+        UINT nCaret = hexview::kNone;
+        UINT nSelStart = hexview::kNone;
+        UINT nSelEnd = hexview::kNone;
+        bool bFocused = false;
+        bool bHasData = false;
+        bool operator==(const Told& other) const {
+            return nCaret == other.nCaret && nSelStart == other.nSelStart &&
+                   nSelEnd == other.nSelEnd && bFocused == other.bFocused &&
+                   bHasData == other.bHasData;
+        }
+    };
+    Told m_told;
+    hexview::HexInputChain m_chain;
 };
 
 namespace hexview {
 
 // Posted by every layout computation; its handler updates the scroll bars.
 constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;
-// The drag auto-scroll timer and its period.
-constexpr UINT_PTR kAutoScrollTimer = 1024;
-constexpr UINT kAutoScrollPeriod = 5;
 
 }  // namespace hexview

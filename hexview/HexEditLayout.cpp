@@ -1,14 +1,13 @@
-// CHexEditBase's layout and scrolling: the layout computation from the font and the client size,
-// the scroll bars, scrolling by rows and pixels, and the size, scroll and wheel messages. The
-// arithmetic is the core's (HexLayout.h).
+// CHexEditBase's layout and scrolling: the font's cell measured when the font is set, the layout
+// computed from that cell, the client size and the settings, the scroll bars, scrolling by rows
+// and pixels, and the size, scroll and wheel messages. The arithmetic is the core's (HexLayout.h,
+// HexGeometry.h, HexStateEditor.h).
 #include <algorithm>
 #include <climits>
 
 #include "HexEditBase.h"
 
 namespace {
-
-int ToScrollPosition(UINT nValue) { return static_cast<int>(std::min<UINT>(nValue, INT_MAX)); }
 
 int SignedExtent(UINT nValue) { return static_cast<int>(std::min<UINT>(nValue, INT_MAX)); }
 
@@ -25,18 +24,22 @@ SCROLLINFO ScrollInfoOf(const hexview::ScrollBarValues& values) {
 
 }  // namespace
 
-void CHexEditBase::RecalcLayout(CDC* pDC) {
-    m_bLayoutDirty = false;
-    CFont* pOldFont = pDC->SelectObject(&m_font);
-    int nCharWidth = 0;
-    pDC->GetCharWidth('0', '0', &nCharWidth);
+void CHexEditBase::MeasureCell() {
+    CClientDC dc(nullptr);
+    CFont* pOldFont = dc.SelectObject(&m_font);
+    m_nCellWidth = 0;
+    dc.GetCharWidth('0', '0', &m_nCellWidth);
     SIZE extent{0, 0};
-    pDC->GetTextExtentPoint32("0", 1, &extent);
-    if (pOldFont != nullptr) pDC->SelectObject(pOldFont);
+    dc.GetTextExtentPoint32("0", 1, &extent);
+    m_nCellHeight = extent.cy;
+    if (pOldFont != nullptr) dc.SelectObject(pOldFont);
+}
 
+void CHexEditBase::RecalcLayout() {
+    m_bLayoutDirty = false;
     hexview::LayoutInput input{};
-    input.nCharWidth = nCharWidth;
-    input.nRowHeight = extent.cy;
+    input.nCharWidth = m_nCellWidth;
+    input.nRowHeight = m_nCellHeight;
     // The client area without the scroll bars shown now: the layout decides the bars itself.
     GetClientRect(&input.rcClient);
     input.nVertBarWidth = ::GetSystemMetrics(SM_CXVSCROLL);
@@ -51,24 +54,26 @@ void CHexEditBase::RecalcLayout(CDC* pDC) {
     input.bShowAddress = m_bShowAddress;
     input.bShowCharacters = m_bShowCharacters;
     input.nLength = m_nLength;
-    const hexview::LayoutResult result = hexview::ComputeLayout(input);
-
-    m_layout = result.layout;
-    m_nMaxTopRow = result.nMaxTopRow;
-    m_nMaxHorzOffset = result.nMaxHorzOffset;
-    hexview::ClampScrollPositions(result, m_nTopRow, m_nHorzOffset);
+    m_geometry = hexview::HexGeometry::Compute(input);
+    m_state.scroll = m_geometry.Clamped(m_state.scroll);
     // The scroll bars follow once the message being handled is done, never from in here.
     PostMessage(hexview::kUpdateScrollBarsMessage, 0, 0);
 }
 
+void CHexEditBase::EnsureLayout() {
+    if (m_bLayoutDirty && ::IsWindow(m_hWnd)) RecalcLayout();
+}
+
 void CHexEditBase::UpdateScrollBars() {
     if (!IsMultiLine()) return;
-    const hexview::ScrollBarValues vertical =
-        hexview::VerticalScrollBar(m_layout, m_nTopRow, m_nMaxTopRow);
+    const HexLayout& layout = m_geometry.Layout();
+    hexview::HexScrollPosition& scroll = m_state.scroll;
+    const hexview::ScrollBarValues vertical = hexview::VerticalScrollBar(
+        layout, hexview::NarrowPosition(scroll.topRow), m_geometry.MaxTopRow());
     if (vertical.bShow) {
         ::ShowScrollBar(m_hWnd, SB_VERT, TRUE);
         ::EnableScrollBar(m_hWnd, SB_VERT, ESB_ENABLE_BOTH);
-        m_nTopRow = std::min(m_nTopRow, m_nMaxTopRow);
+        scroll.topRow = std::min<hexview::HexPos>(scroll.topRow, m_geometry.MaxTopRow());
         const SCROLLINFO info = ScrollInfoOf(vertical);
         ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
     } else {
@@ -76,11 +81,11 @@ void CHexEditBase::UpdateScrollBars() {
     }
 
     const hexview::ScrollBarValues horizontal =
-        hexview::HorizontalScrollBar(m_layout, m_nHorzOffset, m_nMaxHorzOffset);
+        hexview::HorizontalScrollBar(layout, scroll.horzOffset, m_geometry.MaxHorzOffset());
     if (horizontal.bShow) {
         ::EnableScrollBar(m_hWnd, SB_HORZ, ESB_ENABLE_BOTH);
         ::ShowScrollBar(m_hWnd, SB_HORZ, TRUE);
-        m_nHorzOffset = std::min(m_nHorzOffset, m_nMaxHorzOffset);
+        scroll.horzOffset = std::min(scroll.horzOffset, m_geometry.MaxHorzOffset());
         const SCROLLINFO info = ScrollInfoOf(horizontal);
         ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
     } else {
@@ -89,34 +94,19 @@ void CHexEditBase::UpdateScrollBars() {
 }
 
 void CHexEditBase::SetTopRow(UINT nRow, bool bRepaint) {
-    if (!IsMultiLine()) return;
-    nRow = std::min(nRow, m_nMaxTopRow);
-    ::SetScrollPos(m_hWnd, SB_VERT, ToScrollPosition(nRow), TRUE);
-    if (nRow != m_nTopRow && bRepaint && ::IsWindow(m_hWnd)) Invalidate();
-    m_nTopRow = nRow;
-    // The caret follows its byte, or goes when the byte left the visible rows.
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
+    Change([&](hexview::HexStateEditor& editor) { editor.SetTopRow(nRow, bRepaint); });
 }
 
 void CHexEditBase::SetHorzOffset(UINT nPixels, bool bRepaint) {
-    nPixels = std::min(nPixels, m_nMaxHorzOffset);
-    ::SetScrollPos(m_hWnd, SB_HORZ, ToScrollPosition(nPixels), TRUE);
-    if (nPixels != m_nHorzOffset && bRepaint) {
-        m_nHorzOffset = nPixels;
-        if (::IsWindow(m_hWnd)) {
-            Invalidate();
-            PlaceCaret(m_nCaretPos, m_bHighNibble);
-        }
-    }
-    m_nHorzOffset = nPixels;
+    Change([&](hexview::HexStateEditor& editor) { editor.SetHorzOffset(nPixels, bRepaint); });
 }
 
 void CHexEditBase::ScrollRows(int nDelta, bool bRepaint) {
-    SetTopRow(hexview::ScrollTarget(m_nTopRow, nDelta, UINT_MAX), bRepaint);
+    Change([&](hexview::HexStateEditor& editor) { editor.ScrollRows(nDelta, bRepaint); });
 }
 
 void CHexEditBase::ScrollPixels(int nDelta, bool bRepaint) {
-    SetHorzOffset(hexview::ScrollTarget(m_nHorzOffset, nDelta, UINT_MAX), bRepaint);
+    Change([&](hexview::HexStateEditor& editor) { editor.ScrollPixels(nDelta, bRepaint); });
 }
 
 LRESULT CHexEditBase::OnUpdateScrollBars(WPARAM, LPARAM) {
@@ -126,15 +116,14 @@ LRESULT CHexEditBase::OnUpdateScrollBars(WPARAM, LPARAM) {
 
 void CHexEditBase::OnSize(UINT, int, int) {
     Default();
-    CClientDC dc(this);
-    RecalcLayout(&dc);
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
+    RecalcLayout();
+    ShowSystemCaret();
     UpdateScrollBars();
 }
 
 void CHexEditBase::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
     if (m_pData == nullptr) return;
-    const int nPage = SignedExtent(m_layout.nFullRows);
+    const int nPage = SignedExtent(m_geometry.Layout().nFullRows);
     switch (nSBCode) {
         case SB_LINEUP: ScrollRows(-1, true); break;
         case SB_LINEDOWN: ScrollRows(1, true); break;
@@ -155,8 +144,8 @@ void CHexEditBase::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
 
 void CHexEditBase::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
     if (m_pData == nullptr) return;
-    const int nCharWidth = SignedExtent(m_layout.nCharWidth);
-    const int nViewWidth = SignedExtent(hexview::ViewWidth(m_layout));
+    const int nCharWidth = SignedExtent(m_geometry.Layout().nCharWidth);
+    const int nViewWidth = SignedExtent(hexview::ViewWidth(m_geometry.Layout()));
     switch (nSBCode) {
         case SB_LINELEFT: ScrollPixels(-nCharWidth, true); break;
         case SB_LINERIGHT: ScrollPixels(nCharWidth, true); break;

@@ -1,28 +1,40 @@
 // CHexEditBase's caret, selection and mouse: the byte under a point, the system caret on one
-// digit, scrolling a range into view, selecting with the mouse (with auto-scroll while dragging
-// above or below the view), and the focus. The arithmetic is the core's (HexCaretMouse.h).
-#include "HexCaretMouse.h"
+// digit, scrolling a range into view, the mouse messages and the focus. What a click, a drag or a
+// timer tick does to the state is the mouse controller's (HexMouseController.h); these handlers
+// read the message, pass it on, and carry out what it asks for.
+#include <climits>
+
 #include "HexEditBase.h"
 
-using hexview::kNone;
+namespace {
+
+hexview::HexInput MouseInput(hexview::HexInput::Kind kind, POINT point, UINT nFlags = 0) {
+    hexview::HexInput input{kind};
+    input.point = point;
+    input.leftButton = (nFlags & MK_LBUTTON) != 0;
+    return input;
+}
+
+}  // namespace
 
 void CHexEditBase::PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const {
-    const hexview::HexPosition position =
-        hexview::PointToPosition(pt, m_layout, m_nTopRow, m_nHorzOffset, m_nLength);
-    nPos = position.nPos;
-    bHighNibble = position.bHighNibble;
+    const std::optional<hexview::HexCaret> caret =
+        m_geometry.HitTest(pt, m_state.scroll, m_nLength);
+    nPos = caret ? hexview::NarrowPosition(caret->byte) : hexview::kNone;
+    bHighNibble = caret && caret->highDigit;
 }
 
 void CHexEditBase::PlaceCaret(UINT nPos, bool bHighNibble) {
-    m_nCaretPos = nPos;
-    m_bHighNibble = bHighNibble;
+    Change([&](hexview::HexStateEditor& editor) {
+        editor.PlaceCaret(hexview::HexCaret{nPos, bHighNibble});
+    });
+}
+
+void CHexEditBase::ShowSystemCaret() {
     if (!HasBytes() || !::IsWindow(m_hWnd)) return;
-    if (m_bLayoutDirty) {
-        CClientDC dc(this);
-        RecalcLayout(&dc);
-    }
+    EnsureLayout();
     const hexview::CaretPlacement caret =
-        hexview::CaretGeometry(m_layout, m_nTopRow, m_nHorzOffset, m_nLength, nPos, bHighNibble);
+        m_geometry.CaretRect(m_state.scroll, m_nLength, m_state.caret);
     if (!caret.bVisible || CWnd::GetFocus() != this) {
         RemoveCaret();
         return;
@@ -47,118 +59,50 @@ void CHexEditBase::RemoveCaret() {
 }
 
 void CHexEditBase::ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint) {
-    const hexview::ScrollIntoViewResult target = hexview::ScrollIntoView(
-        nFirst, nLast, m_layout, m_nTopRow, m_nHorzOffset, m_nMaxTopRow, m_nMaxHorzOffset);
-    if (target.bSetTopRow) SetTopRow(target.nTopRow, false);
-    if (target.bSetHorzOffset) SetHorzOffset(target.nHorzOffset, false);
-    Repaint(bRepaint);
-}
-
-void CHexEditBase::StartAutoScroll(const POINT& pt, int nStep, WORD nDelay) {
-    if (!HasBytes()) return;
-    m_ptAutoScroll = pt;
-    m_nAutoScrollStep = nStep;
-    m_nAutoScrollDelay = nDelay;
-    // A timer that runs keeps its countdown; the new delay counts from the next step on.
-    if (!m_bAutoScrollActive && IsMultiLine()) {
-        m_bAutoScrollActive = true;
-        m_nAutoScrollCountdown = nDelay;
-        ::SetTimer(m_hWnd, hexview::kAutoScrollTimer, hexview::kAutoScrollPeriod, nullptr);
-    }
-}
-
-void CHexEditBase::StopAutoScroll() {
-    if (!m_bAutoScrollActive) return;
-    m_bAutoScrollActive = false;
-    ::KillTimer(m_hWnd, hexview::kAutoScrollTimer);
-}
-
-void CHexEditBase::SelectToCaret() {
-    if (m_nSelAnchor != kNone) {
-        const hexview::Selection selection = hexview::SelectionBetween(m_nSelAnchor, m_nCaretPos);
-        m_nSelStart = selection.nStart;
-        m_nSelEnd = selection.nEnd;
-    }
-    Repaint(true);
+    Change([&](hexview::HexStateEditor& editor) {
+        editor.ScrollIntoView(hexview::HexRange{nFirst, nLast}, bRepaint);
+    });
 }
 
 void CHexEditBase::OnSetFocus(CWnd*) {
-    if (m_pData == nullptr) return;
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
-    // The selection has other colours with the focus.
-    Repaint(true);
+    m_bFocused = true;
+    if (m_pData != nullptr) {
+        ShowSystemCaret();
+        // The selection has other colours with the focus.
+        Repaint(true);
+    }
+    NotifyIfChanged();
 }
 
 void CHexEditBase::OnKillFocus(CWnd*) {
     RemoveCaret();
     Default();
     Repaint(true);
+    m_bFocused = false;
+    NotifyIfChanged();
 }
 
 void CHexEditBase::OnLButtonDown(UINT, POINT point) {
+    // The focus first: its own handler runs before the click changes anything.
     SetFocus();
-    if (!HasBytes()) return;
-    PointToPosition(point, m_nCaretPos, m_bHighNibble);
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
-    m_rcDragDetect = hexview::DragDetectRect(point, GetSystemMetrics(SM_CXDRAG),
-                                             GetSystemMetrics(SM_CYDRAG));
-    // The click ends the selection (its picture stays until the button-up repaints) and
-    // anchors the next one here. Shift plays no part.
-    m_nSelStart = kNone;
-    m_nSelAnchor = m_nCaretPos;
-    ::SetCapture(m_hWnd);
+    Dispatch(MouseInput(hexview::HexInput::Kind::kButtonDown, point));
 }
 
 void CHexEditBase::OnMouseMove(UINT nFlags, POINT point) {
-    if (!HasBytes() || !(nFlags & MK_LBUTTON) || m_nSelAnchor == kNone) return;
-    if (hexview::IsPointInRect(m_rcDragDetect, point)) return;
-    m_rcDragDetect = hexview::kNoDragRect;
-
-    const hexview::DragAutoScroll scroll =
-        hexview::AutoScrollForDragPoint(point, m_layout.rcView, IsMultiLine());
-    switch (scroll.action) {
-        case hexview::DragAutoScroll::Action::kStart:
-            StartAutoScroll(point, scroll.nStep, scroll.nDelay);
-            m_ptAutoScroll = point;
-            break;
-        case hexview::DragAutoScroll::Action::kKeep:
-            m_ptAutoScroll = point;
-            break;
-        case hexview::DragAutoScroll::Action::kStop:
-            StopAutoScroll();
-            break;
-    }
-    PointToPosition(point, m_nCaretPos, m_bHighNibble);
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
-    SelectToCaret();
+    Dispatch(MouseInput(hexview::HexInput::Kind::kMouseMove, point, nFlags));
 }
 
 void CHexEditBase::OnTimer(UINT_PTR nIDEvent) {
-    if (!HasBytes() || !m_bAutoScrollActive || nIDEvent != hexview::kAutoScrollTimer) {
-        return;
-    }
-    const hexview::AutoScrollTick tick =
-        hexview::TickAutoScroll(m_nAutoScrollCountdown, m_nAutoScrollDelay);
-    m_nAutoScrollCountdown = tick.nCountdown;
-    if (!tick.bStep) return;
-    ScrollRows(m_nAutoScrollStep, false);
-    PointToPosition(m_ptAutoScroll, m_nCaretPos, m_bHighNibble);
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
-    SelectToCaret();
+    hexview::HexInput input{hexview::HexInput::Kind::kTimer};
+    input.key = nIDEvent > UINT_MAX ? 0 : static_cast<UINT>(nIDEvent);
+    Dispatch(input);
 }
 
-void CHexEditBase::OnLButtonUp(UINT, POINT) {
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-    StopAutoScroll();
-    Repaint(true);
+void CHexEditBase::OnLButtonUp(UINT, POINT point) {
+    Dispatch(MouseInput(hexview::HexInput::Kind::kButtonUp, point));
 }
 
 void CHexEditBase::OnLButtonDblClk(UINT, POINT point) {
     SetFocus();
-    if (!HasBytes()) return;
-    PointToPosition(point, m_nCaretPos, m_bHighNibble);
-    PlaceCaret(m_nCaretPos, m_bHighNibble);
-    m_nSelStart = m_nCaretPos;
-    m_nSelEnd = m_nCaretPos;
-    Repaint(true);
+    Dispatch(MouseInput(hexview::HexInput::Kind::kDoubleClick, point));
 }

@@ -1,6 +1,7 @@
 // CHexEditBase's painting: the whole client area is composed in an off-screen bitmap and copied
 // to the window in one step. Only the rows on the screen are formatted (HexRowText.h), so a
-// paint costs the same whatever the length of the data.
+// paint costs the same whatever the length of the data. The columns' rectangles come from the
+// same geometry that the mouse hits (HexGeometry.h); the focus is read once per paint.
 #include "HexEditBase.h"
 #include "HexRowText.h"
 
@@ -26,6 +27,8 @@ void ForEachShownRow(const HexLayout& layout, UINT nTopRow, UINT nLength, const 
 
 }  // namespace
 
+UINT CHexEditBase::TopRow() const { return hexview::NarrowPosition(m_state.scroll.topRow); }
+
 BOOL CHexEditBase::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CHexEditBase::OnPaint() {
@@ -41,18 +44,18 @@ void CHexEditBase::OnPaint() {
     bitmap.CreateCompatibleBitmap(&dc, nWidth, nHeight);
     CBitmap* pOldBitmap = memDC.SelectObject(&bitmap);
     CFont* pOldFont = memDC.SelectObject(&m_font);
-    if (m_bLayoutDirty) RecalcLayout(&memDC);
+    if (m_bLayoutDirty) RecalcLayout();
 
     CBrush background(m_crBackground);
     memDC.FillRect(&rcClient, &background);
     // The columns reach 2 pixels into the side margins at most, never into the top and bottom.
-    const RECT rcClip = hexview::PaintClipRect(m_layout);
+    const RECT rcClip = m_geometry.PaintClip();
     CRgn clip;
     clip.CreateRectRgnIndirect(&rcClip);
     memDC.SelectClipRgn(&clip);
 
     if (m_bShowAddress) PaintAddresses(&memDC);
-    PaintHexColumn(&memDC);
+    PaintHexColumn(&memDC, CWnd::GetFocus() == this, IsMultiLine());
     if (m_bShowCharacters) PaintCharColumn(&memDC);
 
     dc.BitBlt(0, 0, nWidth, nHeight, &memDC, 0, 0, SRCCOPY);
@@ -63,7 +66,7 @@ void CHexEditBase::OnPaint() {
 
 void CHexEditBase::PaintAddresses(CDC* pDC) {
     if (m_nLength == 0 || m_pData == nullptr) return;
-    const RECT rcColumn = hexview::AddressColumnRect(m_layout, m_nHorzOffset);
+    const RECT rcColumn = m_geometry.AddressColumn(m_state.scroll);
     CBrush brush(m_crAddressBk);
     pDC->FillRect(&rcColumn, &brush);
     pDC->SetBkMode(OPAQUE);
@@ -71,7 +74,7 @@ void CHexEditBase::PaintAddresses(CDC* pDC) {
     pDC->SetBkColor(m_crAddressBk);
 
     char address[hexview::kAddressBufferLength];
-    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+    ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatAddress(bytes.nFirst, m_nAddressDigits, address, sizeof(address));
@@ -79,22 +82,24 @@ void CHexEditBase::PaintAddresses(CDC* pDC) {
     });
 }
 
-void CHexEditBase::PaintHexColumn(CDC* pDC) {
+void CHexEditBase::PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine) {
     if (m_nLength == 0 || m_pData == nullptr) return;
-    const RECT rcColumn = hexview::HexColumnRect(m_layout, m_nHorzOffset);
+    const RECT rcColumn = m_geometry.HexColumn(m_state.scroll);
     CBrush brush(m_crHexBk);
     pDC->FillRect(&rcColumn, &brush);
     pDC->SetBkMode(TRANSPARENT);
 
     // The selection shows in the active colours while the control has the focus; without it, a
     // multi-line control shows it in the inactive colours and a single-line one not at all.
-    const bool bFocused = CWnd::GetFocus() == this;
-    const bool bShowSelection = HasSelection() && (bFocused || IsMultiLine());
+    const bool bShowSelection = HasSelection() && (bFocused || bMultiLine);
+    UINT nSelStart = 0;
+    UINT nSelEnd = 0;
+    GetSelection(nSelStart, nSelEnd);
     const COLORREF crSelBk = bFocused ? m_crSelBkActive : m_crSelBkInactive;
     const COLORREF crSelText = bFocused ? m_crSelTextActive : m_crSelTextInactive;
 
     char text[hexview::kHexRowBufferLength];
-    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+    ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatHexRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
@@ -103,10 +108,10 @@ void CHexEditBase::PaintHexColumn(CDC* pDC) {
         if (!bShowSelection) return;
 
         const hexview::RowSelection selection =
-            hexview::HexRowSelection(bytes.nFirst, bytes.nCount, m_nSelStart, m_nSelEnd, nText);
+            hexview::HexRowSelection(bytes.nFirst, bytes.nCount, nSelStart, nSelEnd, nText);
         if (!selection.bPresent) return;
         hexview::SelectionRects rects =
-            hexview::HexSelectionRects(rcRow, selection, m_layout.nCharWidth);
+            hexview::HexSelectionRects(rcRow, selection, m_geometry.Layout().nCharWidth);
         CBrush selectionBrush(crSelBk);
         pDC->FillRect(&rects.rcFill, &selectionBrush);
         pDC->SetTextColor(crSelText);
@@ -117,7 +122,7 @@ void CHexEditBase::PaintHexColumn(CDC* pDC) {
 
 void CHexEditBase::PaintCharColumn(CDC* pDC) {
     if (m_nLength == 0 || m_pData == nullptr) return;
-    const RECT rcColumn = hexview::CharColumnRect(m_layout, m_nHorzOffset);
+    const RECT rcColumn = m_geometry.CharColumn(m_state.scroll);
     CBrush brush(m_crCharsBk);
     pDC->FillRect(&rcColumn, &brush);
     pDC->SetBkMode(OPAQUE);
@@ -125,7 +130,7 @@ void CHexEditBase::PaintCharColumn(CDC* pDC) {
     pDC->SetBkColor(m_crCharsBk);
 
     char text[hexview::kCharRowBufferLength];
-    ForEachShownRow(m_layout, m_nTopRow, m_nLength, rcColumn,
+    ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
             hexview::FormatCharRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <climits>
 
+#include "Paths.h"
+
 namespace hexview {
 
 namespace {
@@ -63,12 +65,9 @@ HexPosition MoveCaretTarget(UINT nCaretPos, long long nDelta, bool bHighNibble, 
     return {static_cast<UINT>(n), bHighNibble};
 }
 
-int HexDigitValue(UINT nChar) {
+int TypedDigitValue(UINT nChar) {
     if (nChar > 255) return -1;
-    const auto t = static_cast<signed char>(std::tolower(static_cast<int>(nChar)));
-    if (t >= 'a' && t <= 'f') return t - 0x57;
-    if (t >= '0' && t <= '9') return t - 0x30;
-    return -1;
+    return HexDigitValue(static_cast<char>(std::tolower(static_cast<int>(nChar))));
 }
 
 BYTE ReplaceDigit(BYTE nByte, int nValue, bool bHighNibble) {

@@ -1,10 +1,11 @@
 // The hex view keyboard's arithmetic over plain numbers: which caret move a key asks for, where
-// MoveCaret takes the caret, and the value of a typed hex digit. The control reads the Shift
-// state, keeps the anchor and the selection, and writes the byte; these functions only compute.
+// MoveCaret takes the caret, and the value of a typed hex digit. The key and digit controllers
+// (HexKeyController.h, HexDigitController.h) change the state with them; these only compute.
 //
 // Positions are computed in 64 bits: End from a byte near 0xFFFFFFFF reaches the last byte
 // instead of wrapping round to the start. An empty control (nLength 0) keeps its caret at byte
-// 0, high digit, where there is no byte: digit entry must refuse unless m_nCaretPos < m_nLength.
+// 0, high digit, where there is no byte: digit entry must refuse unless the caret's byte is below
+// the length.
 #pragma once
 
 #include "HexCaretMouse.h"
@@ -44,9 +45,9 @@ bool CaretMoveForKey(UINT nKey, bool bHighNibble, UINT nBytesPerRow, UINT nVisib
 HexPosition MoveCaretTarget(UINT nCaretPos, long long nDelta, bool bHighNibble, UINT nLength);
 
 // The value 0 to 15 of a typed character (code as WM_CHAR carries it), or -1 when it is refused:
-// only 0-9, a-f and A-F, looked at through tolower under the process locale; codes above 255 are
-// refused.
-int HexDigitValue(UINT nChar);
+// only 0-9, a-f and A-F, looked at through tolower under the process locale (then as HexDigitValue
+// of Paths.h reads a digit); codes above 255 are refused.
+int TypedDigitValue(UINT nChar);
 
 // The byte with one digit replaced: the high-order four bits on the high digit, else the low.
 BYTE ReplaceDigit(BYTE nByte, int nValue, bool bHighNibble);

@@ -8,16 +8,10 @@ namespace hexview {
 
 namespace {
 
-using Wide = long long;
-
 UINT CellExtent(int nMeasured) {
     if (nMeasured < 1) return 1;
     if (static_cast<UINT>(nMeasured) > kMaxCellExtent) return kMaxCellExtent;
     return static_cast<UINT>(nMeasured);
-}
-
-LONG SaturateToLong(Wide nValue) {
-    return static_cast<LONG>(std::clamp<Wide>(nValue, INT32_MIN, INT32_MAX));
 }
 
 int SaturateToInt(Wide nValue) {

@@ -42,7 +42,6 @@ struct HexLayout {
 
 namespace hexview {
 
-constexpr UINT kNone = 0xFFFFFFFF;  // "no position": no selection end, no anchor
 constexpr LONG kViewInset = 5;      // multi-line mode insets the view by this much
 constexpr UINT kColumnGap = 5;      // behind the address and the hex column
 constexpr UINT kMaxCellExtent = 0x10000;

@@ -10,14 +10,6 @@ namespace hexview {
 
 namespace {
 
-using Wide = long long;
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-LONG SaturateToLong(Wide nValue) {
-    return static_cast<LONG>(std::clamp<Wide>(nValue, INT32_MIN, INT32_MAX));
-}
-
 RECT ColumnRect(const HexLayout& layout, UINT nHorzOffset, UINT nLeft, UINT nWidth) {
     const Wide nColumnLeft = Wide{layout.rcView.left} + nLeft - nHorzOffset;
     return {SaturateToLong(nColumnLeft), layout.rcView.top, SaturateToLong(nColumnLeft + nWidth),

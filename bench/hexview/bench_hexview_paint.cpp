@@ -24,8 +24,6 @@ struct FreeDeleter {
 
 class BenchHexEdit : public CHexEditBase {
 public:
-    using CHexEditBase::m_layout;
-    using CHexEditBase::m_nMaxTopRow;
     using CHexEditBase::PlaceCaret;
     using CHexEditBase::SetTopRow;
 };
@@ -47,8 +45,8 @@ std::unique_ptr<BYTE, FreeDeleter> ShowBytes(benchmark::State& state) {
         return data;
     }
     g_view->AttachData(data.get(), length, false);
-    g_view->SetTopRow(g_view->m_nMaxTopRow, false);
-    const UINT shownFirst = g_view->m_nMaxTopRow * g_view->m_layout.nBytesPerRow;
+    g_view->SetTopRow(g_view->GetGeometry().MaxTopRow(), false);
+    const UINT shownFirst = g_view->GetGeometry().MaxTopRow() * g_view->GetGeometry().Layout().nBytesPerRow;
     g_view->SetSelection(shownFirst + 5, length - 40, false, false);
     return data;
 }
@@ -65,8 +63,8 @@ void PaintFullView(benchmark::State& state) {
         PrintWindow(g_view->m_hWnd, memory.GetSafeHdc(), 0);
     }
     memory.SelectObject(previous);
-    state.SetLabel(std::to_string(g_view->m_layout.nVisibleRows) + " rows of " +
-                   std::to_string(g_view->m_layout.nBytesPerRow));
+    state.SetLabel(std::to_string(g_view->GetGeometry().Layout().nVisibleRows) + " rows of " +
+                   std::to_string(g_view->GetGeometry().Layout().nBytesPerRow));
     g_view->SetData(nullptr, 0, false);
 }
 
@@ -91,7 +89,7 @@ void PlaceCaret(benchmark::State& state) {
     const auto data = ShowBytes(state);
     if (!data) return;
     g_view->SetFocus();
-    const UINT first = g_view->m_nMaxTopRow * g_view->m_layout.nBytesPerRow;
+    const UINT first = g_view->GetGeometry().MaxTopRow() * g_view->GetGeometry().Layout().nBytesPerRow;
     UINT step = 0;
     for (auto _ : state) {
         step = (step + 7) % 300;

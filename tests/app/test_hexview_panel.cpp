@@ -34,10 +34,12 @@ CHexEditBase& ViewOf(CDialog& dialog) {
     return *view;
 }
 
-// The selection's two ends, kept inside the view.
-struct SelectionOfView : CHexEditBase {
+// The selection's two ends, as the view keeps them.
+struct SelectionOfView {
     static std::pair<UINT, UINT> Of(const CHexEditBase& view) {
-        return {view.*(&SelectionOfView::m_nSelStart), view.*(&SelectionOfView::m_nSelEnd)};
+        std::pair<UINT, UINT> ends;
+        view.GetSelection(ends.first, ends.second);
+        return ends;
     }
 };
 

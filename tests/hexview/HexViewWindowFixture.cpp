@@ -80,10 +80,7 @@ bool UseFontWithCharWidth(TestHexEdit& view, int charWidth) {
     return false;
 }
 
-void Layout(TestHexEdit& view) {
-    CClientDC dc(&view);
-    view.RecalcLayout(&dc);
-}
+void Layout(TestHexEdit& view) { view.RecalcLayout(); }
 
 Picture::Picture(CWnd& window) {
     RECT client;

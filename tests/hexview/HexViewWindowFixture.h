@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Dialog.h"
@@ -21,30 +23,43 @@ namespace hexviewtest {
 constexpr int kViewId = 1012;
 constexpr int kSelfCreatingId = 1020;
 
+// One 32-bit field of the control's state under the name the tests know it by, read and written
+// as the control's interface speaks positions: 0xFFFFFFFF for "none".
+class EdgeField {
+public:
+    EdgeField(std::function<UINT()> get, std::function<void(UINT)> set)
+        : m_get(std::move(get)), m_set(std::move(set)) {}
+    EdgeField(const EdgeField&) = delete;
+    EdgeField& operator=(const EdgeField&) = delete;
+
+    operator UINT() const { return m_get(); }
+    EdgeField& operator=(UINT value) {
+        m_set(value);
+        return *this;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const EdgeField& field) {
+        return out << static_cast<UINT>(field);
+    }
+
+private:
+    std::function<UINT()> m_get;
+    std::function<void(UINT)> m_set;
+};
+
 // The control with its state and its protected operations open to the tests.
 class TestHexEdit : public CHexEditBase {
 public:
     using CHexEditBase::m_bAutoDelete;
     using CHexEditBase::m_bOwnsData;
-    using CHexEditBase::m_layout;
     using CHexEditBase::m_pData;
     using CHexEditBase::m_nBytesPerRowSetting;
     using CHexEditBase::m_nAddressDigits;
-    using CHexEditBase::m_nSelStart;
-    using CHexEditBase::m_nSelEnd;
-    using CHexEditBase::m_nCaretPos;
     using CHexEditBase::m_nCaretHeight;
     using CHexEditBase::m_nLength;
-    using CHexEditBase::m_nTopRow;
-    using CHexEditBase::m_nMaxTopRow;
-    using CHexEditBase::m_nHorzOffset;
-    using CHexEditBase::m_nMaxHorzOffset;
     using CHexEditBase::m_nCaretWidth;
-    using CHexEditBase::m_nSelAnchor;
     using CHexEditBase::m_nClipboardFormat;
     using CHexEditBase::m_bLayoutDirty;
     using CHexEditBase::m_bCaretCreated;
-    using CHexEditBase::m_bHighNibble;
     using CHexEditBase::m_bAutoBytesPerRow;
     using CHexEditBase::m_bShowAddress;
     using CHexEditBase::m_bShowCharacters;
@@ -63,12 +78,6 @@ public:
     using CHexEditBase::m_strCopy;
     using CHexEditBase::m_strPaste;
     using CHexEditBase::m_font;
-    using CHexEditBase::m_rcDragDetect;
-    using CHexEditBase::m_ptAutoScroll;
-    using CHexEditBase::m_nAutoScrollStep;
-    using CHexEditBase::m_nAutoScrollDelay;
-    using CHexEditBase::m_nAutoScrollCountdown;
-    using CHexEditBase::m_bAutoScrollActive;
 
     using CHexEditBase::PlaceCaret;
     using CHexEditBase::RecalcLayout;
@@ -78,6 +87,39 @@ public:
     using CHexEditBase::ScrollRows;
     using CHexEditBase::SetHorzOffset;
     using CHexEditBase::SetTopRow;
+
+    // The state's fields under their old names.
+    const HexLayout& m_layout = m_geometry.Layout();
+    EdgeField m_nSelStart{[this] { return hexview::ToEdgePosition(m_state.selection.start); },
+                          [this](UINT n) { m_state.selection.start = hexview::FromEdgePosition(n); }};
+    EdgeField m_nSelEnd{[this] { return hexview::ToEdgePosition(m_state.selection.end); },
+                        [this](UINT n) { m_state.selection.end = hexview::FromEdgePosition(n); }};
+    EdgeField m_nSelAnchor{[this] { return hexview::ToEdgePosition(m_state.selection.anchor); },
+                           [this](UINT n) { m_state.selection.anchor = hexview::FromEdgePosition(n); }};
+    EdgeField m_nCaretPos{[this] { return hexview::NarrowPosition(m_state.caret.byte); },
+                          [this](UINT n) { m_state.caret.byte = n; }};
+    bool& m_bHighNibble = m_state.caret.highDigit;
+    EdgeField m_nTopRow{[this] { return hexview::NarrowPosition(m_state.scroll.topRow); },
+                        [this](UINT n) { m_state.scroll.topRow = n; }};
+    UINT& m_nHorzOffset = m_state.scroll.horzOffset;
+    EdgeField m_nMaxTopRow{[this] { return m_geometry.MaxTopRow(); },
+                           [this](UINT n) {
+                               hexview::LayoutResult result = m_geometry.Result();
+                               result.nMaxTopRow = n;
+                               m_geometry = hexview::HexGeometry(result);
+                           }};
+    EdgeField m_nMaxHorzOffset{[this] { return m_geometry.MaxHorzOffset(); },
+                               [this](UINT n) {
+                                   hexview::LayoutResult result = m_geometry.Result();
+                                   result.nMaxHorzOffset = n;
+                                   m_geometry = hexview::HexGeometry(result);
+                               }};
+    RECT& m_rcDragDetect = m_state.drag.dragDetect;
+    POINT& m_ptAutoScroll = m_state.drag.autoScrollPoint;
+    int& m_nAutoScrollStep = m_state.drag.autoScrollStep;
+    WORD& m_nAutoScrollDelay = m_state.drag.autoScrollDelay;
+    WORD& m_nAutoScrollCountdown = m_state.drag.autoScrollCountdown;
+    bool& m_bAutoScrollActive = m_state.drag.autoScrollActive;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override {
         ++preCreateCalls;

@@ -119,7 +119,7 @@ TEST(DigitEntryTest, OnlyHexDigitsAreAccepted) {
         {0xE1, -1}, {0xC6, -1}, {0x130, -1}, {0x141, -1}, {0x10030, -1}, {0xFFFFFFFF, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HexDigitValue(c.character), c.value) << std::hex << c.character;
+        EXPECT_EQ(TypedDigitValue(c.character), c.value) << std::hex << c.character;
     }
 }
 
@@ -127,7 +127,7 @@ TEST(DigitEntryTest, TypingFThenZeroOverwritesBothDigits) {
     BYTE data[] = {0x12, 0x34};
     HexPosition caret{0, true};
     for (char typed : {'f', '0'}) {
-        const int value = HexDigitValue(static_cast<UINT>(typed));
+        const int value = TypedDigitValue(static_cast<UINT>(typed));
         ASSERT_GE(value, 0);
         data[caret.nPos] = ReplaceDigit(data[caret.nPos], value, caret.bHighNibble);
         caret = caret.bHighNibble ? MoveCaretTarget(caret.nPos, 0, false, 2)

@@ -1,6 +1,7 @@
-// The hex view panel of the main dialog: the view's settings and font, folding and unfolding the
-// panel, loading the input file into the view, the text search, the two address picks, and the
-// enabling of the panel's controls.
+// The main dialog's members for its hex view panel: the view's settings and font, folding and
+// unfolding the panel, loading the input file into the view, the text search, the two address
+// picks, and the status line and the enabling of the panel's controls, which follow each change
+// that the view tells of. The view itself is CPanelHexView (PanelHexView.h).
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,8 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetCharacterColors(kCharactersBackground, kTextColor, true);
     m_hexView.SetHexColors(kHexBackground, kTextColor, true);
     m_hexView.SetReadOnly(true, true);
+    // From here on the view tells the dialog of each change (kStateChanged).
+    UpdatePanelControls();
 }
 
 void CExtractDlg::CreateHexViewFont() {
@@ -320,6 +323,7 @@ void CExtractDlg::OnGoToAddress() {
 }
 
 void CExtractDlg::UpdatePanelStatus() {
+    UpdatePanelControls();
     CWnd* pHelp = GetDlgItem(IDC_PANEL_HELP);
     if (pHelp == nullptr) return;
     // The help text is the line's text from the template, taken before the line shows anything

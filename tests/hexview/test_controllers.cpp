@@ -1,0 +1,300 @@
+// The hex view's controllers without a window: keys, typed digits, the mouse with drag selection
+// and auto-scroll, and the edit commands, each as a plain input and a state in, a state and the
+// effects out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HexInput.h"
+#include "HexKeys.h"
+#include "HexMouseController.h"
+#include "HexViewCases.h"
+
+namespace hexview {
+
+// Readable values in failure messages.
+void PrintTo(const HexCaret& caret, std::ostream* out) {
+    *out << "byte " << caret.byte << (caret.highDigit ? " high" : " low");
+}
+void PrintTo(const HexRange& range, std::ostream* out) {
+    *out << range.start << "-" << range.end;
+}
+
+}  // namespace hexview
+
+namespace {
+
+using namespace hexview;
+using hexcases::MultiLineInput;
+using Kind = HexInput::Kind;
+using Effect = HexEffect::Kind;
+
+// A multi-line view of 1000 bytes, 16 a row, 5 rows of 16 pixels in sight.
+struct View {
+    std::vector<BYTE> bytes = std::vector<BYTE>(1000, 0x5A);
+    HexGeometry geometry = HexGeometry::Compute(MultiLineInput(400, 80, 1000));
+    bool readOnly = false;
+    HexViewState state;
+    HexEffects effects;
+
+    HexViewContext Context() const {
+        return {geometry, bytes.data(), bytes.size(), readOnly, true, POINT{4, 4}};
+    }
+    bool Run(const HexInput& input) {
+        effects.clear();
+        return HexInputChain().Handle(input, Context(), state, effects);
+    }
+    bool Has(Effect kind) const {
+        for (const HexEffect& effect : effects) {
+            if (effect.kind == kind) return true;
+        }
+        return false;
+    }
+    // A point on a digit's cell on the screen, nearer its left edge than its right.
+    POINT DigitPoint(HexPos byte, bool high) const {
+        const HexLayout& layout = geometry.Layout();
+        const HexPos row = byte / 16 - state.scroll.topRow;
+        return {static_cast<LONG>(layout.rcView.left + layout.nHexLeft + 8 * (3 * (byte % 16) +
+                                                                              (high ? 0 : 1)) + 1),
+                static_cast<LONG>(layout.rcView.top + 16 * row + 8)};
+    }
+};
+
+HexInput Key(UINT key, bool shift = false) {
+    HexInput input{Kind::kKeyDown};
+    input.key = key;
+    input.shift = shift;
+    return input;
+}
+
+HexInput Mouse(Kind kind, POINT point, bool leftButton = false) {
+    HexInput input{kind};
+    input.point = point;
+    input.leftButton = leftButton;
+    return input;
+}
+
+TEST(HexControllerTest, KeysMoveTheCaretAndShiftSelectsFromTheAnchor) {
+    struct Case {
+        UINT key;
+        bool shift;
+        HexCaret from;
+        HexCaret to;
+        std::optional<HexRange> range;
+        HexPos topRow;
+    };
+    const Case cases[] = {
+        {kKeyRight, false, {10, true}, {10, false}, std::nullopt, 0},
+        {kKeyRight, false, {10, false}, {11, true}, std::nullopt, 0},
+        {kKeyLeft, false, {10, true}, {9, false}, std::nullopt, 0},
+        {kKeyLeft, false, {0, true}, {0, true}, std::nullopt, 0},
+        {kKeyDown, false, {70, true}, {86, true}, std::nullopt, 1},  // below the view: scrolls
+        {kKeyUp, false, {5, false}, {0, true}, std::nullopt, 0},
+        {kKeyPageDown, false, {0, true}, {64, true}, std::nullopt, 0},
+        {kKeyEnd, false, {3, true}, {999, false}, std::nullopt, 58},
+        {kKeyHome, true, {40, true}, {0, true}, HexRange{0, 40}, 0},
+        {kKeyRight, true, {40, false}, {41, true}, HexRange{40, 41}, 0},
+    };
+    for (const Case& c : cases) {
+        View view;
+        view.state.caret = c.from;
+        view.state.selection.start = 1;  // an old selection, gone after any move
+        view.state.selection.end = 2;
+        EXPECT_TRUE(view.Run(Key(c.key, c.shift))) << c.key;
+        EXPECT_EQ(view.state.caret, c.to) << c.key;
+        EXPECT_EQ(view.state.selection.Range(), c.range) << c.key;
+        EXPECT_EQ(view.state.selection.anchor,
+                  c.shift ? std::optional<HexPos>{c.from.byte} : std::nullopt)
+            << c.key;
+        EXPECT_EQ(view.state.scroll.topRow, c.topRow) << c.key;
+        EXPECT_TRUE(view.Has(Effect::kRepaint)) << c.key;
+        EXPECT_TRUE(view.Has(Effect::kPlaceCaret)) << c.key;
+    }
+}
+
+TEST(HexControllerTest, TabMovesTheFocusAndOtherKeysDoNothing) {
+    View view;
+    view.state.caret = {7, false};
+    EXPECT_TRUE(view.Run(Key(kKeyTab, true)));
+    ASSERT_EQ(view.effects.size(), 1u);
+    EXPECT_EQ(view.effects[0], (HexEffect{Effect::kFocusNext, 1}));
+    EXPECT_EQ(view.state.selection.anchor, HexPos{7}) << "Shift anchors even with Tab";
+
+    const HexViewState before = view.state;
+    EXPECT_TRUE(view.Run(Key(0x0D)));  // Enter
+    EXPECT_TRUE(view.effects.empty());
+    EXPECT_EQ(view.state, before);
+}
+
+TEST(HexControllerTest, TypedDigitsOverwriteTheCaretsDigit) {
+    View view;
+    view.state.caret = {999, true};
+    HexInput input{Kind::kChar};
+    input.key = 'b';
+    ASSERT_TRUE(view.Run(input));
+    ASSERT_FALSE(view.effects.empty());
+    HexEffect write{Effect::kWriteByte, 999};
+    write.value = 0xBA;
+    EXPECT_EQ(view.effects.front(), write);
+    EXPECT_EQ(view.state.caret, (HexCaret{999, false}));
+    EXPECT_EQ(view.effects.back().kind, Effect::kNotifyChange);
+    // The low digit of the last byte: the caret stays there.
+    input.key = '3';
+    ASSERT_TRUE(view.Run(input));
+    EXPECT_EQ(view.effects.front().value, 0x53);
+    EXPECT_EQ(view.state.caret, (HexCaret{999, false}));
+
+    // Refused: not a digit, Backspace, above 255, read-only, no byte under the caret.
+    for (UINT key : {UINT{'g'}, UINT{0x08}, UINT{0x130}}) {
+        input.key = key;
+        EXPECT_FALSE(view.Run(input)) << key;
+        EXPECT_TRUE(view.effects.empty()) << key;
+    }
+    input.key = '1';
+    view.readOnly = true;
+    EXPECT_FALSE(view.Run(input));
+    view.readOnly = false;
+    view.bytes.clear();
+    view.state.caret = {0, true};
+    EXPECT_FALSE(view.Run(input));
+}
+
+TEST(HexControllerTest, AClickAnchorsADragSelectsAndADoubleClickTakesOneByte) {
+    View view;
+    view.state.selection.start = 60;
+    view.state.selection.end = 70;
+    const POINT down = view.DigitPoint(40, true);
+    ASSERT_TRUE(view.Run(Mouse(Kind::kButtonDown, down)));
+    EXPECT_EQ(view.state.caret, (HexCaret{40, true}));
+    EXPECT_EQ(view.state.selection.anchor, HexPos{40});
+    EXPECT_FALSE(view.state.HasSelection()) << "a click ends the selection";
+    EXPECT_EQ(view.state.selection.end, HexPos{70}) << "its end stays until the next one";
+    EXPECT_TRUE(view.Has(Effect::kCapture));
+    EXPECT_FALSE(view.Has(Effect::kRepaint)) << "the old picture stays until the button is up";
+
+    // Inside the drag rectangle, or without the button, nothing changes.
+    view.Run(Mouse(Kind::kMouseMove, {down.x + 1, down.y}, true));
+    EXPECT_FALSE(view.state.HasSelection());
+    view.Run(Mouse(Kind::kMouseMove, view.DigitPoint(10, true), false));
+    EXPECT_FALSE(view.state.HasSelection());
+    view.Run(Mouse(Kind::kMouseMove, view.DigitPoint(10, true), true));
+    EXPECT_EQ(view.state.selection.Range(), (HexRange{10, 40}));
+    EXPECT_EQ(view.state.caret.byte, 10u);
+    EXPECT_EQ(view.state.drag.dragDetect.left, kNoDragRect.left);
+
+    view.Run(Mouse(Kind::kButtonUp, view.DigitPoint(10, true)));
+    EXPECT_TRUE(view.Has(Effect::kReleaseCapture));
+    EXPECT_TRUE(view.Has(Effect::kRepaint));
+
+    view.Run(Mouse(Kind::kDoubleClick, view.DigitPoint(23, false)));
+    EXPECT_EQ(view.state.selection.Range(), (HexRange{23, 23}));
+    EXPECT_EQ(view.state.caret, (HexCaret{23, false}));
+    EXPECT_EQ(view.state.selection.anchor, HexPos{40}) << "a double click keeps the anchor";
+}
+
+TEST(HexControllerTest, DraggingBelowTheViewScrollsOnTimerTicks) {
+    View view;
+    view.Run(Mouse(Kind::kButtonDown, view.DigitPoint(20, true)));
+    const LONG bottom = view.geometry.Layout().rcView.bottom;
+    const POINT below{view.DigitPoint(20, true).x, bottom + 10};
+    view.Run(Mouse(Kind::kMouseMove, below, true));
+    ASSERT_TRUE(view.state.drag.autoScrollActive);
+    EXPECT_TRUE(view.Has(Effect::kStartTimer));
+    EXPECT_EQ(view.state.drag.autoScrollStep, 1);
+    const WORD delay = view.state.drag.autoScrollDelay;
+    EXPECT_EQ(delay, AutoScrollDelay(11));
+
+    // A step on every (delay + 1)-th tick, each one row further, the selection following.
+    HexInput tick{Kind::kTimer};
+    tick.key = kAutoScrollTimer;
+    int steps = 0;
+    for (int i = 0; i < 3 * (delay + 1); ++i) {
+        view.Run(tick);
+        if (view.Has(Effect::kSetVertScrollPos)) ++steps;
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(view.state.scroll.topRow, 3u);
+    ASSERT_TRUE(view.state.selection.Range());
+    EXPECT_EQ(view.state.selection.Range()->start, 20u);
+    EXPECT_EQ(view.state.selection.Range()->end, view.state.caret.byte);
+    // Another timer's ticks are not the drag's.
+    tick.key = kAutoScrollTimer + 1;
+    view.Run(tick);
+    EXPECT_TRUE(view.effects.empty());
+
+    view.Run(Mouse(Kind::kButtonUp, below));
+    EXPECT_FALSE(view.state.drag.autoScrollActive);
+    EXPECT_TRUE(view.Has(Effect::kStopTimer));
+}
+
+TEST(HexControllerTest, EditCommandsAndTheirShortcuts) {
+    View view;
+    HexInput shortcut{Kind::kShortcut};
+    shortcut.control = true;
+    const std::pair<UINT, Effect> shortcuts[] = {{'A', Effect::kSelectAll},
+                                                 {'C', Effect::kCopyCommand},
+                                                 {'V', Effect::kPasteCommand}};
+    for (const auto& [key, effect] : shortcuts) {
+        shortcut.key = key;
+        EXPECT_TRUE(view.Run(shortcut));
+        ASSERT_EQ(view.effects.size(), 1u);
+        EXPECT_EQ(view.effects[0].kind, effect);
+    }
+    shortcut.key = 'X';
+    EXPECT_FALSE(view.Run(shortcut));
+    shortcut.key = 'A';
+    shortcut.control = false;
+    EXPECT_FALSE(view.Run(shortcut));
+
+    EXPECT_FALSE(view.Run(HexInput{Kind::kCopy})) << "nothing to copy without a selection";
+    view.state.selection.start = 998;
+    view.state.selection.end = 990;
+    ASSERT_TRUE(view.Run(HexInput{Kind::kCopy}));
+    EXPECT_EQ(view.effects[0], (HexEffect{Effect::kCopy, 990, 9}));
+
+    EXPECT_TRUE(view.Run(HexInput{Kind::kSelectAll}));
+    EXPECT_EQ(view.state.selection.Range(), (HexRange{0, 999}));
+
+    // A paste from the selection's start, cut to the data's end.
+    const std::vector<BYTE> block{5, 0, 0, 0, 1, 2, 3, 4, 5};
+    HexInput paste{Kind::kPaste};
+    paste.pasteBlock = &block;
+    view.state.selection.start = 997;
+    view.state.selection.end = 997;
+    ASSERT_TRUE(view.Run(paste));
+    EXPECT_EQ(view.effects[0].kind, Effect::kWriteBytes);
+    EXPECT_EQ(view.effects[0].pos, 997u);
+    EXPECT_EQ(view.effects[0].count, 3u);
+    EXPECT_EQ(view.effects[0].source, block.data() + 4);
+    EXPECT_EQ(view.state.selection.Range(), (HexRange{997, 999}));
+    EXPECT_EQ(view.state.caret, (HexCaret{999, false}));
+    EXPECT_EQ(view.effects.back().kind, Effect::kNotifyChange);
+
+    const std::vector<BYTE> shortBlock{5, 0, 0};
+    paste.pasteBlock = &shortBlock;
+    EXPECT_FALSE(view.Run(paste));
+    paste.pasteBlock = &block;
+    view.readOnly = true;
+    EXPECT_FALSE(view.Run(paste));
+    EXPECT_TRUE(view.effects.empty());
+}
+
+TEST(HexControllerTest, ARightClickOutsideTheSelectionEndsIt) {
+    View view;
+    view.state.selection.start = 10;
+    view.state.selection.end = 20;
+    view.state.caret = {15, false};
+    HexInput menu = Mouse(Kind::kContextMenu, view.DigitPoint(12, false));
+    view.Run(menu);
+    EXPECT_EQ(view.state.caret, (HexCaret{15, false})) << "inside: caret and selection stay";
+    EXPECT_TRUE(view.state.HasSelection());
+    menu.fromKeyboard = true;
+    view.Run(menu);
+    EXPECT_TRUE(view.state.HasSelection());
+    menu = Mouse(Kind::kContextMenu, view.DigitPoint(30, false));
+    view.Run(menu);
+    EXPECT_FALSE(view.state.HasSelection());
+    EXPECT_EQ(view.state.caret, (HexCaret{30, true}));
+}
+
+}  // namespace

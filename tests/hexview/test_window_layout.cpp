@@ -228,6 +228,10 @@ TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
         }
         PlaceView(view, width, 120);
         ASSERT_TRUE(ComesToRest(view));
+        // The focused view's caret would blink, and each blink repaints it: on a slow machine the
+        // view would never be seen at rest. The caret stays on instead.
+        const UINT blinkTime = GetCaretBlinkTime();
+        SetCaretBlinkTime(0);
         Focus(view);
         const std::vector<std::pair<const char*, std::function<void()>>> ways = {
             {"Ctrl+End", [] { UiTesting::PressKey(VK_END, false, false, true); }},
@@ -257,6 +261,7 @@ TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
             EXPECT_EQ(view.m_nTopRow, view.m_nMaxTopRow);
             EXPECT_TRUE(LastRowInSight(view));
         }
+        SetCaretBlinkTime(blinkTime);
     });
 }
 

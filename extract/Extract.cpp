@@ -1,6 +1,8 @@
 // The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "ByteCopy.h"
@@ -72,6 +74,13 @@ CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG le
     return copy;
 }
 
+// True when a new file can be made in the folder that holds `path`.
+bool FolderIsWritable(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 FileHandles::~FileHandles() {
@@ -116,6 +125,13 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
     if (length > fileSize - start) {
         reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, {}, MessageKind::Warning});
         length = fileSize - start;
+    }
+    // A short range is cut with a journal beside the input: refused before any file changes
+    // where it cannot be written.
+    if (cut && CutNeedsJournal(length, fileSize - start - length) && !FolderIsWritable(range.inputPath)) {
+        reporter.Report(ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {range.inputPath, CutJournalPath(range.inputPath)},
+                                       MessageKind::RefusedEntry});
+        return ExtractOutcome{};
     }
     // The output is locked before it is emptied. A new file's folder entry is flushed before a
     // Cut changes the input.
@@ -174,6 +190,7 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
 
     CutRequest request;
     request.input = handles.input;
+    request.inputPath = range.inputPath;
     request.output = handles.output;
     request.outputPath = range.outputPath;
     request.outputIsNew = outputIsNew;

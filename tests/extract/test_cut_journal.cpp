@@ -1,0 +1,270 @@
+// The journal of a Cut whose range is shorter than its stretch, and the completion of an
+// interrupted Cut from it: the Cut is ended at every point of its run by a crash (the process
+// ends at once, between two calls of the file layer), and the completion must leave the file
+// exactly cut; a journal of a Cut that had ended goes without a word; a journal that does not
+// match the file changes nothing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CutInPlace.h"
+#include "CutJournal.h"
+#include "CutRecovery.h"
+#include "ExtractFixture.h"
+#include "FaultPlan.h"
+#include "FileRanges.h"
+#include "Resource.h"
+
+namespace {
+
+using namespace testsupport;
+
+// Lowers the stretch between two flushes for a scope.
+class FlushStretchScope {
+public:
+    explicit FlushStretchScope(LONGLONG bytes) : m_previous(SetCutFlushStretch(bytes)) {}
+    ~FlushStretchScope() { SetCutFlushStretch(m_previous); }
+
+private:
+    LONGLONG m_previous;
+};
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class CutJournalTest : public ExtractFixture {
+protected:
+    std::string In() const { return folder / "in.bin"; }
+    std::string Out() const { return folder / "out.bin"; }
+    std::string Journal() const { return CutJournalPath(In()); }
+
+    void MakeRandomInput(std::size_t size) {
+        original = RandomBytes(size, static_cast<unsigned>(size));
+        WriteBytes(In(), original);
+    }
+
+    ExtractOutcome Cut(std::size_t start, std::size_t length) {
+        unlink(Out().c_str());
+        FillInToOut(kModeCut, start, length);
+        const ExtractOutcome outcome = ExtractRange(request);
+        told = outcome.messages;
+        return outcome;
+    }
+
+    // Counts the calls of the file layer that change or flush a file during a Cut, in this
+    // process; `crashAt` > 0 ends the process at once before that call.
+    int CountOrCrash(std::size_t start, std::size_t length, int crashAt,
+                     const std::function<void(FaultPlan&)>& faults = nullptr) {
+        int calls = 0;
+        FaultPlan plan;
+        if (faults) faults(plan);
+        const FileFaultHook planHook = SetFileFaultHook(nullptr);
+        SetFileFaultHook([&](FileStep step, HANDLE file, LONGLONG offset, LONGLONG count) {
+            if (step != FileStep::Read && ++calls == crashAt) _exit(0);
+            return planHook(step, file, offset, count);
+        });
+        Cut(start, length);
+        SetFileFaultHook(planHook);
+        return calls;
+    }
+};
+
+TEST_F(CutJournalTest, ACutInterruptedAtAnyPointIsCompletedExactlyFromItsJournal) {
+    // Stretches of 64 KiB: each short range moves in many of them, each recorded first.
+    FlushStretchScope stretch(64 << 10);
+    const struct {
+        const char* what;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        std::function<void(FaultPlan&)> faults;
+        Ids messages;  // of the Cut that no crash ends
+    } cases[] = {
+        {"unaligned", 300000, 1000, 4096 + 7, nullptr, {118}},
+        {"at the start, one byte", 200000, 0, 1, nullptr, {118}},
+        {"the stretch less one", 400000, 5000, (64 << 10) - 1, nullptr, {118}},
+        {"a failed write in the fourth stretch: put back, each stretch back recorded too", 300000, 777, 3000,
+         [this](FaultPlan& p) { p.Fail(FileStep::Write, In(), 4, 4, EIO).FailFrom(FileStep::CopyRange, In(), 1, ENOSYS); },
+         {113, 128}},
+    };
+    for (const auto& c : cases) {
+        MakeRandomInput(c.size);
+        const Bytes cut = WithoutRange(c.start, c.length);
+        const int calls = CountOrCrash(c.start, c.length, 0, c.faults);
+        ASSERT_EQ(MessageIds(), c.messages) << c.what;
+        ASSERT_FALSE(Exists(Journal())) << c.what;
+        int completed = 0;
+        // Every call up to 300 of them, then a spread of them.
+        const int step = std::max(1, calls / 300);
+        for (int crashAt = 1; crashAt <= calls; crashAt += step) {
+            WriteBytes(In(), original);
+            RunInChild([&] { CountOrCrash(c.start, c.length, crashAt, c.faults); });
+            const bool hadJournal = Exists(Journal());
+            const CutRecovery recovery = RecoverInterruptedCut(In());
+            const Bytes now = ReadBytes(In());
+            const std::string where = std::string(c.what) + ", crash before call " + std::to_string(crashAt);
+            EXPECT_FALSE(Exists(Journal())) << where;
+            switch (recovery.result) {
+                case CutRecoveryResult::Completed:
+                    ++completed;
+                    EXPECT_EQ(now, cut) << where;
+                    ASSERT_FALSE(recovery.messages.empty()) << where;
+                    EXPECT_EQ(recovery.messages.back().stringId, static_cast<UINT>(IDS_INTERRUPTED_CUT_COMPLETED))
+                        << where;
+                    break;
+                case CutRecoveryResult::Removed:
+                case CutRecoveryResult::NoJournal:
+                    EXPECT_TRUE(now == cut || now == original) << where;
+                    EXPECT_TRUE(recovery.messages.empty()) << where;
+                    EXPECT_EQ(recovery.result == CutRecoveryResult::NoJournal, !hadJournal) << where;
+                    break;
+                default:
+                    ADD_FAILURE() << where << ": result " << static_cast<int>(recovery.result);
+                    unlink(Journal().c_str());
+            }
+        }
+        EXPECT_GT(completed, 10) << c.what << ": most crash points leave a Cut to complete";
+    }
+}
+
+TEST_F(CutJournalTest, AJournalThatOutlivedItsCutIsRemovedWithoutAWord) {
+    FlushStretchScope stretch(64 << 10);
+    const std::size_t start = 100;
+    const std::size_t length = 5000;
+    for (const bool failed : {false, true}) {
+        MakeRandomInput(250000);
+        // The journal as it was just before its deletion, which a power loss could undo.
+        const std::string kept = folder / "kept";
+        FaultPlan plan;
+        if (failed) plan.Fail(FileStep::Write, In(), 3, 3, EIO).FailFrom(FileStep::CopyRange, In(), 1, ENOSYS);
+        const FileFaultHook planHook = SetFileFaultHook(nullptr);
+        SetFileFaultHook([&](FileStep step, HANDLE file, LONGLONG offset, LONGLONG count) {
+            const int error = planHook(step, file, offset, count);
+            if (step == FileStep::FlushData && Exists(Journal())) {
+                WriteBytes(kept, ReadBytes(Journal()));
+            }
+            return error;
+        });
+        const ExtractOutcome outcome = Cut(start, length);
+        SetFileFaultHook(planHook);
+        ASSERT_EQ(outcome.result, failed ? ExtractResult::Restored : ExtractResult::Succeeded);
+        ASSERT_TRUE(Exists(kept)) << "the journal was not seen before its deletion";
+        ASSERT_FALSE(Exists(Journal()));
+        ASSERT_EQ(rename(kept.c_str(), Journal().c_str()), 0);
+        const Bytes before = ReadBytes(In());
+        EXPECT_EQ(before, failed ? original : WithoutRange(start, length));
+        const CutRecovery recovery = RecoverInterruptedCut(In());
+        EXPECT_EQ(recovery.result, CutRecoveryResult::Removed) << (failed ? "put back" : "cut");
+        EXPECT_TRUE(recovery.messages.empty());
+        EXPECT_EQ(ReadBytes(In()), before);
+        EXPECT_FALSE(Exists(Journal()));
+    }
+}
+
+TEST_F(CutJournalTest, AJournalThatDoesNotMatchTheFileChangesNothing) {
+    FlushStretchScope stretch(64 << 10);
+    const std::size_t start = 2000;
+    const std::size_t length = 3000;
+    MakeRandomInput(300000);
+    // A Cut interrupted in its move: its journal and its input as the crash left them.
+    const int calls = CountOrCrash(start, length, 0);
+    WriteBytes(In(), original);
+    RunInChild([&] { CountOrCrash(start, length, calls / 2); });
+    ASSERT_TRUE(Exists(Journal()));
+    const Bytes interrupted = ReadBytes(In());
+    const Bytes journal = ReadBytes(Journal());
+    const std::optional<JournalRecord> newest = ReadNewestJournalRecord(Journal());
+    ASSERT_TRUE(newest);
+    ASSERT_EQ(newest->step, JournalStep::Forward);
+
+    const std::string other = folder / "other.bin";
+    const struct {
+        const char* what;
+        std::function<std::string()> damage;  // yields the file the command is given
+    } cases[] = {
+        {"another file's journal",
+         [&] {
+             WriteBytes(other, interrupted);
+             WriteBytes(CutJournalPath(other), journal);
+             return other;
+         }},
+        {"both records damaged",
+         [&] {
+             Bytes bad = journal;
+             bad[200] ^= 1;
+             bad[bad.size() - 1] ^= 1;
+             WriteBytes(Journal(), bad);
+             return In();
+         }},
+        {"a byte of the stretch that no stretch had reached changed since",
+         [&] {
+             Bytes changed = interrupted;
+             changed[static_cast<std::size_t>(newest->from + newest->count - 1)] ^= 0x40;
+             WriteBytes(In(), changed);
+             return In();
+         }},
+        {"another size",
+         [&] {
+             Bytes longer = interrupted;
+             longer.push_back(7);
+             WriteBytes(In(), longer);
+             return In();
+         }},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(In(), interrupted);
+        WriteBytes(Journal(), journal);
+        const std::string path = c.damage();
+        const Bytes file = ReadBytes(path);
+        const Bytes journalBefore = ReadBytes(CutJournalPath(path));
+        const CutRecovery recovery = RecoverInterruptedCut(path);
+        EXPECT_EQ(recovery.result, CutRecoveryResult::Mismatch) << c.what;
+        EXPECT_TRUE(recovery.StopsTheCommand()) << c.what;
+        ASSERT_EQ(recovery.messages.size(), 1u) << c.what;
+        EXPECT_EQ(recovery.messages[0].stringId, static_cast<UINT>(IDS_JOURNAL_MISMATCH)) << c.what;
+        EXPECT_NE(recovery.messages[0].Text().find(CutJournalPath(path)), std::string::npos) << c.what;
+        EXPECT_EQ(ReadBytes(path), file) << c.what;
+        EXPECT_EQ(ReadBytes(CutJournalPath(path)), journalBefore) << c.what;
+    }
+    // The matching journal completes the Cut.
+    WriteBytes(In(), interrupted);
+    WriteBytes(Journal(), journal);
+    EXPECT_EQ(RecoverInterruptedCut(In()).result, CutRecoveryResult::Completed);
+    EXPECT_EQ(ReadBytes(In()), WithoutRange(start, length));
+}
+
+TEST_F(CutJournalTest, AShortRangeInAFolderThatIsNotWritableIsRefusedBeforeAnythingChanges) {
+    const std::string locked = folder / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0777), 0);
+    const std::string in = locked + "/in.bin";
+    MakeRandomInput(100000);
+    WriteBytes(in, original);
+    ASSERT_EQ(chmod(in.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const std::string out = folder / "tmp/out.bin";  // a folder anyone may write in
+    RunInChild([&] {
+        BecomeUnprivileged();
+        Fill(in, out, kModeCut, "10", "500", kEndOffset);
+        ExtractOutcome outcome = ExtractRange(request);
+        ASSERT_EQ(outcome.messages.size(), 1u);
+        EXPECT_EQ(outcome.messages[0].stringId, static_cast<UINT>(IDS_CUT_NEEDS_JOURNAL));
+        EXPECT_EQ(outcome.messages[0].kind, MessageKind::RefusedEntry);
+        EXPECT_EQ(outcome.result, ExtractResult::Refused);
+        EXPECT_EQ(ReadBytes(in), original);
+        EXPECT_FALSE(Exists(out)) << "the output is not created";
+        // A range at the end needs no journal: cut there.
+        Fill(in, out, kModeCut, "99000", "1000", kEndOffset);
+        outcome = ExtractRange(request);
+        EXPECT_EQ(outcome.result, ExtractResult::Succeeded);
+        EXPECT_EQ(ReadBytes(in), Slice(original, 0, 99000));
+    });
+    chmod(locked.c_str(), 0755);
+}
+
+}  // namespace

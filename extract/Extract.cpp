@@ -7,6 +7,7 @@
 
 #include "ByteCopy.h"
 #include "CutInPlace.h"
+#include "CutRecovery.h"
 #include "Files.h"
 #include "FileRanges.h"
 #include "Messages.h"
@@ -97,6 +98,21 @@ namespace {
 
 ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                         IExtractReporter& reporter, IExtractProgress& progress) {
+    // An interrupted Cut of the input is completed first; a journal that does not match stops
+    // the command before any file changes.
+    if (HasCutJournal(range.inputPath)) {
+        const CutRecovery recovery = RecoverInterruptedCut(range.inputPath, progress);
+        for (const ExtractMessage& message : recovery.messages) reporter.Report(message);
+        if (recovery.StopsTheCommand()) {
+            ExtractOutcome outcome;
+            outcome.result = ExtractResult::Failed;
+            if (!recovery.messages.empty()) {
+                outcome.systemError = recovery.messages.front().systemError;
+                outcome.failedFile = recovery.messages.front().failedFile;
+            }
+            return outcome;
+        }
+    }
     const bool cut = range.mode == kModeCut;
     const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;
     // A Cut keeps the range in a file it can read back to restore the input: never a stream.

@@ -239,6 +239,49 @@ TEST_F(CutJournalTest, AJournalThatDoesNotMatchTheFileChangesNothing) {
     EXPECT_EQ(ReadBytes(In()), WithoutRange(start, length));
 }
 
+TEST_F(CutJournalTest, AnyCommandOnTheFileAsksFirstAndCompletesTheCutOnYes) {
+    FlushStretchScope stretch(64 << 10);
+    MakeRandomInput(300000);
+    const Bytes cut = WithoutRange(2000, 3000);
+    const int calls = CountOrCrash(2000, 3000, 0);
+    WriteBytes(In(), original);
+    RunInChild([&] { CountOrCrash(2000, 3000, calls / 2); });
+    ASSERT_TRUE(Exists(Journal()));
+    const Bytes interrupted = ReadBytes(In());
+    const Bytes journal = ReadBytes(Journal());
+    // A Copy of the file: the question comes before the request's own questions and tests.
+    Fill("in.bin", "copy.bin", kModeCopy, "0x1O", "99");
+    const RangeValidation validation = ValidateRangeRequest(request);
+    ASSERT_TRUE(validation.AsksQuestion());
+    EXPECT_EQ(*validation.message, CompleteInterruptedCutQuestion(In()));
+    EXPECT_EQ(validation.message->Text(), "A Cut of " + In() + " was interrupted; its journal " + Journal() +
+                                              " holds what it needs to complete.\nDo you want to complete the "
+                                              "interrupted Cut now?");
+    // No: nothing changes.
+    std::vector<UINT> asked;
+    ExtractOutcome outcome = ExtractRange(request, {}, NoProgress(), [&](const ExtractMessage& question) {
+        asked.push_back(question.stringId);
+        return false;
+    });
+    EXPECT_EQ(asked, Ids{IDS_COMPLETE_INTERRUPTED_CUT});
+    EXPECT_EQ(outcome.result, ExtractResult::Refused);
+    EXPECT_EQ(ReadBytes(In()), interrupted);
+    EXPECT_EQ(ReadBytes(Journal()), journal);
+    EXPECT_FALSE(Exists(folder / "copy.bin"));
+    // Yes: completed (176), then the command runs on the file as cut.
+    asked.clear();
+    outcome = ExtractRange(request, {}, NoProgress(), [&](const ExtractMessage& question) {
+        asked.push_back(question.stringId);
+        return true;
+    });
+    EXPECT_EQ(asked, (Ids{IDS_COMPLETE_INTERRUPTED_CUT, IDS_NUMBER_READ_BEFORE_TEXT}));
+    told = outcome.messages;
+    EXPECT_EQ(MessageIds(), (Ids{IDS_INTERRUPTED_CUT_COMPLETED, 115}));
+    EXPECT_EQ(ReadBytes(In()), cut);
+    EXPECT_EQ(ReadBytes(folder / "copy.bin"), Slice(cut, 1, 99));
+    EXPECT_FALSE(Exists(Journal()));
+}
+
 TEST_F(CutJournalTest, AShortRangeInAFolderThatIsNotWritableIsRefusedBeforeAnythingChanges) {
     const std::string locked = folder / "locked";
     ASSERT_EQ(mkdir(locked.c_str(), 0777), 0);

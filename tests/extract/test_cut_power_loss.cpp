@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "CutInPlace.h"
+#include "CutJournal.h"
+#include "CutRecovery.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
 #include "PowerLoss.h"
@@ -73,7 +75,9 @@ protected:
             operations = std::move(record.operations);
         }
         inputChanges = 0;
+        journalWrites = 0;
         for (const FileOperation& operation : operations) {
+            journalWrites += operation.file == CutFile::Journal && operation.step == FileStep::Write;
             inputChanges += operation.file == CutFile::Input && operation.error == 0 &&
                             (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
                              operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
@@ -82,7 +86,10 @@ protected:
     }
 
     int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
+    int journalWrites = 0;  // the writes into the journal recorded
 };
+
+enum class Left { Original, Cut, Split };
 
 std::string FirstLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -159,6 +166,87 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
     }
 }
 
+TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
+    // Each stretch writes over its own bytes: they are in the journal, on the disk, first. The
+    // least stretch is lowered to 1 MiB so that the tail moves in several; the first case keeps
+    // the real one.
+    const struct {
+        const char* what;
+        std::size_t stretch;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        bool sparse;
+    } cases[] = {
+        {"512 bytes off the start, the real stretch", 16 * MiB, 20 * MiB + 4321, 0, 512, false},
+        {"aligned", 1 * MiB, 4 * MiB, 64 << 10, 8192, false},
+        {"unaligned", 1 * MiB, 4 * MiB + 999, 5000, 70001, false},
+        {"at the start", 1 * MiB, 3 * MiB + 17, 0, 4097, false},
+        {"one byte", 1 * MiB, 3 * MiB + 5, 12345, 1, false},
+        {"the stretch less one", 1 * MiB, 5 * MiB + 77, 300, MiB - 1, false},
+        {"sparse", 1 * MiB, 6 * MiB, MiB / 2 + 7, 3001, true},
+    };
+    for (const auto& c : cases) {
+        FlushStretchScope stretch(static_cast<LONGLONG>(c.stretch));
+        MakeCutInput(c.size, c.sparse);
+        FaultPlan plan;  // no collapse: the move in place is the way under test
+        plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
+        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
+                                    << FirstLines(losses);
+        EXPECT_GT(journalWrites, 2) << c.what << ": the record holds the journal's writes";
+    }
+}
+
+TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal) {
+    FlushStretchScope stretch(1 << 20);
+    const std::size_t start = 1000;
+    const std::size_t length = 5003;
+    const std::size_t size = 5 * MiB + 11;
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in)> plan;
+        int stopAt;
+        ExtractResult result;
+        Left left;
+    } cases[] = {
+        {"put back after a failed write in the third stretch",
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 3, 3, EIO); }, 0, ExtractResult::Restored,
+         Left::Original},
+        {"put back after a stop in the second stretch", nullptr, 2, ExtractResult::Interrupted, Left::Original},
+        {"completed after a stop in the fourth stretch", nullptr, 4, ExtractResult::Succeeded, Left::Cut},
+        {"a failed flush after a stretch that wrote over its own bytes: nothing more is written, the journal stays "
+         "for the completion",
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); }, 0, ExtractResult::KeptElsewhere,
+         Left::Split},
+    };
+    for (const auto& c : cases) {
+        MakeCutInput(size, false);
+        FaultPlan plan;
+        plan.FailFrom(FileStep::CopyRange, In(), 1, ENOSYS).FailFrom(FileStep::CopyRange, Out(), 1, ENOSYS);
+        if (c.plan) c.plan(plan, In());
+        StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying,
+                             c.stopAt > 0 ? c.stopAt : 1 << 30);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
+                                    << FirstLines(losses);
+        const bool journalKept = access(CutJournalPath(In()).c_str(), F_OK) == 0;
+        EXPECT_EQ(journalKept, c.left == Left::Split) << c.what;
+        if (c.left != Left::Split) {
+            EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
+            continue;
+        }
+        // The journal completes the Cut.
+        EXPECT_EQ(RecoverInterruptedCut(In()).result, CutRecoveryResult::Completed) << c.what;
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(start, length)) << c.what;
+    }
+}
+
 TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
     // A range of 2 MiB and 3 bytes moves in stretches of its own length (the least stretch is
     // lowered to 1 MiB), each stretch in three read/write pieces, so that a stop or a failure
@@ -167,7 +255,6 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
     const std::size_t start = 1000;
     const std::size_t length = 2 * MiB + 3;
     const std::size_t size = start + length + 8 * MiB;
-    enum class Left { Original, Cut, Split };
     const struct {
         const char* what;
         std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;

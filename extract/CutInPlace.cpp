@@ -103,6 +103,8 @@ public:
                 m_journal.Remove();
                 break;
             case ExtractResult::Succeeded:
+            case ExtractResult::Failed:     // before the input changed
+            case ExtractResult::Cancelled:
                 m_journal.Remove();
                 break;
             default:  // the bytes in two parts, or the last flush failed: the journal completes it

@@ -1,6 +1,7 @@
 // The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,7 +80,7 @@ CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG le
 bool FolderIsWritable(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    return access(folder.c_str(), W_OK | X_OK) == 0;
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ const StringEntry kStrings[] = {
     {IDS_COMPLETE_INTERRUPTED_CUT,
      "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete.\nDo you want to "
      "complete the interrupted Cut now?"},
-    {IDS_JOURNAL_FAILED, "The journal %1 of the Cut could not be written."},
+    {IDS_JOURNAL_FAILED, "The journal that the Cut keeps beside the input file could not be written."},
 };
 
 }  // namespace

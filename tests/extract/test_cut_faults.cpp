@@ -166,6 +166,12 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
              p.FailFrom(FileStep::Read, out, 1, EIO);
          },
          {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
+        {"the journal's record of the first stretch: nothing moved, no journal left",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, CutJournalPath(in), 2, 2, EIO); },
+         {IDS_JOURNAL_FAILED}, ExtractResult::Failed, ExtractFile::None, EIO, Left::Original},
+        {"the journal's flush, disk full: nothing moved, no journal left",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, CutJournalPath(in), 1, 1, ENOSPC); },
+         {119}, ExtractResult::Failed, ExtractFile::Input, ENOSPC, Left::Original},
         {"the last flush, after the truncation: complete, maybe not on the disk",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); },
          {IDS_CUT_NOT_FLUSHED}, ExtractResult::CutNotFlushed, ExtractFile::Input, EIO, Left::Cut},

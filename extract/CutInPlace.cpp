@@ -119,7 +119,7 @@ private:
         m_moved = m_cut.moved;
         m_movedOnDisk = m_moved;
         m_rangeTouched = m_cut.length;
-        if (!m_journal.Continue(m_cut.inputPath, m_cut.input, *m_cut.journalRecord)) return JournalFailed();
+        if (!m_journal.Continue(m_cut.inputPath, m_cut.input, *m_cut.journalRecord)) return Fail(JournalFailure());
         if (std::optional<Failure> failure = Complete()) return Recover(*failure);
         return Succeeded();
     }
@@ -134,8 +134,6 @@ private:
         failure.journal = true;
         return failure;
     }
-
-    ExtractOutcome JournalFailed() { return Fail(JournalFailure()); }
 
     bool CreateJournal() {
         const LONGLONG sizeBefore = m_cut.start + m_cut.length + m_tail;
@@ -596,7 +594,7 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
 }
 
 bool CutNeedsJournal(LONGLONG length, LONGLONG tail) {
-    return length < std::max(length, FlushStretch()) && tail > length;
+    return length < FlushStretch() && tail > length;
 }
 
 LONGLONG SetCutFlushStretch(LONGLONG bytes) { return std::exchange(FlushStretch(), bytes); }

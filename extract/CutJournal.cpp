@@ -76,12 +76,12 @@ std::optional<JournalRecord> ReadSlot(HANDLE file, LONGLONG offset) {
 
 }  // namespace
 
-std::uint64_t JournalChecksum(std::uint64_t seed, const void* bytes, std::size_t count) {
+std::uint64_t JournalChecksum(std::uint64_t previous, const void* bytes, std::size_t count) {
     // A multiply-and-fold over 64-bit words: it sees every bit of every byte and runs at several
     // gigabytes a second, so that checking a stretch costs little beside writing it.
     constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ULL;
     const auto* p = static_cast<const unsigned char*>(bytes);
-    std::uint64_t sum = seed ^ (count * kPrime);
+    std::uint64_t sum = previous ^ (count * kPrime);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;

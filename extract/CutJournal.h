@@ -100,4 +100,4 @@ std::optional<JournalRecord> ReadNewestJournalRecord(const std::string& journalP
 bool JournalHoldsARecord(const std::string& journalPath);
 
 // The checksum the records carry, exposed for the tests that damage one.
-std::uint64_t JournalChecksum(std::uint64_t seed, const void* bytes, std::size_t count);
+std::uint64_t JournalChecksum(std::uint64_t previous, const void* bytes, std::size_t count);

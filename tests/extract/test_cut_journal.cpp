@@ -20,21 +20,12 @@
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
 #include "FileRanges.h"
+#include "FlushStretchScope.h"
 #include "Resource.h"
 
 namespace {
 
 using namespace testsupport;
-
-// Lowers the stretch between two flushes for a scope.
-class FlushStretchScope {
-public:
-    explicit FlushStretchScope(LONGLONG bytes) : m_previous(SetCutFlushStretch(bytes)) {}
-    ~FlushStretchScope() { SetCutFlushStretch(m_previous); }
-
-private:
-    LONGLONG m_previous;
-};
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

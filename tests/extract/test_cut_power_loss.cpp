@@ -16,6 +16,7 @@
 #include "CutRecovery.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
+#include "FlushStretchScope.h"
 #include "PowerLoss.h"
 #include "Resource.h"
 #include "StopInPhase.h"
@@ -25,16 +26,6 @@ namespace {
 using namespace testsupport;
 
 constexpr std::size_t MiB = 1u << 20;
-
-// Lowers the stretch between two flushes for a scope.
-class FlushStretchScope {
-public:
-    explicit FlushStretchScope(LONGLONG bytes) : m_previous(SetCutFlushStretch(bytes)) {}
-    ~FlushStretchScope() { SetCutFlushStretch(m_previous); }
-
-private:
-    LONGLONG m_previous;
-};
 
 class CutPowerLoss : public ExtractFixture {
 protected:
@@ -95,6 +86,11 @@ std::string FirstLines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size() && i < 5; ++i) text += lines[i] + "\n";
     return text;
+}
+
+void ExpectNoLoss(const std::vector<std::string>& losses, const char* what) {
+    EXPECT_TRUE(losses.empty()) << what << ": " << losses.size() << " operations with lossy states\n"
+                                << FirstLines(losses);
 }
 
 TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
@@ -160,8 +156,7 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
         const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
         EXPECT_GT(inputChanges, 0) << c.what << ": the record holds the changes of the input";
     }
 }
@@ -195,8 +190,7 @@ TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
         const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
         EXPECT_GT(journalWrites, 2) << c.what << ": the record holds the journal's writes";
     }
 }
@@ -233,8 +227,7 @@ TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal)
         ExtractOutcome outcome;
         const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
         EXPECT_EQ(outcome.result, c.result) << c.what;
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
         const bool journalKept = access(CutJournalPath(In()).c_str(), F_OK) == 0;
         EXPECT_EQ(journalKept, c.left == Left::Split) << c.what;
         if (c.left != Left::Split) {
@@ -318,8 +311,7 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
         } else {
             EXPECT_EQ(input, c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
         }
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "CutRecovery.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
+#include "Files.h"
 #include "FileRanges.h"
 #include "FlushStretchScope.h"
 #include "Resource.h"
@@ -65,6 +67,53 @@ protected:
         return calls;
     }
 };
+
+TEST_F(CutJournalTest, RecordsAlternateBetweenTwoSlotsAndTheNewestWholeOneWins) {
+    MakeRandomInput(10000);
+    const HANDLE input = CreateFileA(In().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    struct stat info;
+    ASSERT_EQ(fstat(input, &info), 0);
+    {
+        CutJournal journal;
+        ASSERT_TRUE(journal.Create(In(), input, 100, 50, 10000, 1000));
+        CutJournal second;
+        EXPECT_FALSE(second.Create(In(), input, 100, 50, 10000, 1000)) << "one journal per file";
+        EXPECT_EQ(errno, EEXIST);
+        std::optional<JournalRecord> newest = ReadNewestJournalRecord(Journal());
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->step, JournalStep::Start);
+        for (LONGLONG stretch = 0; stretch < 3; ++stretch) {
+            const LONGLONG from = 150 + stretch * 1000;
+            ASSERT_TRUE(journal.Record(JournalStep::Forward, from, from - 50, 1000, (stretch + 1) * 1000, 10000));
+        }
+        EXPECT_FALSE(journal.Record(JournalStep::Forward, 0, 0, 1001, 0, 10000)) << "more than a slot holds";
+        EXPECT_EQ(errno, EFBIG);
+        CloseHandle(input);
+        newest = ReadNewestJournalRecord(Journal());
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->sequence, 3u);
+        EXPECT_EQ(newest->inode, static_cast<std::uint64_t>(info.st_ino));
+        EXPECT_EQ(newest->sizeBefore, 10000);
+        EXPECT_EQ(newest->start, 100);
+        EXPECT_EQ(newest->length, 50);
+        EXPECT_EQ(newest->from, 2150);
+        EXPECT_EQ(newest->to, 2100);
+        EXPECT_EQ(newest->movedAfter, 3000);
+        EXPECT_EQ(newest->bytes, Slice(original, 2150, 1000));
+        // The newest record torn (its slot is the second one, sequence 3): the one before it.
+        Bytes torn = ReadBytes(Journal());
+        torn[128 + 1000 + 128 + 999] ^= 1;
+        WriteBytes(Journal(), torn);
+        newest = ReadNewestJournalRecord(Journal());
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->sequence, 2u);
+        EXPECT_EQ(newest->bytes, Slice(original, 1150, 1000));
+        EXPECT_TRUE(journal.Remove());
+    }
+    EXPECT_FALSE(Exists(Journal()));
+}
 
 TEST_F(CutJournalTest, ACutInterruptedAtAnyPointIsCompletedExactlyFromItsJournal) {
     // Stretches of 64 KiB: each short range moves in many of them, each recorded first.

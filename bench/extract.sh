@@ -3,7 +3,9 @@
 # the physical anchors (a plain copy_file_range loop; copy_file_range + fdatasync + fallocate
 # --collapse-range), and kelto-cli's peak memory while it copies and cuts. See bench/README.md.
 #
-#   bench/extract.sh [--runs N] [--size MIB]
+#   bench/extract.sh [--runs N] [--size MIB] [--only CASES]
+#
+# CASES: a comma-separated choice of copy, aligned, unaligned, short, memory (default: all).
 #
 # Prints one line per case: kelto median, peer median, ratio, target, PASS/FAIL. A ratio over
 # its target is reported, not an error; the script exits non-zero only when a result differs
@@ -12,9 +14,11 @@ set -euo pipefail
 
 runs=7
 size_mib=1024
+only=copy,aligned,unaligned,short,memory
 
 usage() {
-    echo "usage: bench/extract.sh [--runs N] [--size MIB]   (defaults: 7 runs, 1024 MiB)" >&2
+    echo "usage: bench/extract.sh [--runs N] [--size MIB] [--only copy,aligned,unaligned,short,memory]" >&2
+    echo "       (defaults: 7 runs, 1024 MiB, every case)" >&2
     exit 2
 }
 
@@ -22,12 +26,14 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
         --size) [ $# -ge 2 ] || usage; size_mib=$2; shift 2 ;;
+        --only) [ $# -ge 2 ] || usage; only=$2; shift 2 ;;
         -h|--help) usage ;;
         *) usage ;;
     esac
 done
 [[ "$runs" =~ ^[0-9]+$ ]] && [ "$runs" -ge 1 ] || { echo "--runs needs a positive number" >&2; exit 2; }
 [[ "$size_mib" =~ ^[0-9]+$ ]] && [ "$size_mib" -ge 8 ] || { echo "--size needs a number of MiB, 8 or more" >&2; exit 2; }
+wanted() { [[ ",$only," == *",$1,"* ]]; }
 [ "$runs" -ge 5 ] || echo "note: fewer than 5 runs; the medians are only a rough guide" >&2
 
 if [ ! -x /usr/bin/time ]; then
@@ -188,11 +194,13 @@ check_copy() {
     cmp -s "$work/copy.anchor" "$input" || fail "Copy: the anchor's output differs from the input"
 }
 
+if wanted copy; then
 echo "Copy: ${size_mib} MiB, $runs runs of kelto-cli, dd and the copy_file_range loop ..."
 rounds copy kelto dd anchor
 rm -f "$work"/copy.*
 report_ratio "Copy ${size_mib} MiB / dd" copy kelto dd 0.85
 report_ratio "Copy ${size_mib} MiB / anchor" copy kelto anchor -
+fi
 
 # --- Cuts: each side starts from a fresh copy of the input, made outside the timed part ----------
 
@@ -235,20 +243,53 @@ prepare_aligned() { fresh_copy "$1" "$input"; }
 run_aligned() { cut_with "$1" "$work/cut.$1" "$cut_start" "$cut_length" "$size"; }
 check_aligned() { check_cut_results $((size - cut_length)) dd anchor; }
 
+if wanted aligned; then
 echo "Aligned Cut: $((cut_length / MiB)) MiB from $((cut_start / MiB)) MiB on, $runs runs of kelto-cli, dd and the anchor ..."
 rounds aligned kelto dd anchor
 report_ratio "Aligned Cut / anchor" aligned kelto anchor 1.15
 report_ratio "Aligned Cut / dd" aligned kelto dd -
+fi
 
 prepare_unaligned() { fresh_copy "$1" "$input"; }
 run_unaligned() { cut_with "$1" "$work/cut.$1" "$odd_start" "$odd_length" "$size"; }
 check_unaligned() { check_cut_results $((size - odd_length)) dd ddflush; }
 
+if wanted unaligned; then
 echo "Unaligned Cut: $odd_length bytes from $odd_start on, $runs runs of kelto-cli, dd and dd flushing its move ..."
 rounds unaligned kelto dd ddflush
 rm -f "$work"/cut.*
 report_ratio "Unaligned Cut / dd" unaligned kelto dd 1.00
 report_ratio "Unaligned Cut / ddflush" unaligned kelto ddflush -
+fi
+
+# --- A short range off the start: the move with its journal, against writing a new file --------
+
+# 512 bytes, a header, off the start of the file. The peer is the safe way from a shell: the
+# range and the rest each copied into a new file with dd and flushed, the new file then renamed
+# over the input. kelto-cli moves the rest in place and writes each stretch to its journal first.
+short_length=512
+prepare_short() { fresh_copy "$1" "$input"; }
+run_short() {
+    local file="$work/cut.$1"
+    case $1 in
+        kelto) "$kelto" --cut --offset -- "$file" "$file.out" 0 "$short_length" >/dev/null ;;
+        ddtail)
+            dd if="$file" of="$file.out" bs=64K iflag=count_bytes count="$short_length" conv=fdatasync status=none &&
+            dd if="$file" of="$file.rest" bs=64K iflag=skip_bytes skip="$short_length" conv=fdatasync status=none &&
+            mv "$file.rest" "$file" ;;
+    esac
+}
+check_short() {
+    check_cut_results $((size - short_length)) ddtail
+    [ ! -e "$work/cut.kelto.kelto-journal" ] || fail "Short Cut: the journal was left behind"
+}
+
+if wanted short; then
+echo "Short Cut: $short_length bytes off the start, $runs runs of kelto-cli and dd writing the rest to a new file ..."
+rounds short kelto ddtail
+rm -f "$work"/cut.*
+report_ratio "Short Cut 512 B / dd new file" short kelto ddtail 2.00
+fi
 
 # --- Memory: peak resident set, less that of a run that does no work --------------------------
 
@@ -263,6 +304,7 @@ below() {  # median KiB, idle median KiB, limit MiB
     awk -v k="$1" -v i="$2" -v l="$3" 'BEGIN { print (k - i < l * 1024) ? "PASS" : "FAIL" }'
 }
 
+if wanted memory; then
 echo "Memory: peak RSS of a ${size_mib} MiB Copy, and of both Cuts with a 1.5 GiB tail, against kelto-cli --version, $runs runs each ..."
 big="$work/big.bin"
 head -c "$big_size" /dev/urandom >"$big"
@@ -291,6 +333,7 @@ report "Memory, aligned Cut" "$(extra_mib "$aligned_median" "$idle_median")" "-"
     "$(below "$aligned_median" "$idle_median" 64)"
 report "Memory, unaligned Cut" "$(extra_mib "$unaligned_median" "$idle_median")" "-" "-" "-" "< 64 MiB" \
     "$(below "$unaligned_median" "$idle_median" 64)"
+fi
 
 echo
 printf '%-30s %12s %12s %7s %7s %9s  %s\n' "case" "kelto" "peer" "ratio" "paired" "target" "result"
@@ -298,5 +341,5 @@ printf '%s\n' "${results[@]}"
 echo
 echo "Medians of $runs runs; the order of the sides turns by one every round; files in the page cache."
 echo "ratio: of the two medians; paired: the median of the ratios within each round. A PASS needs both."
-echo "Memory: peak RSS $copy_median KiB copying, $aligned_median and $unaligned_median KiB cutting" \
+wanted memory && echo "Memory: peak RSS $copy_median KiB copying, $aligned_median and $unaligned_median KiB cutting" \
     "with a 1.5 GiB tail, $idle_median KiB for --version."

@@ -16,6 +16,7 @@
 
 #include "CommandLineOptions.h"
 #include "ConsoleMessages.h"
+#include "CutRecovery.h"
 #include "Extract.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kExtract, kHelp, kVersion };
+enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kExtract, kRecover, kHelp, kVersion };
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
@@ -47,6 +48,10 @@ const std::vector<CommandLineOption> kOptions = {
      "with --scan: copy each piece that lies in no other into DIR as\n"
      "NNN-START.TYPE; an existing file stops the run before any is written",
      false},
+    {kRecover, nullptr, "--recover", "FILE", "a file",
+     "complete the interrupted cut of FILE from its journal FILE.kelto-journal,\n"
+     "or remove a journal that has nothing left to do",
+     false},
     {kHelp, nullptr, "--help", nullptr, nullptr, nullptr, true},
     {kVersion, nullptr, "--version", nullptr, nullptr, nullptr, true},
 };
@@ -54,6 +59,7 @@ const std::vector<CommandLineOption> kOptions = {
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
            "       kelto-cli --scan [--extract DIR] [--progress] [--] FILE\n"
+           "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
            "\n"
            "Copies the bytes from START to END of INPUT into OUTPUT (created or emptied).\n"
@@ -62,8 +68,12 @@ std::string Usage() {
            OptionHelpLines(kOptions) +
            "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
            "\n"
-           "Exit status: 0 when the range was copied or cut (--scan: the file was read through), 1 when\n"
-           "the request was refused or the operation failed, 2 for a usage error, 3 when a cut is\n"
+           "A cut of a short range keeps a journal beside INPUT while it runs; any command given a file\n"
+           "whose cut was interrupted (a power loss, a crash) completes that cut first.\n"
+           "\n"
+           "Exit status: 0 when the range was copied or cut (--scan: the file was read through;\n"
+           "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
+           "failed (or a journal does not match its file), 2 for a usage error, 3 when a cut is\n"
            "complete but the input file could not be flushed to the disk (do not cut it again).\n";
 }
 
@@ -136,6 +146,21 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
     return outcome;
 }
 
+// --recover FILE: completes the interrupted Cut of FILE, or removes a journal with nothing left
+// to do. 0 when nothing is left to complete, 1 when the journal does not match or the
+// completion failed.
+int RunRecovery(const std::string& path, bool forceProgress) {
+    StopSignalScope stopSignals;
+    ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return false; });
+    const CutRecovery recovery = RecoverInterruptedCut(path, progress);
+    PrintExtractMessages(recovery.messages, path, "", SuccessMessages::ToStandardOutput, progress);
+    progress.Clear();
+    if (recovery.result == CutRecoveryResult::NoJournal) {
+        std::printf("kelto-cli: %s has no journal of an interrupted cut\n", path.c_str());
+    }
+    return recovery.StopsTheCommand() ? 1 : 0;
+}
+
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "kelto-cli: %s\n%s", problem.c_str(), Usage().c_str());
     return 2;
@@ -171,9 +196,19 @@ int main(int argc, char** argv) {
     target.noClobber = reading.Has(kNoClobber);
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
+        if (HasCutJournal(operands[0])) {
+            const int status = RunRecovery(operands[0], forceProgress);
+            if (status != 0) return status;
+        }
         return RunScanCommand(operands, extractFolder, forceProgress);
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
+    if (reading.Has(kRecover)) {
+        if (!operands.empty() || reading.Has(kCut) || reading.Has(kOffset) || reading.Has(kNoClobber)) {
+            return UsageError("--recover expects its FILE and nothing else");
+        }
+        return RunRecovery(reading.Value(kRecover), forceProgress);
+    }
     if (operands.size() != 4) return UsageError("expected INPUT OUTPUT START END");
     request.m_strInputFile = operands[0];
     request.m_strOutputFile = operands[1];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByteCopy.h"
+#include "CutJournal.h"
 #include "Files.h"
 #include "FileRanges.h"
 #include "Messages.h"
@@ -26,6 +27,7 @@ struct Failure {
     int error = 0;
     bool notOnDisk = false;  // a flush failed and the bytes written since the last good one could
                              // not be written and flushed again: nothing more is written
+    bool journal = false;    // the journal could not be written before a stretch
 };
 
 Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Input, error}; }
@@ -90,6 +92,56 @@ public:
     }
 
     ExtractOutcome Run() {
+        const ExtractOutcome outcome = m_cut.resume ? Resume() : Cut();
+        if (!m_journal.IsOpen()) return outcome;
+        // The journal goes once the input is cut or put back. Put back, it first says so: a
+        // deletion that a power loss undoes must not lead to the Cut being completed after all.
+        switch (outcome.result) {
+            case ExtractResult::Restored:
+            case ExtractResult::Interrupted:
+                m_journal.Mark(JournalStep::PutBack, m_cut.start + m_cut.length + m_tail);
+                m_journal.Remove();
+                break;
+            case ExtractResult::Succeeded:
+            case ExtractResult::Failed:     // before the input changed
+            case ExtractResult::Cancelled:
+                m_journal.Remove();
+                break;
+            default:  // the bytes in two parts, or the last flush failed: the journal completes it
+                break;
+        }
+        return outcome;
+    }
+
+private:
+    // Completes a Cut from its journal: the rest of the move, the truncation and the flush.
+    ExtractOutcome Resume() {
+        m_moved = m_cut.moved;
+        m_movedOnDisk = m_moved;
+        m_rangeTouched = m_cut.length;
+        if (!m_journal.Continue(m_cut.inputPath, m_cut.input, *m_cut.journalRecord)) return Fail(JournalFailure());
+        if (std::optional<Failure> failure = Complete()) return Recover(*failure);
+        return Succeeded();
+    }
+
+    // The journal's failure from errno: 119 when the disk is full, else 179. The input stands as
+    // at its last good flush, with no stretch begun: nothing more is written (notOnDisk).
+    Failure JournalFailure() const {
+        const int error = errno;
+        Failure failure{IDS_JOURNAL_FAILED, MessageKind::Failure, ExtractFile::None, error};
+        if (error == ENOSPC || error == EDQUOT) failure = Failure{IDS_NO_ROOM_FOR_TAIL, MessageKind::Failure, ExtractFile::Input, error};
+        failure.notOnDisk = true;
+        failure.journal = true;
+        return failure;
+    }
+
+    bool CreateJournal() {
+        const LONGLONG sizeBefore = m_cut.start + m_cut.length + m_tail;
+        return m_journal.Create(m_cut.inputPath, m_cut.input, m_cut.start, m_cut.length, sizeBefore,
+                                std::min(Stretch(), m_tail));
+    }
+
+    ExtractOutcome Cut() {
         // Before the input's first byte changes, the range must be on the disk in the output.
         Enter(ExtractPhase::Flushing);
         if (!FlushFileData(m_cut.output) || (m_cut.outputIsNew && !FlushFolderOf(m_cut.outputPath.c_str()))) {
@@ -109,13 +161,13 @@ public:
             if (error != 0 && error != EOPNOTSUPP) return Fail(InputFailure(error));
             if (m_progress.StopRequested()) return Cancelled();
         }
+        if (NeedsJournal(m_tail) && !CreateJournal()) return Fail(JournalFailure());
         m_honourStop = true;
         if (std::optional<Failure> failure = Complete()) return Recover(*failure);
         if (m_stopPending) return Stopped();
         return Succeeded();
     }
 
-private:
     void Enter(ExtractPhase phase) {
         m_state.phase = phase;
         m_progress.Update(m_state);
@@ -173,7 +225,26 @@ private:
 
     // The bytes moved between two flushes of the input, forward or back: the range's length, at
     // least FlushStretch().
-    LONGLONG Stretch() const { return std::max(m_cut.length, FlushStretch()); }
+    LONGLONG Stretch() const { return m_cut.stretch > 0 ? m_cut.stretch : std::max(m_cut.length, FlushStretch()); }
+
+    // A move of `count` bytes of tail needs the journal when a stretch writes over its own
+    // bytes; never without the input's path.
+    bool NeedsJournal(LONGLONG count) const {
+        return !m_cut.inputPath.empty() && m_cut.length < Stretch() && count > m_cut.length;
+    }
+
+    // Writes a stretch into the journal before it moves, creating the journal first when the
+    // tail grew since the Cut began and now needs one.
+    std::optional<Failure> Journal(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG count, LONGLONG movedAfter) {
+        if (!m_journal.IsOpen()) {
+            if (!NeedsJournal(count)) return std::nullopt;
+            if (!CreateJournal()) return JournalFailure();
+        }
+        if (!m_journal.Record(step, from, to, count, movedAfter, m_cut.start + m_cut.length + m_tail)) {
+            return JournalFailure();
+        }
+        return std::nullopt;
+    }
 
     // Moves the tail's bytes from the current count on up to `until` down to their place.
     //
@@ -192,6 +263,10 @@ private:
         if (std::optional<Failure> failure = FlushWritten()) return failure;
         while (m_moved < until) {
             const LONGLONG piece = std::min(until - m_moved, stretch);
+            if (std::optional<Failure> failure =
+                    Journal(JournalStep::Forward, start + length + m_moved, start + m_moved, piece, m_moved + piece)) {
+                return failure;
+            }
             m_unflushed = true;
             const CopyResult copy = CopyBytes(m_cut.input, start + length + m_moved, m_cut.input, start + m_moved,
                                               piece, true, [this](LONGLONG done) { return AfterPiece(done); });
@@ -273,6 +348,12 @@ private:
         const LONGLONG stretch = Stretch();
         while (moved > 0) {
             const LONGLONG stretchEnd = std::max<LONGLONG>(0, moved - stretch);
+            if (m_journal.IsOpen()) {
+                if (std::optional<Failure> failure = Journal(JournalStep::Back, start + stretchEnd,
+                                                             start + length + stretchEnd, moved - stretchEnd, stretchEnd)) {
+                    return failure;
+                }
+            }
             while (moved > stretchEnd) {
                 // Each piece goes up by the range's length and is no longer than it, so it never
                 // writes over its own source; the pieces go from the highest down.
@@ -290,6 +371,7 @@ private:
             if (std::optional<Failure> failure = FlushInput()) return failure;
         }
         m_moved = 0;  // the whole tail stands where it was; only the range's place differs
+        if (m_journal.IsOpen() && !m_journal.Mark(JournalStep::Start, start + length + m_tail)) return JournalFailure();
         m_unflushed = true;
         const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
         Written(m_cut.output, 0, start, range.done);
@@ -311,11 +393,16 @@ private:
     ExtractOutcome Recover(const Failure& failure) {
         m_honourStop = false;  // a stop asked for now changes nothing: the recovery runs to its end
         if (m_shortened) return NotFlushed(failure);  // complete, only the last flush failed
+        // Without the journal no stretch may begin; the input stands as at its last flush.
+        if (failure.journal && m_moved == 0 && m_rangeTouched == 0) return Fail(failure);
         if (failure.notOnDisk) return KeptElsewhere(failure, failure);
-        const bool restoreFirst = RestoreIsShort();
+        // Completing from the journal, the range is not at hand: only on.
+        const bool canRestore = m_cut.output != INVALID_HANDLE_VALUE;
+        const bool restoreFirst = canRestore && RestoreIsShort();
         Failure last = failure;  // what stopped the last attempt to move back or on
         for (int attempt = 0; attempt < 2; ++attempt) {
             if ((attempt == 0) == restoreFirst) {
+                if (!canRestore) continue;
                 const std::optional<Failure> restoreFailure = Restore();
                 if (!restoreFailure) {
                     Show(failure);
@@ -494,6 +581,7 @@ private:
     std::vector<PendingCopy> m_written;  // the copies into the input since then
     bool m_redoable = true;       // their sources are as they were when they were made
     LONGLONG m_movedOnDisk = 0;   // the count at the last good flush
+    CutJournal m_journal;         // open while a Cut of a short range moves
 };
 
 }  // namespace
@@ -503,6 +591,10 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
     ExtractOutcome outcome;
     outcome.result = ExtractResult::Cancelled;
     return outcome;
+}
+
+bool CutNeedsJournal(LONGLONG length, LONGLONG tail) {
+    return length < FlushStretch() && tail > length;
 }
 
 LONGLONG SetCutFlushStretch(LONGLONG bytes) { return std::exchange(FlushStretch(), bytes); }

@@ -31,6 +31,12 @@
 // written: the message tells where the bytes stood. When only the flush after the truncation or
 // the collapse fails, the Cut is complete: 170, CutNotFlushed.
 //
+// A range shorter than the stretch keeps a journal beside the input (CutJournal.h): each
+// stretch's bytes are written to it and flushed before the stretch, forward or back, so that
+// after a power loss the interrupted Cut can be completed from it. The journal is deleted when
+// the input is cut or put back, and kept when the bytes are left in two parts (or the last
+// flush failed), for the completion to use.
+//
 // A stop asked for through the request's progress (see ExtractProgress.h):
 // - before the input's first byte changes (while flushing the output or reserving, checked
 //   right after each): the input is unchanged, the output holds the range; 150, Cancelled;
@@ -43,20 +49,34 @@
 
 #include <string>
 
+#include "CutJournal.h"
 #include "ExtractOutcome.h"
 #include "ExtractProgress.h"
 #include "Win32Types.h"
 
 struct CutRequest {
     HANDLE input = INVALID_HANDLE_VALUE;   // open for reading and writing, a regular file
-    HANDLE output = INVALID_HANDLE_VALUE;  // holds the range from offset 0
+    std::string inputPath;                 // where the journal goes (see CutJournal.h)
+    HANDLE output = INVALID_HANDLE_VALUE;  // holds the range from offset 0; none when an
+                                           // interrupted Cut is completed from its journal
     std::string outputPath;
     bool outputIsNew = false;              // the command created the output file
     LONGLONG start = 0;
     LONGLONG length = 0;                   // greater than 0
     LONGLONG fileSize = 0;                 // the input's size when the range was copied
     IExtractProgress* progress = nullptr;  // null: no progress, no stop
+    // Completing a Cut that a power loss or a crash interrupted: the tail's first `moved` bytes
+    // stand at the start address (flushed), the rest where they were, and the journal that
+    // told it (its newest record) is continued; `stretch` is the journal's.
+    bool resume = false;
+    LONGLONG moved = 0;
+    LONGLONG stretch = 0;
+    const JournalRecord* journalRecord = nullptr;
 };
+
+// True when a Cut of `length` bytes with `tail` bytes behind them needs a journal: the move
+// writes over bytes whose new copies it writes in the same stretch.
+bool CutNeedsJournal(LONGLONG length, LONGLONG tail);
 
 // Reports 150 for the output file and yields Cancelled: a stop before the input changed.
 ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath);

@@ -1,10 +1,14 @@
 // The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "ByteCopy.h"
 #include "CutInPlace.h"
+#include "CutRecovery.h"
 #include "Files.h"
 #include "FileRanges.h"
 #include "Messages.h"
@@ -72,6 +76,13 @@ CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG le
     return copy;
 }
 
+// True when a new file can be made in the folder that holds `path`.
+bool FolderIsWritable(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 FileHandles::~FileHandles() {
@@ -88,6 +99,21 @@ namespace {
 
 ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                         IExtractReporter& reporter, IExtractProgress& progress) {
+    // An interrupted Cut of the input is completed first; a journal that does not match stops
+    // the command before any file changes.
+    if (HasCutJournal(range.inputPath)) {
+        const CutRecovery recovery = RecoverInterruptedCut(range.inputPath, progress);
+        for (const ExtractMessage& message : recovery.messages) reporter.Report(message);
+        if (recovery.StopsTheCommand()) {
+            ExtractOutcome outcome;
+            outcome.result = ExtractResult::Failed;
+            if (!recovery.messages.empty()) {
+                outcome.systemError = recovery.messages.front().systemError;
+                outcome.failedFile = recovery.messages.front().failedFile;
+            }
+            return outcome;
+        }
+    }
     const bool cut = range.mode == kModeCut;
     const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;
     // A Cut keeps the range in a file it can read back to restore the input: never a stream.
@@ -116,6 +142,13 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
     if (length > fileSize - start) {
         reporter.Report(ExtractMessage{IDS_RANGE_BEYOND_END, {}, MessageKind::Warning});
         length = fileSize - start;
+    }
+    // A short range is cut with a journal beside the input: refused before any file changes
+    // where it cannot be written.
+    if (cut && CutNeedsJournal(length, fileSize - start - length) && !FolderIsWritable(range.inputPath)) {
+        reporter.Report(ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {range.inputPath, CutJournalPath(range.inputPath)},
+                                       MessageKind::RefusedEntry});
+        return ExtractOutcome{};
     }
     // The output is locked before it is emptied. A new file's folder entry is flushed before a
     // Cut changes the input.
@@ -174,6 +207,7 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
 
     CutRequest request;
     request.input = handles.input;
+    request.inputPath = range.inputPath;
     request.output = handles.output;
     request.outputPath = range.outputPath;
     request.outputIsNew = outputIsNew;

@@ -40,6 +40,11 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
 // come back in the outcome, in order.
 //
 // What the files hold after each way it can end:
+// - first, an interrupted Cut of the input is completed from its journal (CutRecovery.h); its
+//   messages come first, and a journal that does not match ends the command (177, Failed)
+//   with no file changed;
+// - 175 (a Cut of a short range whose input's folder is not writable, so it cannot keep its
+//   journal): no file has changed, the output is not created;
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as
 //   a block device, with 111: it could not be shortened);
 // - 134 (an output that exists, with no-clobber), 135 (a Cut into a device): no file has changed;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "CutRecovery.h"
 #include "Files.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -85,6 +86,13 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
     }
     validation.inputPath = CompletedFileName(request.m_strInputFile);
     if (!toStream) validation.outputPath = CompletedFileName(request.m_strOutputFile);
+
+    // A Cut of the input was interrupted: it is completed before the command, once the user
+    // agrees; the other tests then see the file as cut.
+    if (HasCutJournal(validation.inputPath)) {
+        ExtractMessage question = CompleteInterruptedCutQuestion(validation.inputPath);
+        if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+    }
 
     LONGLONG start = 0;
     if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) return Refused(validation, IDS_INVALID_START);

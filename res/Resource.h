@@ -72,6 +72,12 @@
 #define IDS_CUT_NOT_FLUSHED 170
 #define IDS_CUT_INTO_MEMORY 171
 #define IDS_CUT_INTO_MEMORY_WARNING 172
+// The journal of a Cut whose range is shorter than its stretch, and completing an interrupted Cut.
+#define IDS_CUT_NEEDS_JOURNAL 175
+#define IDS_INTERRUPTED_CUT_COMPLETED 176
+#define IDS_JOURNAL_MISMATCH 177
+#define IDS_COMPLETE_INTERRUPTED_CUT 178
+#define IDS_JOURNAL_FAILED 179
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

@@ -111,6 +111,19 @@ const StringEntry kStrings[] = {
     {IDS_CUT_INTO_MEMORY_WARNING,
      "warning: the output file %1 lies on a file system kept in memory (%2): the range that leaves the input "
      "file exists only in memory until the output is copied elsewhere"},
+    {IDS_CUT_NEEDS_JOURNAL,
+     "The range cannot be cut out of %1: a Cut of a range this short keeps a journal beside the input "
+     "file, as %2, so that no byte is lost if the power fails, and that folder is not writable.\nMake "
+     "the folder writable, or copy the range instead."},
+    {IDS_INTERRUPTED_CUT_COMPLETED,
+     "An interrupted Cut of %1 was completed from its journal %2: the range is out of the file."},
+    {IDS_JOURNAL_MISMATCH,
+     "The file %2 is the journal of a Cut, but it does not match %1: it was written for another file, "
+     "or it is damaged. Nothing was changed.\nMove the journal away once you have checked %1."},
+    {IDS_COMPLETE_INTERRUPTED_CUT,
+     "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete.\nDo you want to "
+     "complete the interrupted Cut now?"},
+    {IDS_JOURNAL_FAILED, "The journal that the Cut keeps beside the input file could not be written."},
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "CliProcess.h"
+#include "CutInPlace.h"
+#include "Extract.h"
+#include "FileRanges.h"
 #include "Files.h"
 #include "TestFiles.h"
 
@@ -383,11 +386,12 @@ TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
     TempFolder folder;
     const Bytes original = PatternBytes(100000);
     WriteBytes(folder / "in.bin", original);
-    // The third fdatasync fails: the first flushes the output, the second the moved bytes, the
-    // third the input after its truncation.
+    // The fifth fdatasync fails: the first flushes the output, the second and third the
+    // journal's two records (the range is short), the fourth the moved bytes, the fifth the
+    // input after its truncation.
     const Outcome outcome = RunCli(folder, {"--cut", "--offset", "in.bin", "out.bin", "1000", "5000"}, "", [] {
         setenv("LD_PRELOAD", FAILING_FLUSH_PATH, 1);
-        setenv("KELTO_TEST_FAILING_FLUSH", "3", 1);
+        setenv("KELTO_TEST_FAILING_FLUSH", "5", 1);
         // Under AddressSanitizer its runtime need not come first among the preloaded libraries.
         const char* options = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
@@ -402,10 +406,91 @@ TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
     cut.insert(cut.end(), original.begin() + 6000, original.end());
     EXPECT_EQ(ReadBytes(folder / "in.bin"), cut);
     EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 1000, 5000));
+    // The journal stays until the cut is surely on the disk; the next command on the file finds
+    // its Cut complete and removes it without a word.
+    EXPECT_EQ(access((folder / "in.bin.kelto-journal").c_str(), F_OK), 0);
+    const Outcome copy = RunCli(folder, {"in.bin", "copy.bin", "0", "9"});
+    EXPECT_EQ(copy.status, 0);
+    EXPECT_EQ(copy.err, "");
+    EXPECT_NE(access((folder / "in.bin.kelto-journal").c_str(), F_OK), 0);
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), cut);
 
     // The help lists the status.
     const Outcome help = RunCli(folder, {"--help"});
     EXPECT_NE(help.out.find("3 when a cut is\ncomplete but the input file could not be flushed"), std::string::npos);
+}
+
+TEST(KeltoCli, AnInterruptedCutIsCompletedBeforeAnyCommandAndAForeignJournalStopsIt) {
+    TempFolder folder;
+    const Bytes original = RandomBytes(200000, 7);
+    Bytes cut = Slice(original, 0, 300);
+    cut.insert(cut.end(), original.begin() + 2300, original.end());
+    const std::string in = folder / "in.bin";
+    const std::string journal = in + ".kelto-journal";
+    // A Cut of 2000 bytes from 300 on, ended by a crash in the middle of its move.
+    const auto interrupt = [&] {
+        WriteBytes(in, original);
+        RunInChild([&] {
+            SetCutFlushStretch(32 << 10);
+            int calls = 0;
+            SetFileFaultHook([&](FileStep step, HANDLE, LONGLONG, LONGLONG) {
+                if (step == FileStep::FlushData && ++calls == 6) _exit(0);
+                return 0;
+            });
+            RangeRequest request;
+            request.m_strInputFile = in;
+            request.m_strOutputFile = folder / "out.bin";
+            request.m_nMode = kModeCut;
+            request.m_strStart = "300";
+            request.m_strEnd = "2000";
+            request.m_nEndKind = kEndOffset;
+            ExtractRange(request);
+            ADD_FAILURE() << "the Cut was not interrupted";
+        });
+        ASSERT_EQ(access(journal.c_str(), F_OK), 0);
+        ASSERT_NE(ReadBytes(in), cut);
+    };
+    // The file as the command names it: --recover as given, an INPUT completed.
+    const auto completed = [](const std::string& file) {
+        return "An interrupted Cut of " + file + " was completed from its journal " + file +
+               ".kelto-journal: the range is out of the file.\n";
+    };
+
+    interrupt();
+    Outcome outcome = RunCli(folder, {"--recover", "in.bin"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, completed("in.bin"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(ReadBytes(in), cut);
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    outcome = RunCli(folder, {"--recover", "in.bin"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "kelto-cli: in.bin has no journal of an interrupted cut\n");
+
+    // As the input of a copy: completed first, then the copy of the file as cut.
+    interrupt();
+    outcome = RunCli(folder, {"--offset", "in.bin", "copy.bin", "290", "20"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, completed(in) + kCopied + folder / "copy.bin" + "\n");
+    EXPECT_EQ(ReadBytes(folder / "copy.bin"), Slice(cut, 290, 20));
+
+    // Another file's journal: status 1, the journal named, nothing changed or deleted.
+    interrupt();
+    const Bytes journalBytes = ReadBytes(journal);
+    const Bytes interrupted = ReadBytes(in);
+    WriteBytes(folder / "other.bin", interrupted);
+    WriteBytes(folder / "other.bin.kelto-journal", journalBytes);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"--recover", "other.bin"}, {"other.bin", "copy.bin", "0", "9"},
+          {"--scan", "other.bin"}}) {
+        outcome = RunCli(folder, command);
+        EXPECT_EQ(outcome.status, 1) << command[0];
+        EXPECT_EQ(outcome.out, "") << command[0];
+        EXPECT_NE(outcome.err.find("other.bin.kelto-journal is the journal of a Cut, but it does not match"),
+                  std::string::npos) << outcome.err;
+        EXPECT_EQ(ReadBytes(folder / "other.bin"), interrupted) << command[0];
+        EXPECT_EQ(ReadBytes(folder / "other.bin.kelto-journal"), journalBytes) << command[0];
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // output file may be missing until its folder is flushed.
 //
 // A state loses a byte when the byte is neither at its old place in the input, nor at its new
-// place (bytes behind the range: one range length lower), nor, for the range, in the output.
+// place (bytes behind the range: one range length lower), nor, for the range, in the output,
+// nor, for bytes behind the range, in the journal of a short range: in the newest record whose
+// slot is on the disk whole (a record still being written belongs to a stretch not yet begun).
 // As the choices are independent per byte, a byte is lost in some state exactly when each of its
 // places may hold something else, which is what the check tests for every byte, after every
 // operation.
@@ -22,17 +24,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CutJournal.h"
 #include "FaultPlan.h"
 #include "FileRanges.h"
 #include "TestFiles.h"
 
 namespace testsupport {
 
-enum class CutFile { Input, Output, OutputFolder };
+enum class CutFile { Input, Output, OutputFolder, Journal };
 
 struct FileOperation {
     FileStep step;
@@ -59,14 +63,15 @@ inline const char* StepName(FileStep step) {
 }
 
 inline std::string Describe(const FileOperation& operation) {
-    const char* names[] = {"input", "output", "output folder"};
+    const char* names[] = {"input", "output", "output folder", "journal"};
     std::string text = std::string(StepName(operation.step)) + " " + names[static_cast<int>(operation.file)] + " at " +
                        std::to_string(operation.offset) + ", " + std::to_string(operation.count);
     if (operation.error != 0) text += " failed (" + std::to_string(operation.error) + ")";
     return text;
 }
 
-// Records the operations on the input, the output and the output's folder while it lives.
+// Records the operations on the input, the output, the output's folder (which is the input's)
+// and the input's journal while it lives.
 class OperationRecord {
 public:
     OperationRecord(std::string input, std::string output)
@@ -87,6 +92,8 @@ private:
             file = CutFile::Output;
         } else if (path == m_folder) {
             file = CutFile::OutputFolder;
+        } else if (path == CutJournalPath(m_input)) {
+            file = CutFile::Journal;
         } else {
             return;
         }
@@ -123,6 +130,8 @@ public:
         m_input.pages.resize(PageCount(original.size()));
         m_output.missing = true;
         m_output.pages.clear();
+        m_journal.missing = true;
+        m_journalHolds.assign(original.size(), 0);
         m_lackOld.assign(original.size(), 0);
         m_lackNew.assign(original.size(), 1);
         m_outputLacks.assign(length, 1);
@@ -192,10 +201,72 @@ private:
         return bytes;
     }
 
-    FileModel& Model(CutFile file) { return file == CutFile::Input ? m_input : m_output; }
+    FileModel& Model(CutFile file) {
+        return file == CutFile::Input ? m_input : file == CutFile::Journal ? m_journal : m_output;
+    }
 
     void Changed(CutFile file, std::size_t page) {
+        if (file == CutFile::Journal) {
+            m_journalChanged = true;
+            return;
+        }
         (file == CutFile::Input ? m_changedInput : m_changedOutput).push_back(page);
+    }
+
+    // The record in the journal's slot at `offset` when every page of it is on the disk (no
+    // other version since the journal's last flush) and its checksum holds.
+    std::optional<JournalRecord> DurableRecord(std::size_t offset) const {
+        constexpr std::size_t kHeader = 128;
+        const Bytes& bytes = m_journal.cache;
+        if (bytes.size() < offset + kHeader) return std::nullopt;
+        std::uint64_t header[kHeader / 8];
+        std::memcpy(header, bytes.data() + offset, kHeader);
+        const std::size_t count = static_cast<std::size_t>(header[10]);
+        if (bytes.size() < offset + kHeader + count) return std::nullopt;
+        for (std::size_t page = offset / kPage; page * kPage < offset + kHeader + count; ++page) {
+            if (page < m_journal.pages.size() && !m_journal.pages[page].versions.empty()) return std::nullopt;
+        }
+        if (JournalChecksum(JournalChecksum(0, header, 12 * 8), bytes.data() + offset + kHeader, count) != header[12]) {
+            return std::nullopt;
+        }
+        JournalRecord record;
+        record.sequence = header[1];
+        record.step = static_cast<JournalStep>(header[2]);
+        record.stretch = static_cast<LONGLONG>(header[7]);
+        record.from = static_cast<LONGLONG>(header[8]);
+        record.count = static_cast<LONGLONG>(count);
+        record.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset + kHeader),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(offset + kHeader + count));
+        return record;
+    }
+
+    // The original bytes behind the range that the journal's newest durable record holds: a
+    // record of the move down holds them as they were at their old place, one of the move back
+    // as they were at their new place.
+    void JournalHoldings() {
+        m_journalChanged = false;
+        std::vector<unsigned char> holds(m_original.size(), 0);
+        std::optional<JournalRecord> newest;
+        if (!m_journal.missing) {
+            newest = DurableRecord(0);
+            if (newest) {
+                const std::optional<JournalRecord> second = DurableRecord(128 + static_cast<std::size_t>(newest->stretch));
+                if (second && second->sequence > newest->sequence) newest = second;
+            }
+        }
+        if (newest && (newest->step == JournalStep::Forward || newest->step == JournalStep::Back)) {
+            const std::size_t shift = newest->step == JournalStep::Back ? m_length : 0;
+            for (std::size_t i = 0; i < newest->bytes.size(); ++i) {
+                const std::size_t at = static_cast<std::size_t>(newest->from) + shift + i;
+                if (at >= m_start + m_length && at < m_original.size() && newest->bytes[i] == m_original[at]) {
+                    holds[at] = 1;
+                }
+            }
+        }
+        if (holds == m_journalHolds) return;
+        m_journalHolds = std::move(holds);
+        for (std::size_t page = 0; page < PageCount(m_original.size()); ++page) m_changedInput.push_back(page);
+        m_checkAll = true;
     }
 
     void Write(CutFile file, LONGLONG offset, const Bytes& bytes) {
@@ -280,12 +351,20 @@ private:
                     m_output.missing = false;
                     m_checkAll = true;
                 }
+                if (ok && m_journal.missing) {
+                    m_journal.missing = false;
+                    m_journalChanged = true;
+                }
                 break;
             case FileStep::Create:
                 if (operation.file == CutFile::Output) {
                     m_output = FileModel{};
                     m_output.missing = true;
                     m_checkAll = true;
+                } else if (operation.file == CutFile::Journal) {
+                    m_journal = FileModel{};
+                    m_journal.missing = true;
+                    m_journalChanged = true;
                 }
                 break;
             case FileStep::Truncate:
@@ -339,6 +418,10 @@ private:
                 MarkDifferent(moved + (newFrom - from), version + (newFrom - from), original + newFrom + m_length,
                               newEnd - newFrom);
             }
+        }
+        // A byte behind the range that the journal holds lacks nowhere at its old place.
+        for (std::size_t at = std::max(from, m_start + m_length); at < end; ++at) {
+            if (m_journalHolds[at]) old[at - from] = 0;
         }
     }
 
@@ -423,6 +506,7 @@ private:
     // the last check can have changed (all of them after a change of size or of the output's
     // existence).
     std::pair<std::size_t, std::size_t> Check() {
+        if (m_journalChanged) JournalHoldings();
         for (std::vector<std::size_t>* changed : {&m_changedInput, &m_changedOutput}) {
             std::sort(changed->begin(), changed->end());
             changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
@@ -460,6 +544,9 @@ private:
     std::size_t m_length;
     FileModel m_input;
     FileModel m_output;
+    FileModel m_journal;
+    std::vector<unsigned char> m_journalHolds;  // per input address: the journal holds the original byte
+    bool m_journalChanged = false;
     std::vector<unsigned char> m_lackOld;      // per input address: may differ from the original there
     std::vector<unsigned char> m_lackNew;      // per input address: may differ from the byte one range length behind
     std::vector<unsigned char> m_outputLacks;  // per range byte: the output may not hold it

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CutJournal.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
 #include "FileRanges.h"
@@ -165,6 +166,12 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
              p.FailFrom(FileStep::Read, out, 1, EIO);
          },
          {118}, ExtractResult::Succeeded, ExtractFile::None, 0, Left::Cut},
+        {"the journal's record of the first stretch: nothing moved, no journal left",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::Write, CutJournalPath(in), 2, 2, EIO); },
+         {IDS_JOURNAL_FAILED}, ExtractResult::Failed, ExtractFile::None, EIO, Left::Original},
+        {"the journal's flush, disk full: nothing moved, no journal left",
+         [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, CutJournalPath(in), 1, 1, ENOSPC); },
+         {119}, ExtractResult::Failed, ExtractFile::Input, ENOSPC, Left::Original},
         {"the last flush, after the truncation: complete, maybe not on the disk",
          [](FaultPlan& p, auto& in, auto&) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); },
          {IDS_CUT_NOT_FLUSHED}, ExtractResult::CutNotFlushed, ExtractFile::Input, EIO, Left::Cut},
@@ -191,7 +198,11 @@ TEST_F(CutFaults, EachFailureLeavesTheInputWholeOrCutAndSaysWhich) {
             EXPECT_EQ(Message(1).kind, MessageKind::Failure) << c.what;
         }
     }
-    EXPECT_EQ(FolderEntries(folder.Path()).size(), 3u) << "no file besides the input and the output";
+    // The journal of the range, shorter than the stretch, is kept only by the Cut whose last
+    // flush failed: the truncation may not be on the disk yet.
+    const std::vector<std::string> entries = FolderEntries(folder.Path());
+    EXPECT_EQ(entries.size(), 4u) << "no file besides the input, the output and the journal";
+    EXPECT_EQ(access(CutJournalPath(In()).c_str(), F_OK), 0);
 }
 
 TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBeforeTheTruncation) {
@@ -201,7 +212,10 @@ TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBefore
     ASSERT_EQ(MessageIds(), Ids{118});
     std::vector<std::string> order;
     for (const FaultPlan::Call& call : plan.calls) {
-        const std::string file = call.path == In() ? "in" : call.path == Out() ? "out" : "folder";
+        const std::string file = call.path == In()                   ? "in"
+                                 : call.path == Out()                  ? "out"
+                                 : call.path == CutJournalPath(In()) ? "journal"
+                                                                       : "folder";
         switch (call.step) {
             case FileStep::FlushData: order.push_back("flush " + file); break;
             case FileStep::FlushFolder: order.push_back("flush " + file); break;
@@ -214,8 +228,12 @@ TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBefore
             default: break;
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"write out", "flush out", "flush folder", "reserve in", "write in",
-                                               "flush in", "truncate in", "flush in"}));
+    // A range shorter than the stretch: the journal, its folder entry and the stretch's record
+    // reach the disk before the input changes; it is deleted once the input is cut.
+    EXPECT_EQ(order, (std::vector<std::string>{"write out", "flush out", "flush folder", "reserve in",
+                                               "reserve journal", "write journal", "flush journal", "flush folder",
+                                               "write journal", "flush journal", "write in", "flush in",
+                                               "truncate in", "flush in", "flush folder"}));
 }
 
 TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryByteIs) {
@@ -281,6 +299,8 @@ TEST_F(CutFaults, WhenNeitherRestoreNorCompletionWorksTheMessageSaysWhereEveryBy
         EXPECT_EQ(Slice(input, kStart, c.moved), Slice(tail, 0, c.moved)) << c.what;
         EXPECT_EQ(Slice(input, kStart + kLength + c.moved, kTail - c.moved), Slice(tail, c.moved, kTail - c.moved))
             << c.what;
+        // The journal stays for the completion.
+        EXPECT_EQ(unlink(CutJournalPath(In()).c_str()), 0) << c.what;
     }
 }
 

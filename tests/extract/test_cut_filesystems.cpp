@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "CutJournal.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
 #include "PrivateMounts.h"
@@ -109,15 +110,16 @@ TEST_F(CutOnFileSystems, ASparseInputOnAFullTmpfsIsLeftAsItWas) {
         EXPECT_EQ(ReadBytes(in), original);
         EXPECT_EQ(ReadBytes(out), Slice(original, 100, 4096));
 
-        // A file system that reserves nothing: the move runs into the full disk halfway, and the
-        // input is put back from the range in the output.
+        // Where the input's blocks cannot be reserved, the journal's can: the disk is full
+        // before the input changes.
         FaultPlan plan;
         plan.Fail(FileStep::Reserve, in, 1, 1, EOPNOTSUPP);
         outcome = Cut(in, out, 100, 4096);
-        EXPECT_EQ(MessageIds(), (Ids{113, 128}));
-        EXPECT_EQ(outcome.result, ExtractResult::Restored);
+        EXPECT_EQ(MessageIds(), Ids{119});
+        EXPECT_EQ(outcome.result, ExtractResult::Failed);
         EXPECT_EQ(outcome.systemError, ENOSPC);
         EXPECT_EQ(ReadBytes(in), original);
+        EXPECT_NE(access(CutJournalPath(in).c_str(), F_OK), 0) << "no journal is left behind";
         EXPECT_EQ(ReadBytes(out), Slice(original, 100, 4096));
     });
 }

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "CutInPlace.h"
+#include "CutJournal.h"
+#include "CutRecovery.h"
 #include "ExtractFixture.h"
 #include "FaultPlan.h"
+#include "FlushStretchScope.h"
 #include "PowerLoss.h"
 #include "Resource.h"
 #include "StopInPhase.h"
@@ -23,16 +26,6 @@ namespace {
 using namespace testsupport;
 
 constexpr std::size_t MiB = 1u << 20;
-
-// Lowers the stretch between two flushes for a scope.
-class FlushStretchScope {
-public:
-    explicit FlushStretchScope(LONGLONG bytes) : m_previous(SetCutFlushStretch(bytes)) {}
-    ~FlushStretchScope() { SetCutFlushStretch(m_previous); }
-
-private:
-    LONGLONG m_previous;
-};
 
 class CutPowerLoss : public ExtractFixture {
 protected:
@@ -73,7 +66,9 @@ protected:
             operations = std::move(record.operations);
         }
         inputChanges = 0;
+        journalWrites = 0;
         for (const FileOperation& operation : operations) {
+            journalWrites += operation.file == CutFile::Journal && operation.step == FileStep::Write;
             inputChanges += operation.file == CutFile::Input && operation.error == 0 &&
                             (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
                              operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
@@ -82,12 +77,20 @@ protected:
     }
 
     int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
+    int journalWrites = 0;  // the writes into the journal recorded
 };
+
+enum class Left { Original, Cut, Split };
 
 std::string FirstLines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size() && i < 5; ++i) text += lines[i] + "\n";
     return text;
+}
+
+void ExpectNoLoss(const std::vector<std::string>& losses, const char* what) {
+    EXPECT_TRUE(losses.empty()) << what << ": " << losses.size() << " operations with lossy states\n"
+                                << FirstLines(losses);
 }
 
 TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
@@ -153,9 +156,87 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
         const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
         EXPECT_GT(inputChanges, 0) << c.what << ": the record holds the changes of the input";
+    }
+}
+
+TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
+    // Each stretch writes over its own bytes: they are in the journal, on the disk, first. The
+    // least stretch is lowered to 1 MiB so that the tail moves in several; the first case keeps
+    // the real one.
+    const struct {
+        const char* what;
+        std::size_t stretch;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        bool sparse;
+    } cases[] = {
+        {"512 bytes off the start, the real stretch", 16 * MiB, 20 * MiB + 4321, 0, 512, false},
+        {"aligned", 1 * MiB, 4 * MiB, 64 << 10, 8192, false},
+        {"unaligned", 1 * MiB, 4 * MiB + 999, 5000, 70001, false},
+        {"at the start", 1 * MiB, 3 * MiB + 17, 0, 4097, false},
+        {"one byte", 1 * MiB, 3 * MiB + 5, 12345, 1, false},
+        {"the stretch less one", 1 * MiB, 5 * MiB + 77, 300, MiB - 1, false},
+        {"sparse", 1 * MiB, 6 * MiB, MiB / 2 + 7, 3001, true},
+    };
+    for (const auto& c : cases) {
+        FlushStretchScope stretch(static_cast<LONGLONG>(c.stretch));
+        MakeCutInput(c.size, c.sparse);
+        FaultPlan plan;  // no collapse: the move in place is the way under test
+        plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
+        ExpectNoLoss(losses, c.what);
+        EXPECT_GT(journalWrites, 2) << c.what << ": the record holds the journal's writes";
+    }
+}
+
+TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal) {
+    FlushStretchScope stretch(1 << 20);
+    const std::size_t start = 1000;
+    const std::size_t length = 5003;
+    const std::size_t size = 5 * MiB + 11;
+    const struct {
+        const char* what;
+        std::function<void(FaultPlan&, const std::string& in)> plan;
+        int stopAt;
+        ExtractResult result;
+        Left left;
+    } cases[] = {
+        {"put back after a failed write in the third stretch",
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 3, 3, EIO); }, 0, ExtractResult::Restored,
+         Left::Original},
+        {"put back after a stop in the second stretch", nullptr, 2, ExtractResult::Interrupted, Left::Original},
+        {"completed after a stop in the fourth stretch", nullptr, 4, ExtractResult::Succeeded, Left::Cut},
+        {"a failed flush after a stretch that wrote over its own bytes: nothing more is written, the journal stays "
+         "for the completion",
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 2, 2, EIO); }, 0, ExtractResult::KeptElsewhere,
+         Left::Split},
+    };
+    for (const auto& c : cases) {
+        MakeCutInput(size, false);
+        FaultPlan plan;
+        plan.FailFrom(FileStep::CopyRange, In(), 1, ENOSYS).FailFrom(FileStep::CopyRange, Out(), 1, ENOSYS);
+        if (c.plan) c.plan(plan, In());
+        StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying,
+                             c.stopAt > 0 ? c.stopAt : 1 << 30);
+        ExtractOutcome outcome;
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        ExpectNoLoss(losses, c.what);
+        const bool journalKept = access(CutJournalPath(In()).c_str(), F_OK) == 0;
+        EXPECT_EQ(journalKept, c.left == Left::Split) << c.what;
+        if (c.left != Left::Split) {
+            EXPECT_EQ(ReadBytes(In()), c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
+            continue;
+        }
+        // The journal completes the Cut.
+        EXPECT_EQ(RecoverInterruptedCut(In()).result, CutRecoveryResult::Completed) << c.what;
+        EXPECT_EQ(ReadBytes(In()), WithoutRange(start, length)) << c.what;
     }
 }
 
@@ -167,7 +248,6 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
     const std::size_t start = 1000;
     const std::size_t length = 2 * MiB + 3;
     const std::size_t size = start + length + 8 * MiB;
-    enum class Left { Original, Cut, Split };
     const struct {
         const char* what;
         std::function<void(FaultPlan&, const std::string& in, const std::string& out)> plan;
@@ -231,8 +311,7 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
         } else {
             EXPECT_EQ(input, c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
         }
-        EXPECT_TRUE(losses.empty()) << c.what << ": " << losses.size() << " operations with lossy states\n"
-                                    << FirstLines(losses);
+        ExpectNoLoss(losses, c.what);
     }
 }
 

@@ -14,7 +14,6 @@
 #include "ConsoleMessages.h"
 #include "Extract.h"
 #include "Files.h"
-#include "Messages.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
 #include "StopSignals.h"

@@ -9,16 +9,13 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CommandLineOptions.h"
 #include "ConsoleMessages.h"
 #include "CutRecovery.h"
 #include "Extract.h"
-#include "Messages.h"
 #include "Paths.h"
 #include "ProgressLine.h"
 #include "Resource.h"

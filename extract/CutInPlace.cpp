@@ -14,7 +14,6 @@
 #include "CutJournal.h"
 #include "Files.h"
 #include "FileRanges.h"
-#include "Messages.h"
 #include "Resource.h"
 
 namespace {

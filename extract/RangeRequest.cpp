@@ -5,7 +5,6 @@
 
 #include "CutRecovery.h"
 #include "Files.h"
-#include "Messages.h"
 #include "Paths.h"
 #include "Resource.h"
 

@@ -1,0 +1,25 @@
+// The memory source of the hex view's bytes.
+#include "HexByteSource.h"
+
+#include <cstring>
+
+namespace hexview {
+
+std::unique_ptr<HexMemorySource> HexMemorySource::Copy(const BYTE* pData, HexPos nLength) {
+    std::unique_ptr<BYTE[]> copy(new BYTE[static_cast<std::size_t>(nLength)]);
+    if (nLength != 0) std::memcpy(copy.get(), pData, static_cast<std::size_t>(nLength));
+    auto source = std::make_unique<HexMemorySource>(copy.get(), nLength);
+    source->m_owned = std::move(copy);
+    return source;
+}
+
+ReadResult HexMemorySource::Read(HexPos pos, BYTE* buffer, std::size_t count) {
+    ReadResult result;
+    if (pos >= m_nLength) return result;
+    const HexPos available = m_nLength - pos;
+    result.count = available < count ? static_cast<std::size_t>(available) : count;
+    std::memcpy(buffer, m_pData + pos, result.count);
+    return result;
+}
+
+}  // namespace hexview

@@ -49,7 +49,7 @@ UINT PhaseTextId(ExtractPhase phase) {
 }
 
 // The progress shared by the worker (engine side) and the window thread (window side).
-class SharedProgress : public IExtractProgress, public IProgressWindowSource {
+class SharedProgress : public IExtractProgress, public BackgroundProgress {
 public:
     void Update(const ExtractProgressState& state) override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -61,9 +61,7 @@ public:
         m_state = state;
     }
 
-    bool StopRequested() override {
-        return m_cancel.load() || StopSignalScope::Caught() != 0;
-    }
+    bool StopRequested() override { return BackgroundProgress::StopRequested(); }
 
     ProgressWindowText Poll() override {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -84,31 +82,52 @@ public:
         return text;
     }
 
-    void Cancel() override { m_cancel.store(true); }
-
-    void Finish() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_finished = true;
-        m_ended.notify_all();
-    }
-
-    // True when the work has finished within `milliseconds`.
-    bool WaitForFinish(int milliseconds) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; });
-    }
-
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
     ExtractProgressState m_state;
     Clock::time_point m_measureFrom = Clock::now();
     LONGLONG m_doneAtMeasure = 0;
-    bool m_finished = false;
-    std::atomic<bool> m_cancel{false};
 };
 
 }  // namespace
+
+bool BackgroundProgress::StopRequested() const {
+    return m_cancel.load() || StopSignalScope::Caught() != 0;
+}
+
+void BackgroundProgress::Finish() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = true;
+    m_ended.notify_all();
+}
+
+bool BackgroundProgress::WaitForFinish(int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; });
+}
+
+void RunInBackground(CWnd* parent, BackgroundProgress& progress, const std::function<void()>& work) {
+    // The stop signals are the work's only while it runs: one caught ends the program once the
+    // work has returned; one that comes while the result shows ends it at once.
+    StopSignalScope stopSignals;
+    std::thread worker([&] {
+        work();
+        progress.Finish();
+    });
+    {
+        DisplayLossScope displayLoss([&] {
+            progress.Cancel();
+            if (worker.joinable()) worker.join();
+        });
+        if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
+            // The window takes the wait cursor's place: its Cancel button is there to be clicked.
+            EndWaitCursor();
+            RunProgressWindow(parent, AfxGetAppName(), progress);
+            BeginWaitCursor();
+        }
+        if (worker.joinable()) worker.join();
+    }
+    stopSignals.RaiseCaught();
+}
 
 ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* parent) {
     FileHandles handles;
@@ -117,28 +136,6 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* pare
     waitCursor.Begin();
     SharedProgress progress;
     ExtractOutcome outcome;
-    {
-        // The stop signals are the work's only while it runs: one caught ends the program once the
-        // work has returned; one that comes while the result shows ends it at once.
-        StopSignalScope stopSignals;
-        std::thread worker([&] {
-            outcome = CopyOrCutRange(range, handles, waitCursor, progress);
-            progress.Finish();
-        });
-        {
-            DisplayLossScope displayLoss([&] {
-                progress.Cancel();
-                if (worker.joinable()) worker.join();
-            });
-            if (!progress.WaitForFinish(kProgressWindowDelayMs)) {
-                // The window takes the wait cursor's place: its Cancel button is there to be clicked.
-                EndWaitCursor();
-                RunProgressWindow(parent, AfxGetAppName(), progress);
-                BeginWaitCursor();
-            }
-            if (worker.joinable()) worker.join();
-        }
-        stopSignals.RaiseCaught();
-    }
+    RunInBackground(parent, progress, [&] { outcome = CopyOrCutRange(range, handles, waitCursor, progress); });
     return outcome;
 }

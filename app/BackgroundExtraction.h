@@ -1,8 +1,14 @@
-// The Proceed command's work on a worker thread, so that the dialog keeps running while a long
-// copy or cut goes on.
+// Long work on a worker thread, so that the dialog keeps running while it goes on: the Proceed
+// command's copy or cut, and the hex view's search through a large file.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 #include "Extract.h"
+#include "ProgressWindow.h"
 #include "Wnd.h"
 
 // How long the dialog waits under the wait cursor alone before it shows the progress window.
@@ -19,3 +25,30 @@ constexpr int kProgressWindowDelayMs = 500;
 // signal, so the messages are never shown. A lost display asks the same and waits for the work
 // before the toolkit ends the program.
 ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* parent);
+
+// What the work and the window share besides the texts: Cancel, and the end of the work.
+class BackgroundProgress : public IProgressWindowSource {
+public:
+    void Cancel() override { m_cancel.store(true); }
+    // Cancel pressed, or a stop signal caught.
+    bool StopRequested() const;
+    // The work has ended (called by RunInBackground).
+    void Finish();
+    // True when the work has finished within `milliseconds`.
+    bool WaitForFinish(int milliseconds);
+
+protected:
+    // Held while the finished flag is read or set; derived classes guard their texts with it.
+    std::mutex m_mutex;
+    bool m_finished = false;
+
+private:
+    std::condition_variable m_ended;
+    std::atomic<bool> m_cancel{false};
+};
+
+// Runs `work` on a worker thread under the wait cursor; when it takes longer than
+// kProgressWindowDelayMs, the progress window shows over `parent` until it ends. A stop signal
+// or a lost display asks the work to stop as Cancel does; a signal caught ends the program once
+// the work has returned.
+void RunInBackground(CWnd* parent, BackgroundProgress& progress, const std::function<void()>& work);

@@ -36,8 +36,8 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_bHexViewOpen(0),
       m_nCompactHeight(0),
       m_nFullHeight(0),
-      m_pFileData(nullptr),
       m_nFindPos(0),
+      m_nToldReadError(0),
       m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
@@ -45,8 +45,6 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
 CExtractDlg::~CExtractDlg() {
     delete m_pHexFont;
     m_pHexFont = nullptr;
-    delete[] m_pFileData;
-    m_pFileData = nullptr;
 }
 
 void CExtractDlg::DoDataExchange(CDataExchange* pDX) {

@@ -67,7 +67,7 @@ protected:
     void FoldHexViewPanel();
     // Shows the file the input field names, from its first row with the caret on byte 0, while
     // the panel is unfolded; empties the view otherwise. A file that cannot be shown leaves the
-    // view empty and the status line says why (143, 144).
+    // view empty and the status line says why (143).
     void LoadHexView();
     // The input field's text changed: the view empties at once when it showed another file, and
     // loads the named one once typing rests (kInputTypedDelayMs) or the field loses the focus.
@@ -78,6 +78,10 @@ protected:
     // modification time or identity), reloads it, keeping the caret, the selection and the
     // scroll position where they still lie inside it, and says so on the status line (145).
     void ReloadHexViewIfChanged();
+    // Once a second while a file is shown, and when the view found it shorter or unreadable:
+    // a file that changed on the disk is shown as it is now (182), and bytes that could not be
+    // read are named on the status line (181).
+    void FollowHexViewFile();
     // A search text changed: the "not found" notice goes.
     afx_msg void OnSearchTextChanged();
     // The status line's notice instead of the help text, until the user moves in the view after
@@ -86,9 +90,9 @@ protected:
     void ClearPanelNotice();
     // Where the user is in the view, to see whether they moved since a notice was set.
     struct ViewMark {
-        UINT nCaret = 0;
-        UINT nFirst = 0;
-        UINT nLast = 0;
+        hexview::HexPos nCaret = 0;
+        hexview::HexPos nFirst = 0;
+        hexview::HexPos nLast = 0;
         bool bSelected = false;
         bool bFocused = false;
         bool operator!=(const ViewMark& other) const {
@@ -118,7 +122,7 @@ protected:
     // Reads the file into the view; the view is left empty when it cannot be shown.
     void ReadIntoHexView(const std::string& strPath);
     // The byte under the view's own caret, for the two picks.
-    UINT HexViewCaretPosition() const;
+    hexview::HexPos HexViewCaretPosition() const;
     // The caret's byte written as "0x%x" into one address text; with bChooseEndAddress, "&End
     // address" becomes chosen (the end pick writes an end address; the start pick leaves the
     // choice of End address or Offset as it is).
@@ -131,8 +135,7 @@ protected:
     int m_bHexViewOpen;          // nonzero while the hex view panel is unfolded
     int m_nCompactHeight;        // window height with the panel folded
     int m_nFullHeight;           // window height with the panel unfolded
-    unsigned char* m_pFileData;  // the input file's bytes shown by the hex view; owned
-    unsigned int m_nFindPos;     // where the next search in the hex view begins
+    hexview::HexPos m_nFindPos;  // where the next search in the hex view begins
     HICON m_hAppIcon;            // the program's icon
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,
     // m_strEnd, m_nEndKind, in this order. It lives as long as the dialog.
@@ -143,6 +146,7 @@ protected:
     std::string m_strConfirmedOutput;  // an existing file chosen in the output chooser, which
                                        // asked before it let the user choose it
     PathStatus m_hexViewFileStatus;  // the shown file's size, time and identity when it was read
+    int m_nToldReadError;            // the view's read error the status line last named
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
     std::string m_strPanelNotice; // what the status line says instead of the help text: why the
                                   // view is empty, a reload, a search without a match

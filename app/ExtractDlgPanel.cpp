@@ -4,25 +4,64 @@
 // that the view tells of. The view itself is CPanelHexView (PanelHexView.h).
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <string>
 
+#include "BackgroundExtraction.h"
 #include "ExtractDlg.h"
+#include "ExtractProgress.h"
 #include "FindText.h"
 #include "GoToDlg.h"
-#include "File.h"
+#include "HexFileSource.h"
 #include "Messages.h"
 #include "Paths.h"
 
 namespace {
 
-// Files from this length on are not shown: 512 MiB less 1 KiB.
-constexpr ULONGLONG kHexViewLimit = 0x1FFFFC00;
-
 // The timer that loads a typed input file once typing rests.
 constexpr UINT_PTR kInputTypedTimer = 1;
+// The timer that looks once a second whether the shown file changed on the disk.
+constexpr UINT_PTR kFollowFileTimer = 2;
+constexpr UINT kFollowFilePeriodMs = 1000;
+
+// "0x1f (31)": an address as the status line writes it.
+std::string HexAndDecimal(hexview::HexPos value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "0x%" PRIx64 " (%" PRIu64 ")", value, value);
+    return text;
+}
+
+// The search's progress as the progress window shows it.
+class FindProgressText : public BackgroundProgress {
+public:
+    // Called by the search between chunks; answers whether to go on.
+    bool Update(hexview::HexPos done, hexview::HexPos total) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = done;
+            m_total = total;
+        }
+        return !StopRequested();
+    }
+
+    ProgressWindowText Poll() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ProgressWindowText text;
+        text.finished = m_finished;
+        AfxLoadString(IDS_PHASE_SEARCHING, text.phase);
+        text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_done)),
+                                                              ByteSizeText(static_cast<double>(m_total))});
+        text.percent = m_total > 0 ? static_cast<int>(m_done * 100 / m_total) : 0;
+        return text;
+    }
+
+private:
+    hexview::HexPos m_done = 0;
+    hexview::HexPos m_total = 0;
+};
 
 // The colours of the view's three columns.
 constexpr COLORREF kAddressBackground = 0xC0C0E0;
@@ -142,54 +181,36 @@ void CExtractDlg::OnInputFileLeft() {
 
 void CExtractDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == kInputTypedTimer) LoadHexView();
+    if (nIDEvent == kFollowFileTimer) FollowHexViewFile();
 }
 
-// The view is never left pointing at a buffer that has been released: it lets go of the old
-// bytes before they are freed, and when the new ones cannot be allocated or read, it shows
-// nothing and the dialog holds no buffer. A read that ends before the length the file had a
-// moment before (the file shrank) counts as a failed read. An empty path empties the view.
+// The view reads the file from the disk as it is, a few pages at a time: opening it reads
+// nothing but its size, whatever that size. The file is opened read-only without a lock, so the
+// Copy and the Cut open it as they would without the view. An empty path empties the view.
 void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
-    m_hexView.SetData(nullptr, 0, true);
+    m_hexView.SetSource(nullptr, true);
     m_strHexViewFile.clear();
-    delete[] m_pFileData;
-    m_pFileData = nullptr;
+    m_nToldReadError = 0;
+    KillTimer(m_hWnd, kFollowFileTimer);
     if (strPath.empty()) return;
     const auto cannotShow = [&](const std::string& strReason) {
         SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason}));
     };
     const char* path = strPath.c_str();
     const PathStatus status = GetPathStatus(path);
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) {
-        cannotShow(std::strerror(errno != 0 ? errno : ENOENT));
+    hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path);
+    if (opening.source == nullptr) {
+        cannotShow(std::strerror(opening.error != 0 ? opening.error : ENOENT));
         return;
     }
-    try {
-        const ULONGLONG length = file.GetLength();
-        if (length == 0) {
-            cannotShow("the file is empty");
-            return;
-        }
-        if (length >= kHexViewLimit) {
-            SetPanelNotice(FormatProgramString(IDS_HEXVIEW_TOO_LARGE, {strPath, std::to_string(length)}));
-            return;
-        }
-        const UINT nLength = static_cast<UINT>(length);
-        m_pFileData = new (std::nothrow) BYTE[nLength];
-        if (m_pFileData == nullptr) {
-            cannotShow(std::strerror(ENOMEM));
-            return;
-        }
-        if (file.Read(m_pFileData, nLength) != nLength) throw CFileException("short read");
-        file.Close();
-        m_hexView.AttachData(m_pFileData, nLength, true);
-        m_strHexViewFile = strPath;
-        m_hexViewFileStatus = status;
-    } catch (const CFileException&) {
-        delete[] m_pFileData;
-        m_pFileData = nullptr;
-        cannotShow(std::strerror(EIO));
+    if (opening.source->Size() == 0) {
+        cannotShow("the file is empty");
+        return;
     }
+    m_hexView.SetSource(std::move(opening.source), true);
+    m_strHexViewFile = strPath;
+    m_hexViewFileStatus = status;
+    SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
 }
 
 void CExtractDlg::ReloadHexView() {
@@ -200,7 +221,7 @@ void CExtractDlg::ReloadHexView() {
     const std::string strPath = m_strHexViewFile;
     ReadIntoHexView(strPath);
     m_hexView.RestorePlace(place);
-    if (m_nFindPos >= m_hexView.GetDataLength()) m_nFindPos = 0;
+    if (m_nFindPos >= m_hexView.GetLength()) m_nFindPos = 0;
 }
 
 void CExtractDlg::ReloadHexViewIfChanged() {
@@ -208,13 +229,32 @@ void CExtractDlg::ReloadHexViewIfChanged() {
         return;
     }
     const std::string strPath = m_strHexViewFile;
-    UINT nFirst = 0, nLast = 0;
-    const bool bSelected = m_hexView.GetSelectionRange(nFirst, nLast);
     ReloadHexView();
-    if (bSelected && nLast < m_hexView.GetDataLength()) m_hexView.SetSelection(nFirst, nLast, false, true);
     // After a failed read, the notice says why the view is empty instead.
     if (!m_strHexViewFile.empty()) SetPanelNotice(FormatProgramString(IDS_HEXVIEW_RELOADED, {strPath}));
     UpdatePanelStatus();
+}
+
+void CExtractDlg::FollowHexViewFile() {
+    if (m_strHexViewFile.empty()) return;
+    SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
+    const PathStatus now = GetPathStatus(m_strHexViewFile.c_str());
+    if (!now.IsUnchangedFrom(m_hexViewFileStatus) || m_hexView.DataShrank()) {
+        const std::string strPath = m_strHexViewFile;
+        ReloadHexView();
+        if (!m_strHexViewFile.empty()) {
+            SetPanelNotice(FormatProgramString(IDS_HEXVIEW_FOLLOWED,
+                                               {strPath, GroupedDecimal(m_hexView.GetLength())}));
+        }
+        UpdatePanelStatus();
+        return;
+    }
+    if (m_hexView.ReadError() != 0 && m_hexView.ReadError() != m_nToldReadError) {
+        m_nToldReadError = m_hexView.ReadError();
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_UNREADABLE,
+                                           {m_strHexViewFile, std::strerror(m_nToldReadError)}));
+        UpdatePanelStatus();
+    }
 }
 
 void CExtractDlg::OnSearchTextChanged() {
@@ -238,10 +278,9 @@ void CExtractDlg::OnFindNext() {
     }
     WaitCursorScope wait;
     wait.Begin();
-    const BYTE* pData = m_hexView.GetData();
-    if (pData == nullptr) return;
-    const UINT n = static_cast<UINT>(pattern.bytes.size());
-    const UINT size = m_hexView.GetDataLength();
+    if (!m_hexView.HasData() || m_strHexViewFile.empty()) return;
+    const hexview::HexPos n = pattern.bytes.size();
+    const hexview::HexPos size = m_hexView.GetLength();
     // Nothing found: the status line says so, and the next search starts at the top.
     const auto notFound = [&] {
         m_nFindPos = 0;
@@ -256,14 +295,42 @@ void CExtractDlg::OnFindNext() {
         return;
     }
     if (m_nFindPos >= size) m_nFindPos = 0;
-    const UINT found = FindPatternNoCase(pData, size, m_nFindPos, pattern);
-    if (found >= size) {
+    // The search reads the file through a source of its own, on a worker thread: a large file
+    // shows the progress window, and Cancel leaves the search position as it was.
+    hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(m_strHexViewFile.c_str());
+    if (opening.source == nullptr) {
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN,
+                                           {m_strHexViewFile, std::strerror(opening.error)}));
+        UpdatePanelStatus();
+        return;
+    }
+    FindProgressText progress;
+    FindResult result;
+    RunInBackground(this, progress, [&] {
+        result = FindPatternInSource(*opening.source, m_nFindPos, pattern,
+                                     [&](hexview::HexPos done, hexview::HexPos total) {
+                                         return progress.Update(done, total);
+                                     });
+    });
+    if (result.outcome == FindOutcome::Cancelled) return;
+    if (result.outcome == FindOutcome::ReadFailed) {
+        char address[32];
+        std::snprintf(address, sizeof(address), "%" PRIx64, result.position);
+        SetPanelNotice(FormatProgramString(IDS_FIND_READ_FAILED,
+                                           {m_strHexViewFile, address, std::strerror(result.error)}));
+        UpdatePanelStatus();
+        return;
+    }
+    const hexview::HexPos found = result.position;
+    // A match in bytes the view does not have yet (the file grew since it was read) is not
+    // shown; the check before the next command brings the view up to date.
+    if (result.outcome != FindOutcome::Found || found + n > m_hexView.GetLength()) {
         notFound();
         return;
     }
     m_nFindPos = found;
     m_hexView.SetFocus();
-    m_hexView.SetSelection(found, found + n - 1, true, true);
+    m_hexView.SetSelectionRange(found, found + n - 1, true, true);
     // The next search begins one byte on, so overlapping matches are found too.
     m_nFindPos = found + 1;
 }
@@ -271,15 +338,15 @@ void CExtractDlg::OnFindNext() {
 // The byte under the view's own caret. The caret's point is not asked of the system: after the
 // view lost the focus, another control may have placed its caret since, and a view scrolled
 // since would put another byte under the old point.
-UINT CExtractDlg::HexViewCaretPosition() const { return m_hexView.GetCaretPosition(); }
+hexview::HexPos CExtractDlg::HexViewCaretPosition() const { return m_hexView.GetCaretByte(); }
 
 void CExtractDlg::PickAddress(std::string& strAddress, bool bChooseEndAddress) {
     ReloadHexViewIfChanged();
     UpdateData(TRUE);
     // The buttons are enabled only while the view shows bytes; without any, there is no byte.
-    if (m_hexView.GetData() == nullptr || m_hexView.GetDataLength() == 0) return;
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%x", HexViewCaretPosition());
+    if (!m_hexView.HasData() || m_hexView.GetLength() == 0) return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%" PRIx64, HexViewCaretPosition());
     if (bChooseEndAddress) m_request.m_nEndKind = kEndAddress;
     strAddress = text;
     UpdateData(FALSE);
@@ -291,13 +358,13 @@ void CExtractDlg::OnPickEnd() { PickAddress(m_request.m_strEnd, true); }
 
 void CExtractDlg::OnUseSelectionAsRange() {
     ReloadHexViewIfChanged();
-    UINT nFirst = 0, nLast = 0;
+    hexview::HexPos nFirst = 0, nLast = 0;
     if (!m_hexView.GetSelectionRange(nFirst, nLast)) return;
     UpdateData(TRUE);
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%x", nFirst);
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%" PRIx64, nFirst);
     m_request.m_strStart = text;
-    std::snprintf(text, sizeof(text), "0x%x", nLast);
+    std::snprintf(text, sizeof(text), "0x%" PRIx64, nLast);
     m_request.m_strEnd = text;
     m_request.m_nEndKind = kEndAddress;
     UpdateData(FALSE);
@@ -305,7 +372,7 @@ void CExtractDlg::OnUseSelectionAsRange() {
 
 void CExtractDlg::OnGoToAddress() {
     ReloadHexViewIfChanged();
-    if (!m_hexView.GetData() || m_hexView.GetDataLength() == 0) return;
+    if (!m_hexView.HasData() || m_hexView.GetLength() == 0) return;
     CGoToDlg dlg(this);
     const INT_PTR result = dlg.DoModal();
     m_hexView.SetFocus();
@@ -315,15 +382,21 @@ void CExtractDlg::OnGoToAddress() {
         AfxMessageBox(IDS_GOTO_INVALID, MB_ICONEXCLAMATION);
         return;
     }
-    if (static_cast<ULONGLONG>(address) >= m_hexView.GetDataLength()) {
+    if (static_cast<ULONGLONG>(address) >= m_hexView.GetLength()) {
         AfxMessageBox(IDS_GOTO_BEYOND_END, MB_ICONEXCLAMATION);
         return;
     }
-    m_hexView.GoTo(static_cast<UINT>(address));
+    m_hexView.GoTo(static_cast<hexview::HexPos>(address));
 }
 
 void CExtractDlg::UpdatePanelStatus() {
     UpdatePanelControls();
+    // The view found its file shorter or bytes it could not read: followed at once, once the
+    // view is done with the message that found it.
+    if (!m_strHexViewFile.empty() &&
+        (m_hexView.DataShrank() || m_hexView.ReadError() != m_nToldReadError)) {
+        SetTimer(m_hWnd, kFollowFileTimer, 1, nullptr);
+    }
     CWnd* pHelp = GetDlgItem(IDC_PANEL_HELP);
     if (pHelp == nullptr) return;
     // The help text is the line's text from the template, taken before the line shows anything
@@ -332,14 +405,11 @@ void CExtractDlg::UpdatePanelStatus() {
     // A notice stays until the user moves in the view (its caret, selection or focus changes).
     if (!m_strPanelNotice.empty() && !m_bNoticeMarkPending && CurrentViewMark() != m_noticeMark) ClearPanelNotice();
     std::string strLine = m_strPanelNotice.empty() ? m_strPanelHelp : m_strPanelNotice;
-    if (m_strPanelNotice.empty() && m_hexView.HasFocusNow() && m_hexView.GetData() != nullptr) {
-        const UINT nCaret = m_hexView.GetCaretPosition();
-        UINT nFirst = 0, nLast = 0;
-        const UINT nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
-        char text[128];
-        std::snprintf(text, sizeof(text), "Caret at 0x%x (%u)    Selection: 0x%x (%u) bytes",
-                      nCaret, nCaret, nLength, nLength);
-        strLine = text;
+    if (m_strPanelNotice.empty() && m_hexView.HasFocusNow() && m_hexView.HasData()) {
+        const hexview::HexPos nCaret = m_hexView.GetCaretByte();
+        hexview::HexPos nFirst = 0, nLast = 0;
+        const hexview::HexPos nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
+        strLine = "Caret at " + HexAndDecimal(nCaret) + "    Selection: " + HexAndDecimal(nLength) + " bytes";
     }
     std::string strShown;
     pHelp->GetWindowText(strShown);
@@ -360,7 +430,7 @@ void CExtractDlg::ClearPanelNotice() {
 
 CExtractDlg::ViewMark CExtractDlg::CurrentViewMark() const {
     ViewMark mark;
-    mark.nCaret = m_hexView.GetCaretPosition();
+    mark.nCaret = m_hexView.GetCaretByte();
     mark.bSelected = m_hexView.GetSelectionRange(mark.nFirst, mark.nLast);
     mark.bFocused = m_hexView.HasFocusNow();
     return mark;
@@ -368,7 +438,7 @@ CExtractDlg::ViewMark CExtractDlg::CurrentViewMark() const {
 
 void CExtractDlg::UpdatePanelControls() {
     if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;
-    const BOOL bHasData = m_hexView.GetData() != nullptr ? TRUE : FALSE;
+    const BOOL bHasData = m_hexView.HasData() ? TRUE : FALSE;
     const BOOL bCanPick = bHasData && m_hexView.HasSelection() ? TRUE : FALSE;
     GetDlgItem(IDC_PICK_START)->EnableWindow(bCanPick);
     GetDlgItem(IDC_PICK_END)->EnableWindow(bCanPick);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "Messages.h"
+#include "Resource.h"
+
 namespace {
 
 constexpr const char* kUseSelectionText = "Use selection as range";
@@ -13,28 +16,29 @@ BEGIN_MESSAGE_MAP(CPanelHexView, CHexEditBase)
     ON_COMMAND(CPanelHexView::kUseSelectionCommand, &CPanelHexView::OnUseSelectionAsRange)
 END_MESSAGE_MAP()
 
-bool CPanelHexView::GetSelectionRange(UINT& nFirst, UINT& nLast) const {
+bool CPanelHexView::GetSelectionRange(hexview::HexPos& nFirst, hexview::HexPos& nLast) const {
     const std::optional<hexview::HexRange> range = m_state.selection.Range();
     if (!range || !HasBytes()) return false;
-    nFirst = hexview::NarrowPosition(range->First());
-    nLast = hexview::NarrowPosition(std::min<hexview::HexPos>(range->Last(), m_nLength - 1));
+    nFirst = range->First();
+    nLast = std::min<hexview::HexPos>(range->Last(), m_nLength - 1);
     return nFirst <= nLast;
 }
 
-void CPanelHexView::GoTo(UINT nPos) {
+void CPanelHexView::GoTo(hexview::HexPos nPos) {
     if (!HasBytes() || nPos >= m_nLength) return;
     EnsureLayout();
     Change([&](hexview::HexStateEditor& editor) {
         m_state.selection.anchor.reset();
-        editor.SetSelection(nPos, nPos, false, true);
+        editor.SetSelection(std::optional<hexview::HexPos>(nPos),
+                            std::optional<hexview::HexPos>(nPos), false, true);
         editor.ScrollIntoView(hexview::HexRange{nPos, nPos}, true);
         editor.PlaceCaret(hexview::HexCaret{nPos, true});
     });
 }
 
 CPanelHexView::Place CPanelHexView::GetPlace() const {
-    return Place{GetCaretPosition(), m_state.caret.highDigit, TopRow(),
-                 m_state.scroll.horzOffset};
+    return Place{m_state.caret.byte, m_state.caret.highDigit, TopRow(), m_state.scroll.horzOffset,
+                 m_state.selection.Range()};
 }
 
 void CPanelHexView::RestorePlace(const Place& place) {
@@ -44,6 +48,14 @@ void CPanelHexView::RestorePlace(const Place& place) {
     SetTopRow(place.nTopRow, true);
     SetHorzOffset(place.nHorzOffset, true);
     if (place.nCaretPos < m_nLength) PlaceCaret(place.nCaretPos, place.bHighNibble);
+    if (place.selection && place.selection->Last() < m_nLength) {
+        SetSelectionRange(place.selection->start, place.selection->end, false, true);
+    }
+}
+
+void CPanelHexView::CopyRefused(hexview::HexPos nCount) {
+    AfxMessageBox(FormatProgramString(IDS_CLIPBOARD_TOO_LARGE, {GroupedDecimal(nCount)}).c_str(),
+                  MB_ICONEXCLAMATION);
 }
 
 void CPanelHexView::PrepareContextMenu(CMenu* pMenu) {

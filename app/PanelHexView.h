@@ -19,26 +19,30 @@ public:
     static constexpr UINT kUseSelectionCommand = 0x8101;
 
     // The selection's first and last byte, in order and inside the data; false without one.
-    bool GetSelectionRange(UINT& nFirst, UINT& nLast) const;
+    bool GetSelectionRange(hexview::HexPos& nFirst, hexview::HexPos& nLast) const;
     bool HasFocusNow() const { return m_bFocused; }
 
     // The caret on byte nPos (high digit), that byte the selection, its row in sight.
-    void GoTo(UINT nPos);
+    void GoTo(hexview::HexPos nPos);
 
-    // Where the user is in the view: the caret and the scroll position.
+    // Where the user is in the view: the caret, the scroll position and the selection.
     struct Place {
-        UINT nCaretPos = 0;
+        hexview::HexPos nCaretPos = 0;
         bool bHighNibble = true;
-        UINT nTopRow = 0;
+        hexview::HexPos nTopRow = 0;
         UINT nHorzOffset = 0;
+        std::optional<hexview::HexRange> selection;
     };
     Place GetPlace() const;
-    // Puts the caret and the scroll position back, each as far as it still lies inside the data.
+    // Puts the caret, the scroll position and the selection back, each as far as it still lies
+    // inside the data (a selection only when all of it does).
     void RestorePlace(const Place& place);
 
 protected:
     void PrepareContextMenu(CMenu* pMenu) override;
     void ViewChanged() override;
+    // Says with a message box that the selection is too large for the clipboard.
+    void CopyRefused(hexview::HexPos nCount) override;
     afx_msg void OnUseSelectionAsRange();
 
     DECLARE_MESSAGE_MAP()

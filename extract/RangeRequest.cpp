@@ -5,6 +5,7 @@
 
 #include "CutRecovery.h"
 #include "Files.h"
+#include "Messages.h"
 #include "Paths.h"
 #include "Resource.h"
 
@@ -20,13 +21,6 @@ std::string CompletedFileName(const std::string& path) {
     if (length == 0 || length >= kPathBufferLength) return path;
     if (PathAddBackslashA(directory) == nullptr) return path;
     return directory + path;
-}
-
-// A count with its digits in groups of three: "13,600".
-std::string GroupedDecimal(ULONGLONG value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
 }
 
 bool IsAnswered(const ExtractMessage& question, const std::vector<ExtractMessage>& answeredYes) {

@@ -16,8 +16,8 @@ bool HasLayout(const HexLayout& layout) {
 
 }  // namespace
 
-HexPosition PointToPosition(POINT pt, const HexLayout& layout, UINT nTopRow, UINT nHorzOffset,
-                            UINT nLength) {
+HexPosition PointToPosition(POINT pt, const HexLayout& layout, HexPos nTopRow, UINT nHorzOffset,
+                            HexPos nLength) {
     if (nLength == 0) return {kNone, false};
     if (!HasLayout(layout)) return {0, true};
 
@@ -34,25 +34,26 @@ HexPosition PointToPosition(POINT pt, const HexLayout& layout, UINT nTopRow, UIN
 
     const Wide nRow = y / rh;
     const Wide nCell = x / cw;
-    const Wide nPos = (Wide{nTopRow} + nRow) * bpr + nCell / 3;
-    if (nPos >= nLength) return {nLength - 1, false};
-    return {static_cast<UINT>(nPos), nCell % 3 == 0};
+    const Wide nPos = (static_cast<Wide>(nTopRow) + nRow) * bpr + nCell / 3;
+    if (static_cast<HexPos>(nPos) >= nLength) return {nLength - 1, false};
+    return {static_cast<HexPos>(nPos), nCell % 3 == 0};
 }
 
-CaretPlacement CaretGeometry(const HexLayout& layout, UINT nTopRow, UINT nHorzOffset,
-                             UINT nLength, UINT nPos, bool bHighNibble) {
+CaretPlacement CaretGeometry(const HexLayout& layout, HexPos nTopRow, UINT nHorzOffset,
+                             HexPos nLength, HexPos nPos, bool bHighNibble) {
     const CaretPlacement hidden{false, 0, 0, 0, 0};
     if (nLength == 0 || !HasLayout(layout)) return hidden;
 
     const Wide cw = layout.nCharWidth;
     const Wide rh = layout.nRowHeight;
     const Wide bpr = layout.nBytesPerRow;
-    const Wide nFirst = Wide{nTopRow} * bpr;
-    const Wide nEnd = (Wide{nTopRow} + layout.nVisibleRows) * bpr;
-    if (nPos < nFirst || nPos >= nEnd) return hidden;
+    const Wide nFirst = static_cast<Wide>(nTopRow) * bpr;
+    const Wide nEnd = (static_cast<Wide>(nTopRow) + layout.nVisibleRows) * bpr;
+    const Wide nByte = static_cast<Wide>(nPos);
+    if (nByte < nFirst || nByte >= nEnd) return hidden;
 
-    const Wide nRow = (nPos - nFirst) / bpr;
-    const Wide nColumn = (nPos - nFirst) % bpr;
+    const Wide nRow = (nByte - nFirst) / bpr;
+    const Wide nColumn = (nByte - nFirst) % bpr;
     const Wide nHeight = nRow == Wide{layout.nVisibleRows} - 1 ? layout.nLastRowHeight : rh;
 
     const Wide nViewLeft = layout.rcView.left;
@@ -79,8 +80,8 @@ bool CaretNeedsCreating(bool bCaretCreated, UINT nCaretWidth, UINT nCaretHeight,
              nCaretHeight == placement.nHeight);
 }
 
-ScrollIntoViewResult ScrollIntoView(UINT nFirst, UINT nLast, const HexLayout& layout,
-                                    UINT nTopRow, UINT nHorzOffset, UINT nMaxTopRow,
+ScrollIntoViewResult ScrollIntoView(HexPos nFirst, HexPos nLast, const HexLayout& layout,
+                                    HexPos nTopRow, UINT nHorzOffset, HexPos nMaxTopRow,
                                     UINT nMaxHorzOffset) {
     ScrollIntoViewResult result{false, nTopRow, false, nHorzOffset};
     if (!HasLayout(layout)) return result;
@@ -88,9 +89,9 @@ ScrollIntoViewResult ScrollIntoView(UINT nFirst, UINT nLast, const HexLayout& la
 
     const Wide bpr = layout.nBytesPerRow;
     const Wide cw = layout.nCharWidth;
-    const Wide first = nFirst;
-    const Wide last = nLast;
-    const Wide nFirstVisible = Wide{nTopRow} * bpr;
+    const Wide first = static_cast<Wide>(nFirst);
+    const Wide last = static_cast<Wide>(nLast);
+    const Wide nFirstVisible = static_cast<Wide>(nTopRow) * bpr;
     const Wide nPage = std::max<Wide>(layout.nFullRows, 1) * bpr;
     const Wide nEndVisible = nFirstVisible + nPage;
 
@@ -106,7 +107,7 @@ ScrollIntoViewResult ScrollIntoView(UINT nFirst, UINT nLast, const HexLayout& la
     }
     if (nNewTop >= 0) {
         result.bSetTopRow = true;
-        result.nTopRow = static_cast<UINT>(std::min<Wide>(nNewTop, nMaxTopRow));
+        result.nTopRow = std::min(static_cast<HexPos>(nNewTop), nMaxTopRow);
     }
 
     const Wide nViewLeft = layout.rcView.left;

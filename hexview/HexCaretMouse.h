@@ -19,7 +19,7 @@ namespace hexview {
 
 // A caret position: a byte and one of its two digits.
 struct HexPosition {
-    UINT nPos;
+    HexPos nPos;
     bool bHighNibble;  // true: the first, high-order digit
 };
 
@@ -27,8 +27,8 @@ struct HexPosition {
 // nearest digit boundary in the point's row. Points left of the hex column give the first byte
 // of their row, points right of it the last byte, low digit; points past the data the last byte,
 // low digit. With nLength 0: {kNone, false}.
-HexPosition PointToPosition(POINT pt, const HexLayout& layout, UINT nTopRow, UINT nHorzOffset,
-                            UINT nLength);
+HexPosition PointToPosition(POINT pt, const HexLayout& layout, HexPos nTopRow, UINT nHorzOffset,
+                            HexPos nLength);
 
 // Where PlaceCaret shows the caret: a block one character wide (less where cut 2 pixels beyond
 // either side of rcView) and one pixel lower than its row, starting one pixel below the row top.
@@ -43,8 +43,8 @@ struct CaretPlacement {
     UINT nHeight;
 };
 
-CaretPlacement CaretGeometry(const HexLayout& layout, UINT nTopRow, UINT nHorzOffset,
-                             UINT nLength, UINT nPos, bool bHighNibble);
+CaretPlacement CaretGeometry(const HexLayout& layout, HexPos nTopRow, UINT nHorzOffset,
+                             HexPos nLength, HexPos nPos, bool bHighNibble);
 
 // Whether the system caret must be created again for a placement (it is only moved otherwise).
 bool CaretNeedsCreating(bool bCaretCreated, UINT nCaretWidth, UINT nCaretHeight,
@@ -55,15 +55,15 @@ bool CaretNeedsCreating(bool bCaretCreated, UINT nCaretWidth, UINT nCaretHeight,
 // limits given. The ends may come in either order.
 struct ScrollIntoViewResult {
     bool bSetTopRow;
-    UINT nTopRow;
+    HexPos nTopRow;
     bool bSetHorzOffset;
     UINT nHorzOffset;
 };
 
 // A view shorter than one row counts as one row high here, so that the byte asked for becomes
 // the top row instead of the row below it.
-ScrollIntoViewResult ScrollIntoView(UINT nFirst, UINT nLast, const HexLayout& layout,
-                                    UINT nTopRow, UINT nHorzOffset, UINT nMaxTopRow,
+ScrollIntoViewResult ScrollIntoView(HexPos nFirst, HexPos nLast, const HexLayout& layout,
+                                    HexPos nTopRow, UINT nHorzOffset, HexPos nMaxTopRow,
                                     UINT nMaxHorzOffset);
 
 // Inside when left <= x < right and top <= y < bottom.

@@ -20,7 +20,7 @@ bool Shortcut(const HexInput& input, HexStateEditor& editor) {
 
 bool Copy(const HexViewContext& context, const HexViewState& state, HexEffects& effects) {
     const std::optional<HexRange> range = state.selection.Range();
-    if (!range || context.data == nullptr || context.length == 0) return false;
+    if (!range || !context.HasData() || context.length == 0) return false;
     const HexPos nFirst = range->First();
     const HexPos nLast = std::min(range->Last(), context.length - 1);
     if (nFirst >= context.length) return false;
@@ -34,17 +34,17 @@ bool Paste(const HexInput& input, const HexViewContext& context, HexViewState& s
     const std::vector<BYTE>& block = *input.pasteBlock;
     if (block.size() < kCountSize) return false;
 
-    const UINT nPos = NarrowPosition(state.HasSelection() ? *state.selection.start
-                                                          : state.caret.byte);
+    const HexPos nPos = state.HasSelection() ? *state.selection.start : state.caret.byte;
     UINT nCount = 0;
     for (std::size_t i = 0; i < kCountSize; ++i) nCount |= static_cast<UINT>(block[i]) << (8 * i);
-    const UINT n = PasteByteCount(nPos, nCount, NarrowPosition(context.length), block.size());
+    const UINT n = PasteByteCount(nPos, nCount, context.length, block.size());
     if (n == 0) return false;
 
     HexEffect write{HexEffect::Kind::kWriteBytes, nPos, n};
     write.source = block.data() + kCountSize;
     effects.push_back(write);
-    editor.SetSelection(nPos, nPos + n - 1, true, false);
+    editor.SetSelection(std::optional<HexPos>(nPos), std::optional<HexPos>(nPos + n - 1), true,
+                        false);
     editor.PlaceCaret(HexCaret{nPos + n - 1, false});
     editor.Add(HexEffect::Kind::kRepaint);
     editor.Add(HexEffect::Kind::kNotifyChange);
@@ -62,7 +62,8 @@ bool HexClipboardController::Handle(const HexInput& input, const HexViewContext&
         case HexInput::Kind::kPaste: return Paste(input, context, state, editor, effects);
         case HexInput::Kind::kSelectAll:
             if (!editor.HasBytes()) return false;
-            editor.SetSelection(0, NarrowPosition(context.length - 1), false, true);
+            editor.SetSelection(std::optional<HexPos>(0), std::optional<HexPos>(context.length - 1),
+                                false, true);
             return true;
         default: return false;
     }

@@ -15,15 +15,21 @@ std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT 
     if (nSelStart > nSelEnd) std::swap(nSelStart, nSelEnd);
     if (nSelStart >= nLength) return text;
     nSelEnd = std::min(nSelEnd, nLength - 1);
-    const UINT bpr = std::max<UINT>(nBytesPerRow, 1);
+    return BuildCopyTextAt(pData + nSelStart, std::size_t{nSelEnd} - nSelStart + 1, nSelStart,
+                           nBytesPerRow);
+}
 
-    UINT nColumn = nSelEnd - nSelStart > bpr ? nSelStart % bpr : 0;
-    const std::size_t nCount = std::size_t{nSelEnd} - nSelStart + 1;
+std::string BuildCopyTextAt(const BYTE* pBytes, std::size_t nCount, HexPos nFirst,
+                            UINT nBytesPerRow) {
+    std::string text;
+    if (nCount == 0) return text;
+    const UINT bpr = std::max<UINT>(nBytesPerRow, 1);
+    UINT nColumn = nCount - 1 > bpr ? static_cast<UINT>(nFirst % bpr) : 0;
     text.reserve(3 * (nCount + nColumn));
     text.append(3 * std::size_t{nColumn}, ' ');  // the bytes of the first row before the selection
     bool bLineStarted = false;
     for (std::size_t i = 0; i < nCount; ++i) {
-        const BYTE nByte = pData[nSelStart + i];
+        const BYTE nByte = pBytes[i];
         if (bLineStarted) text.push_back(' ');
         bLineStarted = true;
         text.push_back(kHexDigits[nByte >> 4]);
@@ -38,11 +44,10 @@ std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT 
     return text;
 }
 
-UINT PasteByteCount(UINT nPos, UINT nCount, UINT nLength, std::size_t nBlockSize) {
+UINT PasteByteCount(HexPos nPos, UINT nCount, HexPos nLength, std::size_t nBlockSize) {
     if (nPos >= nLength) return 0;
-    const std::size_t nInBlock = nBlockSize > kCountSize ? nBlockSize - kCountSize : 0;
-    return static_cast<UINT>(
-        std::min<std::size_t>({nCount, nInBlock, std::size_t{nLength} - nPos}));
+    const HexPos nInBlock = nBlockSize > kCountSize ? nBlockSize - kCountSize : 0;
+    return static_cast<UINT>(std::min<HexPos>({nCount, nInBlock, nLength - nPos}));
 }
 
 }  // namespace hexview

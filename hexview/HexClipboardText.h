@@ -26,10 +26,14 @@ constexpr std::size_t kCountSize = 4;
 std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT nSelEnd,
                           UINT nBytesPerRow);
 
+// The copy text of nCount bytes read from position nFirst of the data (the rows follow nFirst).
+std::string BuildCopyTextAt(const BYTE* pBytes, std::size_t nCount, HexPos nFirst,
+                            UINT nBytesPerRow);
+
 // How many bytes a "BinaryData" item may write at nPos: its count, cut to the bytes that its
 // block really holds behind the 4-byte count (nBlockSize is the whole block) and to the data
 // from nPos to the end. 0 when nPos is not a byte of the data; a paste of 0 bytes should leave
 // caret and selection alone.
-UINT PasteByteCount(UINT nPos, UINT nCount, UINT nLength, std::size_t nBlockSize);
+UINT PasteByteCount(HexPos nPos, UINT nCount, HexPos nLength, std::size_t nBlockSize);
 
 }  // namespace hexview

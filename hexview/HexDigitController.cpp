@@ -17,7 +17,9 @@ bool HexDigitController::Handle(const HexInput& input, const HexViewContext& con
     if (input.kind != HexInput::Kind::kChar || input.key == kBackspace) return false;
     HexStateEditor editor(context, state, effects);
     const HexCaret caret = state.caret;
-    if (input.key > 255 || !editor.HasBytes() || context.readOnly || caret.byte >= context.length) {
+    // Digits change bytes held in memory only.
+    if (input.key > 255 || context.data == nullptr || context.length == 0 || context.readOnly ||
+        caret.byte >= context.length) {
         return false;
     }
     const int nValue = TypedDigitValue(input.key);

@@ -46,9 +46,10 @@ constexpr const char* kSelfCreatingClassName = "CHexEditBase_SC";
 
 CHexEditBase::CHexEditBase()
     : m_bAutoDelete(false),
-      m_bOwnsData(true),
       m_pData(nullptr),
       m_nLength(0),
+      m_nReadError(0),
+      m_bDataShrank(false),
       m_nClipboardFormat(0),
       m_nBytesPerRowSetting(16),
       m_nAddressDigits(8),
@@ -91,7 +92,7 @@ CHexEditBase::CHexEditBase()
 }
 
 CHexEditBase::~CHexEditBase() {
-    if (m_bOwnsData) delete[] m_pData;
+    m_pSource.reset();
     m_pData = nullptr;
     m_font.DeleteObject();
     if (::IsWindow(m_hWnd)) DestroyWindow();
@@ -168,43 +169,43 @@ void CHexEditBase::SettingsChanged(bool bRepaint) {
 // Data
 
 void CHexEditBase::SetData(const BYTE* pData, UINT nLength, bool bRepaint) {
-    m_state.selection = hexview::HexSelection{};
-    // Bytes taken from the control's own copy are copied before that copy goes; any others
-    // after, so that two copies of a large block never live at once.
-    const bool bFromOwnCopy = m_bOwnsData && m_pData != nullptr && pData != nullptr &&
-                              std::less_equal<const BYTE*>()(m_pData, pData) &&
-                              std::less<const BYTE*>()(pData, m_pData + m_nLength);
-    BYTE* pCopy = nullptr;
-    if (bFromOwnCopy) {
-        pCopy = new (std::nothrow) BYTE[nLength];
-        if (pCopy != nullptr && nLength > 0) std::memcpy(pCopy, pData, nLength);
-    }
-    if (m_bOwnsData) delete[] m_pData;
+    // Bytes taken from the data shown are copied before that data goes; any others after, so
+    // that two copies of a large block never live at once.
+    const bool bFromShownBytes = m_pData != nullptr && pData != nullptr &&
+                                 std::less_equal<const BYTE*>()(m_pData, pData) &&
+                                 std::less<const BYTE*>()(pData, m_pData + m_nLength);
+    std::unique_ptr<hexview::HexByteSource> pCopy;
+    if (bFromShownBytes) pCopy = hexview::HexMemorySource::Copy(pData, nLength);
     // Empty first: a copy that cannot be made leaves no pointer to the freed bytes.
-    m_pData = nullptr;
-    m_nLength = 0;
-    m_bOwnsData = false;
-    m_bLayoutDirty = true;
-    if (pData != nullptr) {
-        if (!bFromOwnCopy) {
-            pCopy = new (std::nothrow) BYTE[nLength];
-            if (pCopy != nullptr && nLength > 0) std::memcpy(pCopy, pData, nLength);
+    SetSource(nullptr, false);
+    if (pData != nullptr && !bFromShownBytes) {
+        try {
+            pCopy = hexview::HexMemorySource::Copy(pData, nLength);
+        } catch (const std::bad_alloc&) {
+            DataReplaced(bRepaint);
+            throw;
         }
-        if (pCopy == nullptr) throw std::bad_alloc();
-        m_pData = pCopy;
-        m_nLength = nLength;
-        m_bOwnsData = true;
     }
-    Repaint(bRepaint);
-    PlaceCaret(0, true);
+    SetSource(std::move(pCopy), bRepaint);
 }
 
 void CHexEditBase::AttachData(BYTE* pData, UINT nLength, bool bRepaint) {
+    SetSource(pData != nullptr ? std::make_unique<hexview::HexMemorySource>(pData, nLength)
+                               : nullptr,
+              bRepaint);
+}
+
+void CHexEditBase::SetSource(std::unique_ptr<hexview::HexByteSource> pSource, bool bRepaint) {
+    m_pSource = std::move(pSource);
+    m_pData = m_pSource != nullptr ? m_pSource->WritableBlock() : nullptr;
+    m_nLength = m_pSource != nullptr ? m_pSource->Size() : 0;
+    DataReplaced(bRepaint);
+}
+
+void CHexEditBase::DataReplaced(bool bRepaint) {
     m_state.selection = hexview::HexSelection{};
-    if (m_bOwnsData) delete[] m_pData;
-    m_bOwnsData = false;
-    m_nLength = nLength;
-    m_pData = pData;
+    m_nReadError = 0;
+    m_bDataShrank = false;
     m_bLayoutDirty = true;
     Repaint(bRepaint);
     PlaceCaret(0, true);
@@ -265,6 +266,14 @@ void CHexEditBase::SetHexColors(COLORREF crBackground, COLORREF crText, bool bRe
 
 bool CHexEditBase::HasSelection() const { return m_state.HasSelection(); }
 
+void CHexEditBase::SetSelectionRange(std::optional<hexview::HexPos> start,
+                                     std::optional<hexview::HexPos> end, bool bMakeVisible,
+                                     bool bRepaint) {
+    Change([&](hexview::HexStateEditor& editor) {
+        editor.SetSelection(start, end, bMakeVisible, bRepaint);
+    });
+}
+
 void CHexEditBase::GetSelection(UINT& nStart, UINT& nEnd) const {
     nStart = hexview::ToEdgePosition(m_state.selection.start);
     nEnd = hexview::ToEdgePosition(m_state.selection.end);
@@ -285,7 +294,8 @@ hexview::HexViewContext CHexEditBase::Context() const {
             m_nLength,
             m_bReadOnly,
             IsMultiLine(),
-            POINT{GetSystemMetrics(SM_CXDRAG), GetSystemMetrics(SM_CYDRAG)}};
+            POINT{GetSystemMetrics(SM_CXDRAG), GetSystemMetrics(SM_CYDRAG)},
+            m_pData == nullptr ? m_pSource.get() : nullptr};
 }
 
 bool CHexEditBase::Dispatch(const hexview::HexInput& input) {
@@ -314,8 +324,8 @@ void CHexEditBase::CarryOut(const hexview::HexEffects& effects) {
                 if (bWindow) Invalidate();
                 break;
             case Kind::kSetVertScrollPos:
-                ::SetScrollPos(m_hWnd, SB_VERT, hexview::ToScrollPosition(m_state.scroll.topRow),
-                               TRUE);
+                ::SetScrollPos(m_hWnd, SB_VERT,
+                               m_geometry.VertScrollPosition(m_state.scroll.topRow), TRUE);
                 break;
             case Kind::kSetHorzScrollPos:
                 ::SetScrollPos(m_hWnd, SB_HORZ,
@@ -337,15 +347,18 @@ void CHexEditBase::CarryOut(const hexview::HexEffects& effects) {
                 if (next != nullptr) next->SetFocus();
                 break;
             }
-            case Kind::kWriteByte: m_pData[effect.pos] = effect.value; break;
+            // The controllers write only into data held in memory.
+            case Kind::kWriteByte:
+                if (m_pData != nullptr) m_pData[effect.pos] = effect.value;
+                break;
             case Kind::kWriteBytes:
-                std::memcpy(m_pData + effect.pos, effect.source, effect.count);
+                if (m_pData != nullptr) {
+                    std::memcpy(m_pData + effect.pos, effect.source,
+                                static_cast<std::size_t>(effect.count));
+                }
                 break;
             case Kind::kNotifyChange: NotifyParent(EN_CHANGE); break;
-            case Kind::kCopy:
-                CopyToClipboard(hexview::NarrowPosition(effect.pos),
-                                hexview::NarrowPosition(effect.count));
-                break;
+            case Kind::kCopy: CopyToClipboard(effect.pos, effect.count); break;
             case Kind::kSelectAll: OnEditSelectAll(); break;
             case Kind::kCopyCommand: OnEditCopy(); break;
             case Kind::kPasteCommand: OnEditPaste(); break;
@@ -358,10 +371,13 @@ void CHexEditBase::ViewChanged() {}
 void CHexEditBase::NotifyIfChanged() {
     if (!::IsWindow(m_hWnd)) return;
     Told now;
-    now.nCaret = GetCaretPosition();
-    GetSelection(now.nSelStart, now.nSelEnd);
+    now.nCaret = m_state.caret.byte;
+    now.nSelStart = m_state.selection.start;
+    now.nSelEnd = m_state.selection.end;
     now.bFocused = m_bFocused;
-    now.bHasData = m_pData != nullptr;
+    now.bHasData = HasData();
+    now.nReadError = m_nReadError;
+    now.bShrank = m_bDataShrank;
     if (now == m_told) return;
     m_told = now;
     ViewChanged();

@@ -37,6 +37,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "Gdi.h"
@@ -58,12 +60,25 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
     // The data. SetData shows a private copy (nullptr clears the control); AttachData shows the
-    // caller's buffer, which the caller keeps valid and frees. Both end the selection and put
+    // caller's buffer, which the caller keeps valid and frees; SetSource shows what a byte source
+    // reads (a file of any size), nullptr clearing the control. Each ends the selection and puts
     // the caret on byte 0, high digit.
     void SetData(const BYTE* pData, UINT nLength, bool bRepaint);
     void AttachData(BYTE* pData, UINT nLength, bool bRepaint);
+    void SetSource(std::unique_ptr<hexview::HexByteSource> pSource, bool bRepaint);
+    // The bytes as one block when they are in memory (SetData, AttachData); nullptr without data
+    // and for a source that reads a file.
     BYTE* GetData() const { return m_pData; }
-    UINT GetDataLength() const { return m_nLength; }
+    // The length, saturated to 0xFFFFFFFF for data longer than 32 bits count.
+    UINT GetDataLength() const { return hexview::NarrowPosition(m_nLength); }
+    hexview::HexPos GetLength() const { return m_nLength; }
+    bool HasData() const { return m_pSource != nullptr; }
+    // Whether a paint met bytes that could not be read (they show as "??"), and the errno of the
+    // last such read; and whether a read found the data shorter than its length (a file that
+    // shrank while shown). Both are cleared when new data is set.
+    bool HasUnreadableBytes() const { return m_nReadError != 0; }
+    int ReadError() const { return m_nReadError; }
+    bool DataShrank() const { return m_bDataShrank; }
 
     // Settings. Each "repaint" asks for the whole client area to be painted again when the
     // window exists; nothing paints at once.
@@ -82,8 +97,13 @@ public:
     bool HasSelection() const;
     void SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint);
 
-    // The byte the caret stands on (0 without data), whether or not the caret is shown.
-    UINT GetCaretPosition() const { return hexview::NarrowPosition(m_state.caret.byte); }
+    // The byte the caret stands on (0 without data), whether or not the caret is shown; the
+    // 32-bit form reports a byte beyond 0xFFFFFFFE as 0xFFFFFFFF.
+    UINT GetCaretPosition() const { return hexview::ToEdgePosition(m_state.caret.byte); }
+    hexview::HexPos GetCaretByte() const { return m_state.caret.byte; }
+    // The selection over 64-bit positions; the ends as for SetSelection.
+    void SetSelectionRange(std::optional<hexview::HexPos> start,
+                           std::optional<hexview::HexPos> end, bool bMakeVisible, bool bRepaint);
 
     // The byte and digit under a client point: always a byte of the data when there is data.
     void PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const;
@@ -129,7 +149,13 @@ protected:
     // ES_MULTILINE, read from the window each time.
     bool IsMultiLine() const;
     // Data of at least one byte: without it there is no byte for the caret or the mouse.
-    bool HasBytes() const { return m_pData != nullptr && m_nLength != 0; }
+    bool HasBytes() const { return m_pSource != nullptr && m_nLength != 0; }
+    // The new data's first state: no selection, the caret on byte 0, a new layout.
+    void DataReplaced(bool bRepaint);
+    // Reads nCount bytes at nFirst for the paint: pKnown[i] says whether byte i could be read.
+    // Failed reads and a source that turned out shorter are noted for HasUnreadableBytes and
+    // DataShrank.
+    void ReadShownBytes(hexview::HexPos nFirst, UINT nCount, BYTE* pBytes, bool* pKnown);
     // Invalidates the whole client area when asked to and the window exists.
     void Repaint(bool bRepaint);
     // The caret placed again after a settings change that needs a new layout.
@@ -157,24 +183,24 @@ protected:
     // RecalcLayout when a setting changed since the last one and the window exists.
     void EnsureLayout();
     void UpdateScrollBars();
-    void SetTopRow(UINT nRow, bool bRepaint);
+    void SetTopRow(hexview::HexPos nRow, bool bRepaint);
     void SetHorzOffset(UINT nPixels, bool bRepaint);
     void ScrollRows(int nDelta, bool bRepaint);
     void ScrollPixels(int nDelta, bool bRepaint);
 
     // Painting (HexEditPaint.cpp)
-    UINT TopRow() const;
+    hexview::HexPos TopRow() const { return m_state.scroll.topRow; }
     void PaintAddresses(CDC* pDC);
     void PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine);
     void PaintCharColumn(CDC* pDC);
 
     // Caret, selection and mouse (HexEditMouse.cpp)
-    void PlaceCaret(UINT nPos, bool bHighNibble);
+    void PlaceCaret(hexview::HexPos nPos, bool bHighNibble);
     // The system caret where the state's caret is, or away when that is out of sight or the
     // control lacks the focus.
     void ShowSystemCaret();
     void RemoveCaret();
-    void ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint);
+    void ScrollIntoView(hexview::HexPos nFirst, hexview::HexPos nLast, bool bRepaint);
 
     afx_msg LRESULT OnUpdateScrollBars(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
@@ -201,17 +227,25 @@ protected:
     afx_msg LRESULT OnCharMessage(WPARAM wParam, LPARAM lParam);
 
     // Clipboard and context menu (HexEditClipboard.cpp)
-    void CopyToClipboard(UINT nFirst, UINT nCount);
+    // Copies nCount bytes from nFirst on; a selection too large for the clipboard's count (and
+    // the text three times its size) goes to CopyRefused instead.
+    void CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount);
+    // Called instead of copying a selection of kMaxClipboardBytes or more, to tell the user; a
+    // derived class may say it in its own words.
+    virtual void CopyRefused(hexview::HexPos nCount);
     afx_msg void OnContextMenu(CWnd* pWnd, POINT point);
 
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The window object and its data.
+    // The window object and its data: the source, its bytes as one block when it is one, and its
+    // length.
     bool m_bAutoDelete;
-    bool m_bOwnsData;
+    std::unique_ptr<hexview::HexByteSource> m_pSource;
     BYTE* m_pData;
-    UINT m_nLength;
+    hexview::HexPos m_nLength;
+    int m_nReadError;
+    bool m_bDataShrank;
     UINT m_nClipboardFormat;
 
     // The settings.
@@ -252,15 +286,18 @@ protected:
 private:
     // What ViewChanged last told.
     struct Told {
-        UINT nCaret = hexview::kNone;
-        UINT nSelStart = hexview::kNone;
-        UINT nSelEnd = hexview::kNone;
+        hexview::HexPos nCaret = 0;
+        std::optional<hexview::HexPos> nSelStart;
+        std::optional<hexview::HexPos> nSelEnd;
         bool bFocused = false;
         bool bHasData = false;
+        int nReadError = 0;
+        bool bShrank = false;
         bool operator==(const Told& other) const {
             return nCaret == other.nCaret && nSelStart == other.nSelStart &&
                    nSelEnd == other.nSelEnd && bFocused == other.bFocused &&
-                   bHasData == other.bHasData;
+                   bHasData == other.bHasData && nReadError == other.nReadError &&
+                   bShrank == other.bShrank;
         }
     };
     Told m_told;
@@ -271,5 +308,9 @@ namespace hexview {
 
 // Posted by every layout computation; its handler updates the scroll bars.
 constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;
+
+// Selections from this many bytes on are not copied to the clipboard: its "BinaryData" item
+// counts in 32 bits, and the text form is three times as large.
+constexpr HexPos kMaxClipboardBytes = 0x1FFFFC00;
 
 }  // namespace hexview

@@ -24,21 +24,40 @@ constexpr POINT kKeyboardMenuPoint{5, 5};
 
 void CHexEditBase::OnEditCopy() { Dispatch(hexview::HexInput{hexview::HexInput::Kind::kCopy}); }
 
-void CHexEditBase::CopyToClipboard(UINT nFirst, UINT nCount) {
+void CHexEditBase::CopyRefused(hexview::HexPos) {
+    AfxMessageBox("The selection is too large for the clipboard. The clipboard is unchanged.",
+                  MB_ICONEXCLAMATION);
+}
+
+void CHexEditBase::CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount) {
+    if (nCount >= hexview::kMaxClipboardBytes) {
+        CopyRefused(nCount);
+        return;
+    }
     // The text's lines follow the view's rows as they are now.
     EnsureLayout();
-    const UINT nLast = nFirst + nCount - 1;
+    const std::size_t n = static_cast<std::size_t>(nCount);
     std::vector<ClipboardItem> items;
     try {
-        const std::string text = hexview::BuildCopyText(m_pData, m_nLength, nFirst, nLast,
-                                                        m_geometry.Layout().nBytesPerRow);
         items.resize(2);
         items[0].format = m_nClipboardFormat;
-        items[0].data.resize(hexview::kCountSize + nCount);
+        items[0].data.resize(hexview::kCountSize + n);
         for (std::size_t i = 0; i < hexview::kCountSize; ++i) {
             items[0].data[i] = static_cast<BYTE>((nCount >> (8 * i)) & 0xFF);
         }
-        std::memcpy(items[0].data.data() + hexview::kCountSize, m_pData + nFirst, nCount);
+        BYTE* pBytes = items[0].data.data() + hexview::kCountSize;
+        // Bytes that cannot be read are not made up: nothing is copied.
+        const hexview::ReadResult read = m_pSource->Read(nFirst, pBytes, n);
+        if (read.count != n) {
+            if (read.status == hexview::ReadStatus::Failed) m_nReadError = read.error;
+            if (read.status == hexview::ReadStatus::Shrank) m_bDataShrank = true;
+            NotifyIfChanged();
+            AfxMessageBox("The selection could not be read. The clipboard is unchanged.",
+                          MB_ICONEXCLAMATION);
+            return;
+        }
+        const std::string text =
+            hexview::BuildCopyTextAt(pBytes, n, nFirst, m_geometry.Layout().nBytesPerRow);
         items[1].format = CF_TEXT;
         items[1].data.reserve(text.size() + 1);
         items[1].data.assign(text.begin(), text.end());
@@ -57,7 +76,7 @@ void CHexEditBase::CopyToClipboard(UINT nFirst, UINT nCount) {
 
 void CHexEditBase::OnEditPaste() {
     // The clipboard is read only when a paste could write.
-    if (m_bReadOnly || m_pData == nullptr) return;
+    if (m_bReadOnly || m_pData == nullptr) return;  // only bytes in memory are written
     IClipboardSink& clipboard = TheClipboard();
     if (!clipboard.IsFormatAvailable(m_nClipboardFormat)) return;
     std::vector<BYTE> block;

@@ -68,8 +68,8 @@ void CHexEditBase::UpdateScrollBars() {
     if (!IsMultiLine()) return;
     const HexLayout& layout = m_geometry.Layout();
     hexview::HexScrollPosition& scroll = m_state.scroll;
-    const hexview::ScrollBarValues vertical = hexview::VerticalScrollBar(
-        layout, hexview::NarrowPosition(scroll.topRow), m_geometry.MaxTopRow());
+    const hexview::ScrollBarValues vertical =
+        hexview::VerticalScrollBar(layout, scroll.topRow, m_geometry.MaxTopRow());
     if (vertical.bShow) {
         ::ShowScrollBar(m_hWnd, SB_VERT, TRUE);
         ::EnableScrollBar(m_hWnd, SB_VERT, ESB_ENABLE_BOTH);
@@ -93,7 +93,7 @@ void CHexEditBase::UpdateScrollBars() {
     }
 }
 
-void CHexEditBase::SetTopRow(UINT nRow, bool bRepaint) {
+void CHexEditBase::SetTopRow(hexview::HexPos nRow, bool bRepaint) {
     Change([&](hexview::HexStateEditor& editor) { editor.SetTopRow(nRow, bRepaint); });
 }
 
@@ -122,7 +122,7 @@ void CHexEditBase::OnSize(UINT, int, int) {
 }
 
 void CHexEditBase::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
-    if (m_pData == nullptr) return;
+    if (!HasData()) return;
     const int nPage = SignedExtent(m_geometry.Layout().nFullRows);
     switch (nSBCode) {
         case SB_LINEUP: ScrollRows(-1, true); break;
@@ -134,7 +134,7 @@ void CHexEditBase::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
             info.cbSize = sizeof(info);
             info.fMask = SIF_TRACKPOS;
             if (::GetScrollInfo(m_hWnd, SB_VERT, &info)) {
-                SetTopRow(static_cast<UINT>(std::max(info.nTrackPos, 0)), true);
+                SetTopRow(m_geometry.TopRowForScrollPosition(info.nTrackPos), true);
             }
             break;
         }
@@ -143,7 +143,7 @@ void CHexEditBase::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
 }
 
 void CHexEditBase::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    if (m_pData == nullptr) return;
+    if (!HasData()) return;
     const int nCharWidth = SignedExtent(m_geometry.Layout().nCharWidth);
     const int nViewWidth = SignedExtent(hexview::ViewWidth(m_geometry.Layout()));
     switch (nSBCode) {

@@ -20,11 +20,11 @@ hexview::HexInput MouseInput(hexview::HexInput::Kind kind, POINT point, UINT nFl
 void CHexEditBase::PointToPosition(const POINT& pt, UINT& nPos, bool& bHighNibble) const {
     const std::optional<hexview::HexCaret> caret =
         m_geometry.HitTest(pt, m_state.scroll, m_nLength);
-    nPos = caret ? hexview::NarrowPosition(caret->byte) : hexview::kNone;
+    nPos = caret ? hexview::ToEdgePosition(caret->byte) : hexview::kNone;
     bHighNibble = caret && caret->highDigit;
 }
 
-void CHexEditBase::PlaceCaret(UINT nPos, bool bHighNibble) {
+void CHexEditBase::PlaceCaret(hexview::HexPos nPos, bool bHighNibble) {
     Change([&](hexview::HexStateEditor& editor) {
         editor.PlaceCaret(hexview::HexCaret{nPos, bHighNibble});
     });
@@ -58,7 +58,7 @@ void CHexEditBase::RemoveCaret() {
     m_bCaretCreated = false;
 }
 
-void CHexEditBase::ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint) {
+void CHexEditBase::ScrollIntoView(hexview::HexPos nFirst, hexview::HexPos nLast, bool bRepaint) {
     Change([&](hexview::HexStateEditor& editor) {
         editor.ScrollIntoView(hexview::HexRange{nFirst, nLast}, bRepaint);
     });
@@ -66,7 +66,7 @@ void CHexEditBase::ScrollIntoView(UINT nFirst, UINT nLast, bool bRepaint) {
 
 void CHexEditBase::OnSetFocus(CWnd*) {
     m_bFocused = true;
-    if (m_pData != nullptr) {
+    if (HasData()) {
         ShowSystemCaret();
         // The selection has other colours with the focus.
         Repaint(true);

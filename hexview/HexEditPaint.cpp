@@ -2,6 +2,9 @@
 // to the window in one step. Only the rows on the screen are formatted (HexRowText.h), so a
 // paint costs the same whatever the length of the data. The columns' rectangles come from the
 // same geometry that the mouse hits (HexGeometry.h); the focus is read once per paint.
+#include <algorithm>
+#include <cerrno>
+
 #include "HexEditBase.h"
 #include "HexRowText.h"
 
@@ -11,11 +14,15 @@ constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX;
 
 int TextLength(std::size_t nLength) { return static_cast<int>(nLength); }
 
+// The most bytes of one row that a column draws (the character row's buffer; the hex row's
+// holds fewer).
+constexpr UINT kMaxBytesDrawn = hexview::kCharRowBufferLength - 1;
+
 // The row loop of the three columns: calls paintRow(bytes, rcRow) for each row on the screen,
 // top to bottom, with the row's bytes and its rectangle in the column.
 template <typename PaintRow>
-void ForEachShownRow(const HexLayout& layout, UINT nTopRow, UINT nLength, const RECT& rcColumn,
-                     PaintRow paintRow) {
+void ForEachShownRow(const HexLayout& layout, hexview::HexPos nTopRow, hexview::HexPos nLength,
+                     const RECT& rcColumn, PaintRow paintRow) {
     const hexview::ShownRows rows = hexview::ShownRowRange(layout, nTopRow, nLength);
     for (UINT i = 0; i < rows.nCount; ++i) {
         const hexview::RowBytes bytes =
@@ -26,8 +33,6 @@ void ForEachShownRow(const HexLayout& layout, UINT nTopRow, UINT nLength, const 
 }
 
 }  // namespace
-
-UINT CHexEditBase::TopRow() const { return hexview::NarrowPosition(m_state.scroll.topRow); }
 
 BOOL CHexEditBase::OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -62,10 +67,40 @@ void CHexEditBase::OnPaint() {
     memDC.SelectClipRgn(nullptr);
     memDC.SelectObject(pOldFont);
     memDC.SelectObject(pOldBitmap);
+    // A read that failed or found the file shorter is told once the picture is done.
+    NotifyIfChanged();
+}
+
+void CHexEditBase::ReadShownBytes(hexview::HexPos nFirst, UINT nCount, BYTE* pBytes,
+                                  bool* pKnown) {
+    // After a failed read the rest of its page is skipped; the bytes behind it are tried again.
+    constexpr hexview::HexPos kSkip = 4096;
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        const hexview::ReadResult read =
+            m_pSource->Read(nFirst + nDone, pBytes + nDone, nCount - nDone);
+        for (std::size_t i = 0; i < read.count; ++i) pKnown[nDone + i] = true;
+        nDone += static_cast<UINT>(read.count);
+        if (read.status == hexview::ReadStatus::Complete && read.count == 0) break;
+        if (read.status == hexview::ReadStatus::Shrank) {
+            m_bDataShrank = true;
+            break;
+        }
+        if (read.status == hexview::ReadStatus::Failed) {
+            m_nReadError = read.error != 0 ? read.error : EIO;
+            const hexview::HexPos nFailed = nFirst + nDone;
+            const hexview::HexPos nNext = (nFailed / kSkip + 1) * kSkip;
+            const UINT nSkipped =
+                static_cast<UINT>(std::min<hexview::HexPos>(nNext - nFailed, nCount - nDone));
+            for (UINT i = 0; i < nSkipped; ++i) pKnown[nDone + i] = false;
+            nDone += nSkipped;
+        }
+    }
+    for (UINT i = nDone; i < nCount; ++i) pKnown[i] = false;
 }
 
 void CHexEditBase::PaintAddresses(CDC* pDC) {
-    if (m_nLength == 0 || m_pData == nullptr) return;
+    if (!HasBytes()) return;
     const RECT rcColumn = m_geometry.AddressColumn(m_state.scroll);
     CBrush brush(m_crAddressBk);
     pDC->FillRect(&rcColumn, &brush);
@@ -77,13 +112,14 @@ void CHexEditBase::PaintAddresses(CDC* pDC) {
     ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
         const std::size_t nText =
-            hexview::FormatAddress(bytes.nFirst, m_nAddressDigits, address, sizeof(address));
+            hexview::FormatAddress(bytes.nFirst, m_geometry.AddressDigits(), address,
+                                   sizeof(address));
         pDC->DrawText(address, TextLength(nText), &rcRow, kTextFormat);
     });
 }
 
 void CHexEditBase::PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine) {
-    if (m_nLength == 0 || m_pData == nullptr) return;
+    if (!HasBytes()) return;
     const RECT rcColumn = m_geometry.HexColumn(m_state.scroll);
     CBrush brush(m_crHexBk);
     pDC->FillRect(&rcColumn, &brush);
@@ -91,24 +127,26 @@ void CHexEditBase::PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine) {
 
     // The selection shows in the active colours while the control has the focus; without it, a
     // multi-line control shows it in the inactive colours and a single-line one not at all.
-    const bool bShowSelection = HasSelection() && (bFocused || bMultiLine);
-    UINT nSelStart = 0;
-    UINT nSelEnd = 0;
-    GetSelection(nSelStart, nSelEnd);
+    const std::optional<hexview::HexRange> selected =
+        bFocused || bMultiLine ? m_state.selection.Range() : std::nullopt;
     const COLORREF crSelBk = bFocused ? m_crSelBkActive : m_crSelBkInactive;
     const COLORREF crSelText = bFocused ? m_crSelTextActive : m_crSelTextInactive;
 
     char text[hexview::kHexRowBufferLength];
+    BYTE rowBytes[kMaxBytesDrawn];
+    bool known[kMaxBytesDrawn];
     ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
+        const UINT nDrawn = std::min(bytes.nCount, kMaxBytesDrawn);
+        ReadShownBytes(bytes.nFirst, nDrawn, rowBytes, known);
         const std::size_t nText =
-            hexview::FormatHexRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
+            hexview::FormatHexRow(rowBytes, nDrawn, text, sizeof(text), known);
         pDC->SetTextColor(m_crHexText);
         pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
-        if (!bShowSelection) return;
+        if (!selected) return;
 
         const hexview::RowSelection selection =
-            hexview::HexRowSelection(bytes.nFirst, bytes.nCount, nSelStart, nSelEnd, nText);
+            hexview::HexRowSelection(bytes.nFirst, bytes.nCount, selected, nText);
         if (!selection.bPresent) return;
         hexview::SelectionRects rects =
             hexview::HexSelectionRects(rcRow, selection, m_geometry.Layout().nCharWidth);
@@ -121,7 +159,7 @@ void CHexEditBase::PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine) {
 }
 
 void CHexEditBase::PaintCharColumn(CDC* pDC) {
-    if (m_nLength == 0 || m_pData == nullptr) return;
+    if (!HasBytes()) return;
     const RECT rcColumn = m_geometry.CharColumn(m_state.scroll);
     CBrush brush(m_crCharsBk);
     pDC->FillRect(&rcColumn, &brush);
@@ -130,10 +168,14 @@ void CHexEditBase::PaintCharColumn(CDC* pDC) {
     pDC->SetBkColor(m_crCharsBk);
 
     char text[hexview::kCharRowBufferLength];
+    BYTE rowBytes[kMaxBytesDrawn];
+    bool known[kMaxBytesDrawn];
     ForEachShownRow(m_geometry.Layout(), TopRow(), m_nLength, rcColumn,
                     [&](const hexview::RowBytes& bytes, RECT& rcRow) {
+        const UINT nDrawn = std::min(bytes.nCount, kMaxBytesDrawn);
+        ReadShownBytes(bytes.nFirst, nDrawn, rowBytes, known);
         const std::size_t nText =
-            hexview::FormatCharRow(m_pData + bytes.nFirst, bytes.nCount, text, sizeof(text));
+            hexview::FormatCharRow(rowBytes, nDrawn, text, sizeof(text), known);
         pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
     });
 }

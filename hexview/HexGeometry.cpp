@@ -7,15 +7,14 @@ std::optional<HexCaret> HexGeometry::HitTest(POINT pt, const HexScrollPosition& 
                                              HexPos length) const {
     if (length == 0) return std::nullopt;
     const HexPosition position =
-        PointToPosition(pt, m_result.layout, NarrowPosition(scroll.topRow), scroll.horzOffset,
-                        NarrowPosition(length));
+        PointToPosition(pt, m_result.layout, scroll.topRow, scroll.horzOffset, length);
     return HexCaret{position.nPos, position.bHighNibble};
 }
 
 CaretPlacement HexGeometry::CaretRect(const HexScrollPosition& scroll, HexPos length,
                                       const HexCaret& caret) const {
-    return CaretGeometry(m_result.layout, NarrowPosition(scroll.topRow), scroll.horzOffset,
-                         NarrowPosition(length), NarrowPosition(caret.byte), caret.highDigit);
+    return CaretGeometry(m_result.layout, scroll.topRow, scroll.horzOffset, length, caret.byte,
+                         caret.highDigit);
 }
 
 RECT HexGeometry::AddressColumn(const HexScrollPosition& scroll) const {
@@ -32,13 +31,12 @@ RECT HexGeometry::CharColumn(const HexScrollPosition& scroll) const {
 
 ScrollIntoViewResult HexGeometry::ScrollTargetFor(const HexRange& range,
                                                   const HexScrollPosition& scroll) const {
-    return ScrollIntoView(NarrowPosition(range.start), NarrowPosition(range.end),
-                          m_result.layout, NarrowPosition(scroll.topRow), scroll.horzOffset,
+    return ScrollIntoView(range.start, range.end, m_result.layout, scroll.topRow, scroll.horzOffset,
                           m_result.nMaxTopRow, m_result.nMaxHorzOffset);
 }
 
 HexScrollPosition HexGeometry::Clamped(const HexScrollPosition& scroll) const {
-    UINT nTopRow = NarrowPosition(scroll.topRow);
+    HexPos nTopRow = scroll.topRow;
     UINT nHorzOffset = scroll.horzOffset;
     ClampScrollPositions(m_result, nTopRow, nHorzOffset);
     return {nTopRow, nHorzOffset};

@@ -29,11 +29,20 @@ public:
 
     const HexLayout& Layout() const { return m_result.layout; }
     const LayoutResult& Result() const { return m_result; }
-    UINT MaxTopRow() const { return m_result.nMaxTopRow; }
+    HexPos MaxTopRow() const { return m_result.nMaxTopRow; }
+    // The vertical bar's position for a top row, and the top row for a bar position (the bar
+    // counts rows, or a scale of them for data with more rows than its 32 bits count).
+    int VertScrollPosition(HexPos nTopRow) const {
+        return ScrollPositionFromTopRow(m_result.layout, nTopRow, m_result.nMaxTopRow);
+    }
+    HexPos TopRowForScrollPosition(int nPos) const {
+        return TopRowFromScrollPosition(m_result.layout, nPos, m_result.nMaxTopRow);
+    }
     UINT MaxHorzOffset() const { return m_result.nMaxHorzOffset; }
     // The visible rows; Page Up and Page Down move by one less.
     UINT VisibleRows() const { return m_result.layout.nVisibleRows; }
     UINT BytesPerRow() const { return m_result.layout.nBytesPerRow; }
+    UINT AddressDigits() const { return m_result.nAddressDigits; }
 
     // The byte and digit under a client point; none without data (length 0).
     std::optional<HexCaret> HitTest(POINT pt, const HexScrollPosition& scroll,
@@ -61,8 +70,7 @@ private:
     LayoutResult m_result{};
 };
 
-// A 64-bit position narrowed for the 32-bit arithmetic underneath: the control's data is
-// shorter than 0xFFFFFFFF bytes, so a real position always fits; others saturate.
+// A 64-bit count narrowed to 32 bits, saturating at 0xFFFFFFFF.
 inline UINT NarrowPosition(HexPos pos) {
     return static_cast<UINT>(std::min<HexPos>(pos, kNone));
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "HexByteSource.h"
 #include "HexGeometry.h"
 #include "HexViewState.h"
 
@@ -45,11 +46,16 @@ struct HexInput {
 // What a controller reads but never changes.
 struct HexViewContext {
     const HexGeometry& geometry;
-    const BYTE* data;  // nullptr without data
+    const BYTE* data;  // the bytes as one writable block in memory; nullptr otherwise
     HexPos length;
     bool readOnly;
     bool multiLine;
     POINT dragSize;  // the system's drag rectangle, cx by cy
+    // Where the bytes are read from when they are not one block in memory (a file); nullptr
+    // without data or when data holds them.
+    HexByteSource* source = nullptr;
+
+    bool HasData() const { return data != nullptr || source != nullptr; }
 };
 
 struct HexEffect {

@@ -1,6 +1,8 @@
 // The hex view's keys (see HexKeyController.h).
 #include "HexKeyController.h"
 
+#include <climits>
+
 #include "HexKeys.h"
 #include "HexStateEditor.h"
 
@@ -16,6 +18,12 @@ bool HexKeyController::Handle(const HexInput& input, const HexViewContext& conte
     }
     if (input.key == kKeyTab) {
         effects.push_back(HexEffect{HexEffect::Kind::kFocusNext, input.shift ? 1u : 0u});
+        return true;
+    }
+    // Ctrl+End and Ctrl+Home: the last byte and byte 0, however long the data.
+    if (input.control && (input.key == kKeyEnd || input.key == kKeyHome)) {
+        const bool bEnd = input.key == kKeyEnd;
+        editor.MoveCaret(bEnd ? LLONG_MAX : LLONG_MIN, !bEnd, input.shift);
         return true;
     }
     // Page Up and Page Down count the rows of the current layout.

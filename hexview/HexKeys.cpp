@@ -51,18 +51,19 @@ bool CaretMoveForKey(UINT nKey, bool bHighNibble, UINT nBytesPerRow, UINT nVisib
     }
 }
 
-HexPosition MoveCaretTarget(UINT nCaretPos, long long nDelta, bool bHighNibble, UINT nLength) {
+HexPosition MoveCaretTarget(HexPos nCaretPos, long long nDelta, bool bHighNibble, HexPos nLength) {
     if (nLength == 0) return {0, true};
-    const long long nLast = nLength - 1LL;
-    long long n = nCaretPos;
+    // File lengths and positions stay below 2^63, so they are signed 64-bit values here.
+    const long long nLast = static_cast<long long>(std::min<HexPos>(nLength, LLONG_MAX)) - 1;
+    long long n = static_cast<long long>(std::min<HexPos>(nCaretPos, LLONG_MAX));
     if (nDelta > 0) {
         n = nDelta > nLast ? nLast + 1 : n + nDelta;
     } else if (nDelta < 0) {
         if (nDelta < -n) return {0, true};
         n += nDelta;
     }
-    if (n > nLast) return {static_cast<UINT>(nLast), false};
-    return {static_cast<UINT>(n), bHighNibble};
+    if (n > nLast) return {static_cast<HexPos>(nLast), false};
+    return {static_cast<HexPos>(n), bHighNibble};
 }
 
 int TypedDigitValue(UINT nChar) {

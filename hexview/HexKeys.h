@@ -23,7 +23,8 @@ constexpr UINT kKeyUp = 0x26;
 constexpr UINT kKeyRight = 0x27;
 constexpr UINT kKeyDown = 0x28;
 
-// End and Home move by these fixed amounts, clamped to the data.
+// End and Home move by these fixed amounts, clamped to the data; Ctrl+End and Ctrl+Home go to
+// the last byte (low digit) and to byte 0 (high digit).
 constexpr int kEndDelta = 134217727;
 constexpr int kHomeDelta = -134217728;
 
@@ -42,7 +43,7 @@ bool CaretMoveForKey(UINT nKey, bool bHighNibble, UINT nBytesPerRow, UINT nVisib
 // Where MoveCaret(nDelta, bHighNibble) puts the caret: forward past the last byte gives the last
 // byte, low digit; back before byte 0 gives byte 0, high digit. The result is always a byte of
 // the data when there is data.
-HexPosition MoveCaretTarget(UINT nCaretPos, long long nDelta, bool bHighNibble, UINT nLength);
+HexPosition MoveCaretTarget(HexPos nCaretPos, long long nDelta, bool bHighNibble, HexPos nLength);
 
 // The value 0 to 15 of a typed character (code as WM_CHAR carries it), or -1 when it is refused:
 // only 0-9, a-f and A-F, looked at through tolower under the process locale (then as HexDigitValue

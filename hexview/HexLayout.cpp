@@ -72,7 +72,10 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
     layout.nVisibleRows = layout.nFullRows + (nRemainder != 0 ? 1 : 0);
     layout.nLastRowHeight = nRemainder != 0 ? nRemainder : rh;
 
-    const UINT nDigits = std::min(input.nAddressDigits, kMaxAddressDigits);
+    // The column never shows fewer digits than the last address needs.
+    const UINT nDigits =
+        std::min(std::max(input.nAddressDigits, AddressDigitsFor(input.nLength)), kMaxAddressDigits);
+    result.nAddressDigits = nDigits;
     layout.nAddressLeft = 0;
     layout.nAddressWidth = input.bShowAddress ? nDigits * cw + kColumnGap : 0;
 
@@ -84,7 +87,8 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
     } else {
         n = input.nBytesPerRowSetting;
     }
-    if (!input.bMultiLine) n = input.nLength;  // a single-line control holds all bytes in one row
+    // A single-line control holds all bytes in one row.
+    if (!input.bMultiLine) n = static_cast<Wide>(std::min<HexPos>(input.nLength, INT64_MAX));
     // Keep the content within signed 32-bit pixel coordinates (4 cells per byte covers both the
     // hex and the character column).
     const Wide nMaxBytesPerRow =
@@ -105,7 +109,8 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
         result.nContentWidth = layout.nHexLeft + nHexTextWidth;
     }
 
-    result.nTotalRows = static_cast<UINT>((Wide{input.nLength} + n - 1) / n);
+    result.nTotalRows = input.nLength / static_cast<HexPos>(n) +
+                        (input.nLength % static_cast<HexPos>(n) != 0 ? 1 : 0);
     result.nMaxTopRow =
         result.nTotalRows > layout.nFullRows ? result.nTotalRows - layout.nFullRows : 0;
     result.nMaxHorzOffset = result.nContentWidth > nWidth ? result.nContentWidth - nWidth : 0;
@@ -135,26 +140,70 @@ LayoutResult ComputeLayout(const LayoutInput& input) {
     return result;
 }
 
-void ClampScrollPositions(const LayoutResult& result, UINT& nTopRow, UINT& nHorzOffset) {
+void ClampScrollPositions(const LayoutResult& result, HexPos& nTopRow, UINT& nHorzOffset) {
     nTopRow = std::min(nTopRow, result.nMaxTopRow);
     nHorzOffset = std::min(nHorzOffset, result.nMaxHorzOffset);
 }
 
-UINT ScrollTarget(UINT nPosition, long long nDelta, UINT nMax) {
-    // nDelta may be as large as a long long holds; saturate before adding.
-    const Wide nBound = Wide{UINT_MAX} + 1;
-    const Wide nTarget = Wide{nPosition} + std::clamp<Wide>(nDelta, -nBound, nBound);
-    return static_cast<UINT>(std::clamp<Wide>(nTarget, 0, nMax));
+HexPos ScrollTarget(HexPos nPosition, long long nDelta, HexPos nMax) {
+    HexPos nTarget;
+    if (nDelta < 0) {
+        const HexPos nBack = static_cast<HexPos>(-(nDelta + 1)) + 1;  // no overflow at LLONG_MIN
+        nTarget = nBack >= nPosition ? 0 : nPosition - nBack;
+    } else {
+        const HexPos nForward = static_cast<HexPos>(nDelta);
+        nTarget = nForward > UINT64_MAX - nPosition ? UINT64_MAX : nPosition + nForward;
+    }
+    return std::min(nTarget, nMax);
 }
 
 int WheelRows(short nWheelDelta) {
     return nWheelDelta / -120;
 }
 
-ScrollBarValues VerticalScrollBar(const HexLayout& layout, UINT nTopRow, UINT nMaxTopRow) {
+namespace {
+
+// Whether the rows fit into the bar's 32 bits as they are, one position per row.
+bool RowsFitTheBar(const HexLayout& layout, HexPos nMaxTopRow) {
+    return nMaxTopRow + layout.nFullRows - 1 <= static_cast<HexPos>(INT_MAX);
+}
+
+// a * b / c rounded to the nearest, without overflow (c > 0).
+HexPos ScaleRounded(HexPos a, HexPos b, HexPos c) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<HexPos>((product + c / 2) / c);
+}
+
+}  // namespace
+
+ScrollBarValues VerticalScrollBar(const HexLayout& layout, HexPos nTopRow, HexPos nMaxTopRow) {
     if (nMaxTopRow == 0) return {false, 0, 0, 0, 0};
-    return {true, 0, SaturateToInt(Wide{nMaxTopRow} + layout.nFullRows - 1), layout.nFullRows,
-            SaturateToInt(std::min(nTopRow, nMaxTopRow))};
+    const int nPos = ScrollPositionFromTopRow(layout, nTopRow, nMaxTopRow);
+    if (RowsFitTheBar(layout, nMaxTopRow)) {
+        return {true, 0, static_cast<int>(nMaxTopRow + layout.nFullRows - 1), layout.nFullRows,
+                nPos};
+    }
+    // A page of rows is no visible part of such a scale: the thumb takes its smallest size.
+    return {true, 0, kScaledRowRange, 1, nPos};
+}
+
+int ScrollPositionFromTopRow(const HexLayout& layout, HexPos nTopRow, HexPos nMaxTopRow) {
+    nTopRow = std::min(nTopRow, nMaxTopRow);
+    if (RowsFitTheBar(layout, nMaxTopRow)) return static_cast<int>(nTopRow);
+    return static_cast<int>(ScaleRounded(nTopRow, kScaledRowRange, nMaxTopRow));
+}
+
+HexPos TopRowFromScrollPosition(const HexLayout& layout, int nPos, HexPos nMaxTopRow) {
+    const HexPos nBarPos = static_cast<HexPos>(std::max(nPos, 0));
+    if (RowsFitTheBar(layout, nMaxTopRow)) return std::min(nBarPos, nMaxTopRow);
+    return ScaleRounded(std::min<HexPos>(nBarPos, kScaledRowRange), nMaxTopRow, kScaledRowRange);
+}
+
+UINT AddressDigitsFor(HexPos nLength) {
+    if (nLength == 0) return 0;
+    UINT nDigits = 1;
+    for (HexPos nLast = nLength - 1; nLast > 0xF; nLast >>= 4) ++nDigits;
+    return nDigits;
 }
 
 ScrollBarValues HorizontalScrollBar(const HexLayout& layout, UINT nHorzOffset,

@@ -61,17 +61,19 @@ struct LayoutInput {
     UINT nAddressDigits;
     bool bShowAddress;
     bool bShowCharacters;
-    UINT nLength;
+    HexPos nLength;
 };
 
 struct LayoutResult {
     HexLayout layout;
-    UINT nMaxTopRow;
+    HexPos nMaxTopRow;
     UINT nMaxHorzOffset;
     UINT nContentWidth;  // right edge of the last shown column's text
-    UINT nTotalRows;     // rows the data fills
+    HexPos nTotalRows;   // rows the data fills
     bool bVertBar;       // the vertical bar is needed: nMaxTopRow > 0
     bool bHorzBar;       // the horizontal bar is needed: nMaxHorzOffset > 0
+    UINT nAddressDigits;  // digits the address column shows: the setting, or more when the
+                          // last address needs them
 };
 
 // The layout record and the scroll limits for the given inputs.
@@ -82,18 +84,19 @@ UINT ViewWidth(const HexLayout& layout);
 UINT ViewHeight(const HexLayout& layout);
 
 // Pulls the two scroll positions back into the limits of a new layout.
-void ClampScrollPositions(const LayoutResult& result, UINT& nTopRow, UINT& nHorzOffset);
+void ClampScrollPositions(const LayoutResult& result, HexPos& nTopRow, UINT& nHorzOffset);
 
 // The target of ScrollRows and ScrollPixels: position + delta, not below 0, not above nMax.
-// Computed in 64 bits, so a large delta neither wraps nor overflows.
-UINT ScrollTarget(UINT nPosition, long long nDelta, UINT nMax);
+// Saturating, so a large delta neither wraps nor overflows.
+HexPos ScrollTarget(HexPos nPosition, long long nDelta, HexPos nMax);
 
 // Rows that WM_MOUSEWHEEL scrolls for a wheel delta: delta / -120, truncated towards zero.
 // Positive deltas (away from the user) give negative rows: towards the start of the data.
 int WheelRows(short nWheelDelta);
 
 // Values of one scroll bar, as SCROLLINFO carries them (nMin always 0). bShow false: hide the
-// bar and ignore the rest. Counts beyond the signed 32-bit range saturate at 0x7FFFFFFF.
+// bar and ignore the rest. Horizontal counts beyond the signed 32-bit range saturate at
+// 0x7FFFFFFF.
 struct ScrollBarValues {
     bool bShow;
     int nMin;
@@ -102,7 +105,21 @@ struct ScrollBarValues {
     int nPos;
 };
 
-ScrollBarValues VerticalScrollBar(const HexLayout& layout, UINT nTopRow, UINT nMaxTopRow);
+// The vertical bar counts rows while they fit into its signed 32 bits. Beyond that (files of
+// many GiB) the bar's positions are a scale of kScaledRowRange + 1 steps over the top rows
+// 0..nMaxTopRow: position 0 is row 0 and the last position is exactly the last top row, so the
+// thumb reaches the first and the last row; positions between map to rows in proportion.
+constexpr int kScaledRowRange = 0x40000000;
+
+ScrollBarValues VerticalScrollBar(const HexLayout& layout, HexPos nTopRow, HexPos nMaxTopRow);
+// The top row for a position of the vertical bar as VerticalScrollBar made it (thumb tracking),
+// and the bar's position for a top row.
+HexPos TopRowFromScrollPosition(const HexLayout& layout, int nPos, HexPos nMaxTopRow);
+int ScrollPositionFromTopRow(const HexLayout& layout, HexPos nTopRow, HexPos nMaxTopRow);
+
+// Digits of the hex address of the data's last byte (1 for data of at most 16 bytes; 0 without
+// data), so that the address column can grow to show the last address whole.
+UINT AddressDigitsFor(HexPos nLength);
 ScrollBarValues HorizontalScrollBar(const HexLayout& layout, UINT nHorzOffset,
                                     UINT nMaxHorzOffset);
 

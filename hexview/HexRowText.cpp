@@ -22,18 +22,19 @@ UINT WithoutGap(UINT nWidth) {
 
 }  // namespace
 
-ShownRows ShownRowRange(const HexLayout& layout, UINT nTopRow, UINT nLength) {
+ShownRows ShownRowRange(const HexLayout& layout, HexPos nTopRow, HexPos nLength) {
     if (layout.nBytesPerRow == 0 || nLength == 0) return {nTopRow, 0};
-    const Wide nTotalRows = (Wide{nLength} + layout.nBytesPerRow - 1) / layout.nBytesPerRow;
-    const Wide nLeft = std::max<Wide>(nTotalRows - nTopRow, 0);
-    return {nTopRow, static_cast<UINT>(std::min<Wide>(nLeft, layout.nVisibleRows))};
+    const HexPos nTotalRows =
+        nLength / layout.nBytesPerRow + (nLength % layout.nBytesPerRow != 0 ? 1 : 0);
+    const HexPos nLeft = nTotalRows > nTopRow ? nTotalRows - nTopRow : 0;
+    return {nTopRow, static_cast<UINT>(std::min<HexPos>(nLeft, layout.nVisibleRows))};
 }
 
-RowBytes BytesOfRow(UINT nRow, UINT nBytesPerRow, UINT nLength) {
-    const Wide nFirst = Wide{nRow} * nBytesPerRow;
-    if (nBytesPerRow == 0 || nFirst >= nLength) return {nLength, 0};
-    return {static_cast<UINT>(nFirst),
-            static_cast<UINT>(std::min<Wide>(nBytesPerRow, Wide{nLength} - nFirst))};
+RowBytes BytesOfRow(HexPos nRow, UINT nBytesPerRow, HexPos nLength) {
+    if (nBytesPerRow == 0 || nRow >= nLength / nBytesPerRow + 1) return {nLength, 0};
+    const HexPos nFirst = nRow * nBytesPerRow;
+    if (nFirst >= nLength) return {nLength, 0};
+    return {nFirst, static_cast<UINT>(std::min<HexPos>(nBytesPerRow, nLength - nFirst))};
 }
 
 RECT AddressColumnRect(const HexLayout& layout, UINT nHorzOffset) {
@@ -59,34 +60,40 @@ RECT PaintClipRect(const HexLayout& layout) {
             SaturateToLong(Wide{layout.rcView.right} + 2), layout.rcView.bottom};
 }
 
-std::size_t FormatHexRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity) {
+std::size_t FormatHexRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity,
+                         const bool* pKnown) {
     if (nCapacity == 0) return 0;
     std::size_t nWritten = 0;
     for (UINT i = 0; i < nCount; ++i) {
         const std::size_t nNeeded = i == 0 ? 2 : 3;
         if (nWritten + nNeeded + 1 > nCapacity) break;
         if (i != 0) pBuffer[nWritten++] = ' ';
-        pBuffer[nWritten++] = kHexDigits[pBytes[i] >> 4];
-        pBuffer[nWritten++] = kHexDigits[pBytes[i] & 0x0F];
+        const bool bKnown = pKnown == nullptr || pKnown[i];
+        pBuffer[nWritten++] = bKnown ? kHexDigits[pBytes[i] >> 4] : '?';
+        pBuffer[nWritten++] = bKnown ? kHexDigits[pBytes[i] & 0x0F] : '?';
     }
     pBuffer[nWritten] = '\0';
     return nWritten;
 }
 
-std::size_t FormatCharRow(const BYTE* pBytes, UINT nCount, char* pBuffer,
-                          std::size_t nCapacity) {
+std::size_t FormatCharRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity,
+                          const bool* pKnown) {
     if (nCapacity == 0) return 0;
     const std::size_t nFitting = std::min<std::size_t>(nCount, nCapacity - 1);
     for (std::size_t i = 0; i < nFitting; ++i) {
-        pBuffer[i] = std::isprint(pBytes[i]) ? static_cast<char>(pBytes[i]) : '.';
+        if (pKnown != nullptr && !pKnown[i]) {
+            pBuffer[i] = '?';
+        } else {
+            pBuffer[i] = std::isprint(pBytes[i]) ? static_cast<char>(pBytes[i]) : '.';
+        }
     }
     pBuffer[nFitting] = '\0';
     return nFitting;
 }
 
-std::size_t FormatAddress(UINT nAddress, UINT nDigits, char* pBuffer, std::size_t nCapacity) {
+std::size_t FormatAddress(HexPos nAddress, UINT nDigits, char* pBuffer, std::size_t nCapacity) {
     if (nCapacity == 0) return 0;
-    char digits[8];
+    char digits[16];
     std::size_t nSignificant = 0;
     do {
         digits[nSignificant++] = kHexDigits[nAddress & 0x0F];
@@ -107,11 +114,13 @@ std::size_t FormatAddress(UINT nAddress, UINT nDigits, char* pBuffer, std::size_
     return nWritten;
 }
 
-RowSelection HexRowSelection(UINT nRowFirst, UINT nRowCount, UINT nSelStart, UINT nSelEnd,
-                             std::size_t nTextLength) {
+RowSelection HexRowSelection(HexPos nRowFirst, UINT nRowCount,
+                             const std::optional<HexRange>& selection, std::size_t nTextLength) {
     const RowSelection none{false, 0, 0};
-    if (!HasSelection(nSelStart, nSelEnd) || nRowCount == 0) return none;
-    const Wide nFirst = nRowFirst;
+    if (!selection || nRowCount == 0) return none;
+    const Wide nSelStart = static_cast<Wide>(selection->start);
+    const Wide nSelEnd = static_cast<Wide>(selection->end);
+    const Wide nFirst = static_cast<Wide>(nRowFirst);
     const Wide nEnd = nFirst + nRowCount;
     auto inRow = [&](Wide nIndex) { return nFirst <= nIndex && nIndex < nEnd; };
 

@@ -11,7 +11,10 @@
 
 #include <cstddef>
 
+#include <optional>
+
 #include "HexLayout.h"
+#include "HexSelection.h"
 
 namespace hexview {
 
@@ -22,19 +25,19 @@ constexpr std::size_t kAddressBufferLength = 32;
 // The rows that hold data among the visible ones: nCount rows from nFirstRow (= nTopRow), row i
 // of them drawn at rcView.top + i * nRowHeight. Rows below the visible ones are never formatted.
 struct ShownRows {
-    UINT nFirstRow;
+    HexPos nFirstRow;
     UINT nCount;
 };
 
-ShownRows ShownRowRange(const HexLayout& layout, UINT nTopRow, UINT nLength);
+ShownRows ShownRowRange(const HexLayout& layout, HexPos nTopRow, HexPos nLength);
 
 // The bytes of one data row: nCount bytes from index nFirst; nCount 0 past the data.
 struct RowBytes {
-    UINT nFirst;
+    HexPos nFirst;
     UINT nCount;
 };
 
-RowBytes BytesOfRow(UINT nRow, UINT nBytesPerRow, UINT nLength);
+RowBytes BytesOfRow(HexPos nRow, UINT nBytesPerRow, HexPos nLength);
 
 // Column rectangles in client coordinates, as tall as rcView, moved left by the horizontal
 // scroll position; the 5-pixel gaps behind the address and hex columns are not part of them.
@@ -50,16 +53,21 @@ RECT PaintClipRect(const HexLayout& layout);
 
 // Two upper-case hex digits per byte, single spaces between bytes, none after the last.
 // Returns the number of characters written (3 * nCount - 1 when everything fits).
-std::size_t FormatHexRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity);
+// pKnown, when given, says for each byte whether it could be read: a byte that could not is
+// written as "??".
+std::size_t FormatHexRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity,
+                         const bool* pKnown = nullptr);
 
 // One character per byte: the byte itself when the C library's isprint (under the process
-// locale) calls it printable, else ".". Returns the number of characters written.
-std::size_t FormatCharRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity);
+// locale) calls it printable, else "."; a byte that could not be read (pKnown) as "?". Returns
+// the number of characters written.
+std::size_t FormatCharRow(const BYTE* pBytes, UINT nCount, char* pBuffer, std::size_t nCapacity,
+                          const bool* pKnown = nullptr);
 
 // The address in upper-case hex, padded with zeros to nDigits digits; an address that needs more
 // digits is written in full. When the padding does not fit, it is shortened, so the address's
 // own digits always show (31 characters in kAddressBufferLength).
-std::size_t FormatAddress(UINT nAddress, UINT nDigits, char* pBuffer, std::size_t nCapacity);
+std::size_t FormatAddress(HexPos nAddress, UINT nDigits, char* pBuffer, std::size_t nCapacity);
 
 // The selected part of one hex row as character positions [nFrom, nTo) of its text: from the
 // first digit of the first selected byte to the second digit of the last one in this row, whole
@@ -71,8 +79,8 @@ struct RowSelection {
     UINT nTo;
 };
 
-RowSelection HexRowSelection(UINT nRowFirst, UINT nRowCount, UINT nSelStart, UINT nSelEnd,
-                             std::size_t nTextLength);
+RowSelection HexRowSelection(HexPos nRowFirst, UINT nRowCount,
+                             const std::optional<HexRange>& selection, std::size_t nTextLength);
 
 // Where the selection of a row is drawn: the fill from one pixel below the row top to one pixel
 // beyond the last selected digit, the text over the selected characters.

@@ -38,11 +38,12 @@ void HexStateEditor::SetHorzOffset(UINT nPixels, bool bRepaint) {
 }
 
 void HexStateEditor::ScrollRows(long long nDelta, bool bRepaint) {
-    SetTopRow(ScrollTarget(NarrowPosition(m_state.scroll.topRow), nDelta, UINT_MAX), bRepaint);
+    SetTopRow(ScrollTarget(m_state.scroll.topRow, nDelta, UINT64_MAX), bRepaint);
 }
 
 void HexStateEditor::ScrollPixels(long long nDelta, bool bRepaint) {
-    SetHorzOffset(ScrollTarget(m_state.scroll.horzOffset, nDelta, UINT_MAX), bRepaint);
+    SetHorzOffset(static_cast<UINT>(ScrollTarget(m_state.scroll.horzOffset, nDelta, UINT_MAX)),
+                  bRepaint);
 }
 
 void HexStateEditor::ScrollIntoView(const HexRange& range, bool bRepaint) {
@@ -53,13 +54,20 @@ void HexStateEditor::ScrollIntoView(const HexRange& range, bool bRepaint) {
 }
 
 void HexStateEditor::SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint) {
+    SetSelection(FromEdgePosition(nStart), FromEdgePosition(nEnd), bMakeVisible, bRepaint);
+}
+
+void HexStateEditor::SetSelection(std::optional<HexPos> start, std::optional<HexPos> end,
+                                  bool bMakeVisible, bool bRepaint) {
     HexSelection& selection = m_state.selection;
-    if (FromEdgePosition(nEnd) == selection.end && FromEdgePosition(nStart) == selection.start) {
-        return;
-    }
-    const Selection clamped = ClampSelection(nStart, nEnd, NarrowPosition(m_context.length));
-    selection.start = FromEdgePosition(clamped.nStart);
-    selection.end = FromEdgePosition(clamped.nEnd);
+    if (end == selection.end && start == selection.start) return;
+    const auto clamp = [&](std::optional<HexPos> pos) -> std::optional<HexPos> {
+        if (!pos || *pos < m_context.length) return pos;
+        if (m_context.length == 0) return std::nullopt;
+        return m_context.length - 1;
+    };
+    selection.start = clamp(start);
+    selection.end = clamp(end);
     if (bMakeVisible && selection.Range()) ScrollIntoView(*selection.Range(), false);
     Repaint(bRepaint);
 }
@@ -73,8 +81,7 @@ void HexStateEditor::MoveCaret(long long nDelta, bool bHighNibble, bool bShift) 
         selection.ClearRange();
     }
     const HexPosition target =
-        MoveCaretTarget(NarrowPosition(m_state.caret.byte), nDelta, bHighNibble,
-                        NarrowPosition(m_context.length));
+        MoveCaretTarget(m_state.caret.byte, nDelta, bHighNibble, m_context.length);
     if (bShift && selection.anchor) {
         selection.SetRange(HexRange::Between(*selection.anchor, target.nPos));
     }

@@ -14,7 +14,7 @@ public:
         : m_context(context), m_state(state), m_effects(effects) {}
 
     // Data of at least one byte: without it there is no byte for the caret or the mouse.
-    bool HasBytes() const { return m_context.data != nullptr && m_context.length != 0; }
+    bool HasBytes() const { return m_context.HasData() && m_context.length != 0; }
 
     void Repaint(bool bRepaint);
     // The caret on a byte and digit; the system caret follows.
@@ -27,7 +27,10 @@ public:
     void ScrollPixels(long long nDelta, bool bRepaint);
     // Scrolls so that the range is in view, as far as the limits allow.
     void ScrollIntoView(const HexRange& range, bool bRepaint);
-    // The control's SetSelection over the edge's values (kNone for none at either end).
+    // The control's SetSelection: an end past the data becomes the last byte (none without
+    // data); the ends are not reordered. The edge's form takes kNone for none at either end.
+    void SetSelection(std::optional<HexPos> start, std::optional<HexPos> end, bool bMakeVisible,
+                      bool bRepaint);
     void SetSelection(UINT nStart, UINT nEnd, bool bMakeVisible, bool bRepaint);
     // Moves the caret by nDelta bytes onto the given digit, clamped to the data. Without Shift
     // the selection and the anchor end; with Shift the selection runs from the anchor to the new

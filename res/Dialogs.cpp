@@ -49,7 +49,7 @@ const DialogItemTemplate kExtractDialogItems[] = {
     {ControlClass::Button, IDC_STATIC, "Range:", 123, 54, 148, 56, kChild | BS_GROUPBOX},
     {ControlClass::Static, IDC_PANEL_HELP,
      "Select input file using [...] button to see its contents here (works only if Hex viewer "
-     "is open). Hex viewer doesn't support files larger than ~500Mb (too slow).",
+     "is open). Files of any size are shown as they are on the disk.",
      0, 276, 283, 17, kLabel},
     {ControlClass::Edit, IDC_SEARCH_TEXT, "", 36, 259, 193, 14, kEdit},
     {ControlClass::Button, IDC_FIND_NEXT, "&Find next", 233, 259, 50, 14, kPush},

@@ -52,7 +52,6 @@
 #define IDS_GOTO_INVALID 141
 #define IDS_GOTO_BEYOND_END 142
 #define IDS_HEXVIEW_CANNOT_OPEN 143
-#define IDS_HEXVIEW_TOO_LARGE 144
 #define IDS_HEXVIEW_RELOADED 145
 #define IDS_NUMBER_READ_BEFORE_TEXT 146
 #define IDS_FIND_NOT_FOUND 147
@@ -78,6 +77,13 @@
 #define IDS_JOURNAL_MISMATCH 177
 #define IDS_COMPLETE_INTERRUPTED_CUT 178
 #define IDS_JOURNAL_FAILED 179
+// The hex view over files of any size: the clipboard's limit, bytes that cannot be read, a file
+// that changed while shown, and the search's progress and failure.
+#define IDS_CLIPBOARD_TOO_LARGE 180
+#define IDS_HEXVIEW_UNREADABLE 181
+#define IDS_HEXVIEW_FOLLOWED 182
+#define IDS_PHASE_SEARCHING 183
+#define IDS_FIND_READ_FAILED 184
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

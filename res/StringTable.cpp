@@ -82,7 +82,6 @@ const StringEntry kStrings[] = {
     {IDS_GOTO_INVALID, "Invalid value in Go to address field"},
     {IDS_GOTO_BEYOND_END, "The address lies beyond the end of the data in the hex view"},
     {IDS_HEXVIEW_CANNOT_OPEN, "The hex view cannot show %1: %2"},
-    {IDS_HEXVIEW_TOO_LARGE, "The hex view does not show files of 512 MiB or more: %1 holds %2 bytes."},
     {IDS_HEXVIEW_RELOADED, "%1 changed on the disk: the hex view shows it as it is now."},
     {IDS_NUMBER_READ_BEFORE_TEXT, "%1 '%2' is read as %3. Go on?"},
     {IDS_FIND_NOT_FOUND, "Not found. The next search starts at the top."},
@@ -101,6 +100,13 @@ const StringEntry kStrings[] = {
     {IDS_STOP_UNDOING, "Cancelling: the input file is being put back as it was."},
     {IDS_PROGRESS_BYTES, "%1 of %2"},
     {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
+    {IDS_CLIPBOARD_TOO_LARGE,
+     "The selection holds %1 bytes: the clipboard takes fewer than 536,869,888. Nothing was copied.\n"
+     "To take out a range this large, use it as the range and choose Proceed."},
+    {IDS_HEXVIEW_UNREADABLE, "Some bytes of %1 could not be read (%2): they are shown as ??."},
+    {IDS_HEXVIEW_FOLLOWED, "%1 changed on the disk while shown: the hex view shows it as it is now, %2 bytes."},
+    {IDS_PHASE_SEARCHING, "Searching the file"},
+    {IDS_FIND_READ_FAILED, "The search stopped: %1 could not be read at 0x%2 (%3)."},
     {IDS_CUT_NOT_FLUSHED,
      "The range was cut to file %1, but the input file could not be written to the disk: after a "
      "power loss it may not be as cut yet. The Cut is complete: do not cut the range again."},

@@ -55,6 +55,12 @@ BOOL AfxLoadString(UINT id, std::string& target) {
     return text != nullptr ? TRUE : FALSE;
 }
 
+std::string GroupedDecimal(ULONGLONG value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string FormatProgramString(UINT id, const std::vector<std::string>& values) {
     std::string format;
     AfxLoadString(id, format);

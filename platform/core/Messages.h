@@ -42,6 +42,9 @@ BOOL AfxLoadString(UINT id, std::string& target);
 // stands.
 std::string FormatProgramString(UINT id, const std::vector<std::string>& values);
 
+// A count with its digits in groups of three, as the program's messages write counts: "13,600".
+std::string GroupedDecimal(ULONGLONG value);
+
 // `target` becomes string `idString` with each "%1" replaced by `text1`.
 void AfxFormatString1(std::string& target, UINT idString, const char* text1);
 

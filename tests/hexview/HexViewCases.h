@@ -11,7 +11,7 @@ constexpr int kRowHeight = 16;
 
 // A multi-line control whose view (inside the 5-pixel inset) is viewWidth by viewHeight pixels,
 // 16 bytes per row, no address and no character column unless a test turns them on.
-inline hexview::LayoutInput MultiLineInput(LONG viewWidth, LONG viewHeight, UINT length) {
+inline hexview::LayoutInput MultiLineInput(LONG viewWidth, LONG viewHeight, hexview::HexPos length) {
     hexview::LayoutInput input{};
     input.nCharWidth = kCharWidth;
     input.nRowHeight = kRowHeight;

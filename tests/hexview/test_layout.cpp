@@ -186,7 +186,8 @@ TEST(HexLayoutTest, RowsAndVerticalLimitFollowTheViewHeight) {
 
 TEST(HexLayoutTest, ScrollPositionsAreClampedToTheNewLimits) {
     const LayoutResult scrolling = ComputeLayout(MultiLineInput(600, 80, 100));
-    UINT top = 9, horz = 30;
+    HexPos top = 9;
+    UINT horz = 30;
     ClampScrollPositions(scrolling, top, horz);
     EXPECT_EQ(top, 2u);
     EXPECT_EQ(horz, 0u);
@@ -305,13 +306,54 @@ TEST(HexLayoutTest, ScrollBarValues) {
     EXPECT_EQ(bar.nMax, 591);
     EXPECT_EQ(bar.nPos, 392);
 
-    // More rows than a scroll bar can count: the range saturates instead of turning negative.
+    // More rows than a scroll bar can count: the bar counts a scale of them, and its thumb
+    // reaches the last top row exactly instead of stopping short.
     input = MultiLineInput(600, 80, 0xFFFFFFFF);
     input.nBytesPerRowSetting = 1;
     const LayoutResult huge = ComputeLayout(input);
     bar = VerticalScrollBar(huge.layout, huge.nMaxTopRow, huge.nMaxTopRow);
-    EXPECT_EQ(bar.nMax, INT_MAX);
-    EXPECT_EQ(bar.nPos, INT_MAX);
+    EXPECT_EQ(bar.nMax, kScaledRowRange);
+    EXPECT_EQ(bar.nPos + static_cast<int>(bar.nPage) - 1, bar.nMax);
+    EXPECT_EQ(TopRowFromScrollPosition(huge.layout, bar.nPos, huge.nMaxTopRow), huge.nMaxTopRow);
+}
+
+// Data longer than 32 bits count: rows, the last top row and the bar's scale at the first and
+// the last rows, for 2^32 + 7 bytes (one row more than 2^28 rows of 16) and for 2^40 bytes.
+TEST(HexLayoutTest, RowsAndScrollBarOfDataBeyondFourGiB) {
+    struct Case {
+        HexPos length;
+        HexPos totalRows;
+        bool scaled;  // more rows than the bar counts one by one
+    };
+    const Case cases[] = {
+        {(HexPos{1} << 32) + 7, (HexPos{1} << 28) + 1, false},
+        {HexPos{1} << 40, HexPos{1} << 36, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const LayoutResult result = ComputeLayout(MultiLineInput(600, 80, c.length));
+        EXPECT_EQ(result.nTotalRows, c.totalRows);
+        EXPECT_EQ(result.nMaxTopRow, c.totalRows - 5);  // 5 full rows in sight
+        EXPECT_EQ(result.nAddressDigits, c.length == (HexPos{1} << 40) ? 10u : 9u);
+
+        const HexPos last = result.nMaxTopRow;
+        const ScrollBarValues first = VerticalScrollBar(result.layout, 0, last);
+        const ScrollBarValues end = VerticalScrollBar(result.layout, last, last);
+        EXPECT_TRUE(first.bShow);
+        EXPECT_EQ(first.nPos, 0);
+        // The thumb at the bar's end is the last top row, and the last top row puts it there.
+        EXPECT_EQ(end.nPos + static_cast<int>(end.nPage) - 1, end.nMax);
+        EXPECT_EQ(TopRowFromScrollPosition(result.layout, end.nPos, last), last);
+        EXPECT_EQ(TopRowFromScrollPosition(result.layout, 0, last), 0u);
+        EXPECT_EQ(end.nMax == kScaledRowRange, c.scaled);
+        // Half way along the bar is half way through the rows, give or take a step of the scale.
+        const HexPos middle = TopRowFromScrollPosition(result.layout, end.nPos / 2, last);
+        const HexPos step = c.scaled ? last / kScaledRowRange + 1 : 1;
+        EXPECT_LE(middle > last / 2 ? middle - last / 2 : last / 2 - middle, step);
+        // A position past the bar's end or below its start stays at the last or first row.
+        EXPECT_EQ(TopRowFromScrollPosition(result.layout, INT_MAX, last), last);
+        EXPECT_EQ(TopRowFromScrollPosition(result.layout, -5, last), 0u);
+    }
 }
 
 struct ScrollTargetCase {

@@ -145,6 +145,13 @@ TEST(AddressTextTest, AddressesArePaddedUpperCaseHex) {
     EXPECT_TRUE(none.GuardIntact());
 }
 
+// The selection as the view's state holds it, from two ends in the control's 32-bit form
+// (kNone at either end: no selection).
+std::optional<HexRange> EdgeRange(UINT start, UINT end) {
+    if (start == kNone || end == kNone) return std::nullopt;
+    return HexRange{start, end};
+}
+
 struct RowSelectionCase {
     UINT rowFirst;
     UINT rowCount;
@@ -177,7 +184,7 @@ TEST(RowSelectionTest, SelectedPartCoversDigitsAndTheSpacesBetweenThem) {
         SCOPED_TRACE(testing::Message() << "row " << c.rowFirst << "+" << c.rowCount << " sel "
                                         << c.selStart << ".." << c.selEnd);
         const RowSelection selection =
-            HexRowSelection(c.rowFirst, c.rowCount, c.selStart, c.selEnd, c.textLength);
+            HexRowSelection(c.rowFirst, c.rowCount, EdgeRange(c.selStart, c.selEnd), c.textLength);
         EXPECT_EQ(selection.bPresent, c.present);
         if (!c.present) continue;
         EXPECT_EQ(selection.nFrom, c.from);

@@ -1,7 +1,7 @@
 // The text search of the hex view panel.
 //
-// A search usually runs through a whole file of up to 512 MiB without a match, so the work per
-// byte decides its speed. Each position is first tested on two bytes only, the text's first and
+// A search usually runs through a whole file without a match, so the work per byte decides its
+// speed. Each position is first tested on two bytes only, the text's first and
 // its last, sixteen positions at a time: a data byte passes when it is one of the (at most two)
 // bytes that fold to the same lower-case form as the text's byte. Only positions that pass both
 // are compared in full through the lower-case table, so the positions found are those of a plain
@@ -9,8 +9,12 @@
 // compared as it is, and passes the two-byte test only as itself.
 #include "FindText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -180,13 +184,77 @@ bool ParseFindText(const std::string& text, FindPattern& pattern) {
     return true;
 }
 
+namespace {
+
+// The pattern's exact flags for FindTextFolded: null without escapes, so the search is the plain
+// text search.
+const BYTE* ExactFlags(const FindPattern& pattern) {
+    const bool bAnyExact = pattern.exact.find('\1') != std::string::npos;
+    return bAnyExact ? reinterpret_cast<const BYTE*>(pattern.exact.data()) : nullptr;
+}
+
+}  // namespace
+
 UINT FindPatternNoCase(const BYTE* pData, UINT nSize, UINT nFrom, const FindPattern& pattern) {
     BYTE lower[256];
     LocaleLowerCase(lower);
-    // Without escapes the search is the plain text search.
-    const bool bAnyExact = pattern.exact.find('\1') != std::string::npos;
     return FindTextFolded(lower, pData, nSize, nFrom,
-                          reinterpret_cast<const BYTE*>(pattern.bytes.data()),
-                          bAnyExact ? reinterpret_cast<const BYTE*>(pattern.exact.data()) : nullptr,
+                          reinterpret_cast<const BYTE*>(pattern.bytes.data()), ExactFlags(pattern),
                           static_cast<UINT>(pattern.bytes.size()));
+}
+
+FindResult FindPatternInSource(hexview::HexByteSource& source, hexview::HexPos from,
+                               const FindPattern& pattern, const FindProgress& progress,
+                               std::size_t chunkSize) {
+    using hexview::HexPos;
+    FindResult result;
+    const std::size_t n = pattern.bytes.size();
+    const HexPos size = source.Size();
+    if (n == 0 || from >= size || size - from < n) return result;
+
+    BYTE lower[256];
+    LocaleLowerCase(lower);
+    const BYTE* text = reinterpret_cast<const BYTE*>(pattern.bytes.data());
+    const BYTE* exact = ExactFlags(pattern);
+    // A chunk holds at least one whole match, and its length fits the buffer search's UINT.
+    chunkSize = std::min<std::size_t>(std::max(chunkSize, n), UINT_MAX);
+    const HexPos total = size - from;
+    const std::size_t capacity = static_cast<std::size_t>(std::min<HexPos>(chunkSize, total));
+    const std::unique_ptr<BYTE[]> buffer(new BYTE[capacity]);
+
+    HexPos next = from;    // the position of the next byte to read
+    std::size_t kept = 0;  // bytes at the buffer's start kept from the chunk before
+    for (;;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<HexPos>(capacity - kept, size - next));
+        const hexview::ReadResult read = source.Read(next, buffer.get() + kept, wanted);
+        next += read.count;
+        const std::size_t length = kept + read.count;
+        if (length >= n) {
+            const UINT found = FindTextFolded(lower, buffer.get(), static_cast<UINT>(length), 0,
+                                              text, exact, static_cast<UINT>(n));
+            if (found != length) {
+                result.outcome = FindOutcome::Found;
+                result.position = next - length + found;
+                return result;
+            }
+        }
+        if (read.status == hexview::ReadStatus::Failed) {
+            result.outcome = FindOutcome::ReadFailed;
+            result.position = next;
+            result.error = read.error;
+            return result;
+        }
+        if (read.status == hexview::ReadStatus::Shrank || read.count < wanted || next >= size) {
+            result.shrank = read.status == hexview::ReadStatus::Shrank;
+            return result;
+        }
+        if (progress && !progress(next - from, total)) {
+            result.outcome = FindOutcome::Cancelled;
+            return result;
+        }
+        // The positions from length - (n - 1) on were not searched: a match there runs on into
+        // the next chunk.
+        kept = std::min(n - 1, length);
+        std::memmove(buffer.get(), buffer.get() + length - kept, kept);
+    }
 }

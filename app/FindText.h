@@ -1,8 +1,11 @@
 // The dialog's text search over the bytes the hex view shows.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
+#include "HexByteSource.h"
 #include "Win32Types.h"
 
 // What the Find text field asks for: the bytes to find, and for each whether it must match
@@ -37,3 +40,37 @@ UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT n
 // is compared as it is (pExact may be null: no such byte).
 UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT nFrom,
                     const BYTE* pText, const BYTE* pExact, UINT n);
+
+// How a search of a byte source ended.
+enum class FindOutcome {
+    Found,       // position holds where the first match starts
+    NotFound,    // no match from the start position to the end (also: empty pattern, no room)
+    Cancelled,   // the progress callback said stop
+    ReadFailed,  // a read failed: error holds its errno, position the first byte not read
+};
+
+struct FindResult {
+    FindOutcome outcome = FindOutcome::NotFound;
+    hexview::HexPos position = 0;
+    int error = 0;
+    // NotFound because the source ended before the size it gave at the search's start (a file
+    // that shrank): the bytes up to its new end were searched.
+    bool shrank = false;
+};
+
+// Told between two chunks how many of the bytes the search covers it has read, and how many it
+// covers in all (from the start position to the size); answers whether to go on.
+using FindProgress = std::function<bool(hexview::HexPos done, hexview::HexPos total)>;
+
+// The largest piece a search reads at once.
+constexpr std::size_t kFindChunkSize = std::size_t{64} << 20;
+
+// The first position from `from` on where the pattern stands in the source, compared as
+// FindPatternNoCase compares. The source is read in chunks of at most `chunkSize` bytes (at least
+// the pattern's length), each starting with the last pattern length less one bytes of the one
+// before, so a match across two chunks is found once, at its first position. `progress`, when
+// given, is asked after every chunk but the last. A match in the bytes read before a failed read
+// is found; a read failing before any match ends the search as ReadFailed.
+FindResult FindPatternInSource(hexview::HexByteSource& source, hexview::HexPos from,
+                               const FindPattern& pattern, const FindProgress& progress = {},
+                               std::size_t chunkSize = kFindChunkSize);

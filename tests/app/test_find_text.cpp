@@ -1,12 +1,19 @@
 // The panel's text search over plain buffers: the positions it finds against a comparison at
-// every position in turn, under the locale's mapping and under other lower-case tables.
+// every position in turn, under the locale's mapping and under other lower-case tables; and the
+// same search over a byte source read in chunks, with its progress, Cancel and failed reads.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FindText.h"
+#include "HexFileSource.h"
 #include "TestFiles.h"
 
 namespace {
@@ -238,6 +245,224 @@ TEST(FindTextEscapes, FindsBytesWherePlainComparisonDoesFromEveryStart) {
     FindPattern typed;
     ASSERT_TRUE(ParseFindText("A", typed));
     EXPECT_EQ(FindPatternNoCase(BytesOf("aaA"), 3, 0, typed), 0u);
+}
+
+// A source over a string that can claim a larger size than its bytes (a file that shrank since
+// its size was taken) or fail from one byte on, and that records its reads.
+class ScriptedSource : public hexview::HexByteSource {
+public:
+    explicit ScriptedSource(std::string data) : m_data(std::move(data)), m_size(m_data.size()) {}
+
+    hexview::HexPos Size() const override { return m_size; }
+    hexview::ReadResult Read(hexview::HexPos pos, BYTE* buffer, std::size_t count) override {
+        reads.emplace_back(pos, count);
+        hexview::ReadResult result;
+        if (pos >= m_size) return result;
+        count = static_cast<std::size_t>(std::min<hexview::HexPos>(count, m_size - pos));
+        const hexview::HexPos end = std::min<hexview::HexPos>(failFrom, m_data.size());
+        result.count = pos < end ? static_cast<std::size_t>(std::min<hexview::HexPos>(count, end - pos)) : 0;
+        std::memcpy(buffer, m_data.data() + pos, result.count);
+        if (result.count < count) {
+            result.status = end == failFrom ? hexview::ReadStatus::Failed : hexview::ReadStatus::Shrank;
+            result.error = end == failFrom ? EIO : 0;
+        }
+        return result;
+    }
+
+    // The size the source gives; its bytes end where its string does.
+    void ClaimSize(hexview::HexPos size) { m_size = size; }
+
+    hexview::HexPos failFrom = ~hexview::HexPos{0};
+    std::vector<std::pair<hexview::HexPos, std::size_t>> reads;
+
+private:
+    std::string m_data;
+    hexview::HexPos m_size;
+};
+
+FindPattern Parsed(const char* text) {
+    FindPattern pattern;
+    EXPECT_TRUE(ParseFindText(text, pattern)) << text;
+    return pattern;
+}
+
+// The position the search finds, or the data's size when it finds none.
+hexview::HexPos FoundOrSize(const FindResult& result, hexview::HexPos size) {
+    EXPECT_TRUE(result.outcome == FindOutcome::Found || result.outcome == FindOutcome::NotFound);
+    return result.outcome == FindOutcome::Found ? result.position : size;
+}
+
+TEST(FindInChunks, FindsWhatAComparisonAtEveryPositionFindsForEveryChunkSizeAndStart) {
+    const std::string alphabet("aA\x1f\x8b\x08\xe4\xc4", 7);
+    const std::vector<std::string> datas = {Noise(61, 5, alphabet), Noise(40, 8, "aAb")};
+    // Lengths 1 to 4, typed and escaped, with matches that overlap each other.
+    const char* texts[] = {"a", "\\x41", "aA", "\\x1fa", "a\\x8b\\x08", "A\\x8b\\x08a", "aaa",
+                           "aba", "\\xe4\\xc4", "Ab", "abAB"};
+    const Table lower = LocaleTable();
+    for (const std::string& data : datas) {
+        const UINT size = static_cast<UINT>(data.size());
+        for (const char* text : texts) {
+            const FindPattern pattern = Parsed(text);
+            for (std::size_t chunk : {1, 2, 3, 4, 5, 7, 16, 64}) {
+                for (UINT from = 0; from <= size + 1; ++from) {
+                    ScriptedSource source(data);
+                    const FindResult result = FindPatternInSource(source, from, pattern, {}, chunk);
+                    ASSERT_EQ(FoundOrSize(result, size), PlainPattern(lower, data, std::min(from, size), pattern))
+                        << text << " in " << size << " bytes from " << from << ", chunks of " << chunk;
+                    // Chunks of the size asked for (at least the pattern's length), each after the
+                    // one before, keeping the pattern's length less one bytes.
+                    const std::size_t expected = std::max(chunk, pattern.bytes.size());
+                    hexview::HexPos next = from;
+                    for (const auto& read : source.reads) {
+                        ASSERT_LE(read.second, expected) << text << " from " << from << ", chunks of " << chunk;
+                        ASSERT_EQ(read.first, next) << text << " from " << from << ", chunks of " << chunk;
+                        next += read.second;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FindInChunks, FindsAMatchAcrossAChunkBorderOnceAtItsStartAtEveryOffset) {
+    const std::size_t chunk = 16;
+    const std::string needle = "Kq7Z";
+    for (std::size_t n = 1; n <= needle.size(); ++n) {
+        const FindPattern pattern = Parsed(std::string("kQ7z").substr(0, n).c_str());
+        for (std::size_t at = 0; at + n <= 3 * chunk; ++at) {
+            std::string data(3 * chunk, '.');
+            data.replace(at, n, needle.substr(0, n));
+            ScriptedSource source(data);
+            const FindResult fromStart = FindPatternInSource(source, 0, pattern, {}, chunk);
+            EXPECT_EQ(fromStart.outcome, FindOutcome::Found) << n << " bytes at " << at;
+            EXPECT_EQ(fromStart.position, at) << n << " bytes at " << at;
+            EXPECT_EQ(FindPatternInSource(source, at, pattern, {}, chunk).position, at) << n << " at " << at;
+            EXPECT_EQ(FindPatternInSource(source, at + 1, pattern, {}, chunk).outcome, FindOutcome::NotFound)
+                << n << " bytes at " << at;
+        }
+    }
+}
+
+TEST(FindInChunks, FindsNothingWhereThePatternHasNoRoomAndReadsNothingThen) {
+    struct Case {
+        const char* data;
+        const char* text;
+        hexview::HexPos from;
+        FindOutcome outcome;
+        hexview::HexPos position;
+    };
+    const Case cases[] = {
+        {"....ab", "AB", 0, FindOutcome::Found, 4},     {"....ab", "ab", 4, FindOutcome::Found, 4},
+        {"....ab", "ab", 5, FindOutcome::NotFound, 0},  {"....ab", "ab", 6, FindOutcome::NotFound, 0},
+        {"....ab", "ab", 100, FindOutcome::NotFound, 0}, {"ab", "abc", 0, FindOutcome::NotFound, 0},
+        {"", "a", 0, FindOutcome::NotFound, 0},          {"abc", "", 0, FindOutcome::NotFound, 0},
+        {"....ab", "b", 5, FindOutcome::Found, 5},
+    };
+    for (const Case& c : cases) {
+        ScriptedSource source(c.data);
+        const FindResult result = FindPatternInSource(source, c.from, Parsed(c.text), {}, 3);
+        EXPECT_EQ(result.outcome, c.outcome) << c.text << " in " << c.data << " from " << c.from;
+        if (c.outcome == FindOutcome::Found) {
+            EXPECT_EQ(result.position, c.position) << c.text;
+        }
+        if (c.outcome == FindOutcome::NotFound && c.from + std::strlen(c.text) > std::strlen(c.data)) {
+            EXPECT_TRUE(source.reads.empty()) << c.text << " in " << c.data << " from " << c.from;
+        }
+    }
+}
+
+TEST(FindInChunks, TellsItsProgressBetweenChunksAndStopsWhenToldTo) {
+    const std::string data = std::string(95, '.') + "xyz..";
+    const hexview::HexPos from = 3;
+    for (int stopAt : {0, 1, 3}) {  // 0: never stop
+        ScriptedSource source(data);
+        std::vector<std::pair<hexview::HexPos, hexview::HexPos>> told;
+        const auto progress = [&](hexview::HexPos done, hexview::HexPos total) {
+            told.emplace_back(done, total);
+            return static_cast<int>(told.size()) != stopAt;
+        };
+        const FindResult result = FindPatternInSource(source, from, Parsed("XYZ"), progress, 10);
+        if (stopAt == 0) {
+            EXPECT_EQ(result.outcome, FindOutcome::Found);
+            EXPECT_EQ(result.position, 95u);
+        } else {
+            EXPECT_EQ(result.outcome, FindOutcome::Cancelled);
+            EXPECT_EQ(static_cast<int>(told.size()), stopAt);
+            // Nothing is read once the search was told to stop.
+            EXPECT_EQ(static_cast<int>(source.reads.size()), stopAt);
+        }
+        ASSERT_FALSE(told.empty());
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].second, data.size() - from);
+            EXPECT_LT(told[i].first, told[i].second);
+            if (i > 0) {
+                EXPECT_GT(told[i].first, told[i - 1].first);
+            }
+        }
+    }
+}
+
+TEST(FindInChunks, EndsAtAFailedReadOrAtTheEndOfADataThatShrank) {
+    const std::string data = Noise(200, 6, "ab") + "needle" + Noise(100, 7, "ab");
+    struct Case {
+        const char* text;
+        hexview::HexPos failFrom;  // or, with shrinks, where the bytes end
+        bool shrinks;
+        FindOutcome outcome;
+        hexview::HexPos position;
+    };
+    const Case cases[] = {
+        {"needle", 150, false, FindOutcome::ReadFailed, 150},
+        {"needle", 206, false, FindOutcome::Found, 200},       // the match ends at the last byte read
+        {"needle", 205, false, FindOutcome::ReadFailed, 205},  // it runs into the bytes not read
+        {"needle", 0, false, FindOutcome::ReadFailed, 0},
+        {"needle", 150, true, FindOutcome::NotFound, 0},
+        {"needle", 206, true, FindOutcome::Found, 200},
+        {"needle", 205, true, FindOutcome::NotFound, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {7, 64, 1024}) {
+            ScriptedSource source(c.shrinks ? data.substr(0, c.failFrom) : data);
+            source.ClaimSize(data.size());
+            if (!c.shrinks) source.failFrom = c.failFrom;
+            const FindResult result = FindPatternInSource(source, 0, Parsed(c.text), {}, chunk);
+            const std::string what = std::string(c.shrinks ? "shrunk to " : "failing from ") +
+                                     std::to_string(c.failFrom) + ", chunks of " + std::to_string(chunk);
+            EXPECT_EQ(result.outcome, c.outcome) << what;
+            if (c.outcome != FindOutcome::NotFound) {
+                EXPECT_EQ(result.position, c.position) << what;
+            }
+            EXPECT_EQ(result.error, c.outcome == FindOutcome::ReadFailed ? EIO : 0) << what;
+            EXPECT_EQ(result.shrank, c.shrinks && c.outcome == FindOutcome::NotFound) << what;
+        }
+    }
+}
+
+TEST(FindInChunks, FindsAcrossLargeChunksOfAFile) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "input.bin";
+    // Three chunks large enough to be read past the file source's cache; the needle across the
+    // second border, and nothing like it before.
+    const std::size_t chunk = 4 * hexview::HexFileSource::kDirectRead;
+    testsupport::Bytes bytes(3 * chunk, '.');
+    const std::string needle = "\\x1f\\x8b\\x08 Needle";
+    const std::size_t at = 2 * chunk - 5;
+    std::memcpy(bytes.data() + at, "\x1f\x8b\x08 nEEDLE", 10);
+    testsupport::WriteBytes(path, bytes);
+    hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str());
+    ASSERT_NE(opening.source, nullptr) << opening.error;
+    int chunksTold = 0;
+    const FindResult result = FindPatternInSource(*opening.source, 1, Parsed(needle.c_str()),
+                                                  [&](hexview::HexPos, hexview::HexPos) {
+                                                      ++chunksTold;
+                                                      return true;
+                                                  },
+                                                  chunk);
+    EXPECT_EQ(result.outcome, FindOutcome::Found);
+    EXPECT_EQ(result.position, at);
+    EXPECT_EQ(chunksTold, 2);
+    EXPECT_EQ(FindPatternInSource(*opening.source, at + 1, Parsed(needle.c_str()), {}, chunk).outcome,
+              FindOutcome::NotFound);
 }
 
 }  // namespace

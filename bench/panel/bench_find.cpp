@@ -1,0 +1,220 @@
+// Find over a file of any size, as the hex view panel runs it: the file read through the hex
+// view's file source in chunks of 64 MiB and searched in each, against
+// `LC_ALL=C grep -a -F -i -q TEXT FILE`, for a text that is not in the file (so both read it
+// all), and for the same text after bytes written as escapes (\x1f\x8b\x08) against grep given
+// those bytes. No display is needed.
+//
+// The sides run in turn, the order flipping every run; the times of every run, the medians, the
+// ratio of the medians and the median of the ratios within each run are printed. Before the
+// timings the program checks that the texts are absent for both sides, and that for texts taken
+// from the start, the middle and the end of the file (letters in the other case) the search finds
+// the position grep reports. Any difference ends the program with status 1.
+//
+//   bench_find FILE TEXT [RUNS]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FindText.h"
+#include "HexFileSource.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int g_failures = 0;
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "MISMATCH: %s\n", what.c_str());
+    ++g_failures;
+}
+
+// Runs a program with LC_ALL=C; its standard output goes to `output` when given, else to
+// /dev/null. Returns the exit status (-1 when it did not start or end normally).
+int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"LC_ALL=C"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0) environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    if (output != nullptr && pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        close(pipeEnds[1]);
+        char block[4096];
+        ssize_t got;
+        while ((got = read(pipeEnds[0], block, sizeof(block))) > 0) output->append(block, static_cast<std::size_t>(got));
+        close(pipeEnds[0]);
+    }
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The search as Find next runs it on its worker: the file opened as the view opens it, then
+// searched from its start with a progress callback that never stops it.
+FindResult SearchFile(const std::string& path, const FindPattern& pattern) {
+    hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str());
+    if (opening.source == nullptr) {
+        std::fprintf(stderr, "bench_find: cannot open %s (errno %d)\n", path.c_str(), opening.error);
+        std::exit(2);
+    }
+    volatile bool cancelled = false;
+    return FindPatternInSource(*opening.source, 0, pattern,
+                               [&](hexview::HexPos, hexview::HexPos) { return !cancelled; });
+}
+
+// Eight letters and digits from `start` on, with the case of each letter turned; empty when
+// there are none in the 1 MiB from there.
+std::string TextFromFile(const std::string& path, long long start) {
+    std::vector<char> window(1 << 20);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? pread(fd, window.data(), window.size(), start) : -1;
+    if (fd >= 0) close(fd);
+    for (ssize_t i = 0; i + 8 <= got; ++i) {
+        const char* at = window.data() + i;
+        if (std::all_of(at, at + 8, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            std::string text(at, 8);
+            for (char& c : text) {
+                const auto b = static_cast<unsigned char>(c);
+                c = static_cast<char>(std::isupper(b) ? std::tolower(b) : std::toupper(b));
+            }
+            return text;
+        }
+    }
+    return std::string();
+}
+
+void PrintTimes(const char* name, const std::vector<double>& times) {
+    std::printf("  %-34s", name);
+    for (double t : times) std::printf(" %7.1f", t * 1000);
+    std::printf("   median %7.1f ms\n", Median(times) * 1000);
+}
+
+// The ratio of the medians and the median of the ratios within each run; both must be within
+// the target for a PASS.
+void PrintRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
+                double target) {
+    const double ratio = Median(ours) / Median(peer);
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < ours.size(); ++i) paired.push_back(ours[i] / peer[i]);
+    const double pairedRatio = Median(paired);
+    std::printf("  %-34s ratio %6.3f  paired %6.3f  (target <= %.2f)  %s\n", what, ratio, pairedRatio,
+                target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
+}
+
+// Times the search for `text` (as typed into the Find field) against grep given its bytes.
+void Compare(const std::string& path, const std::string& text, int runs) {
+    FindPattern pattern;
+    if (!ParseFindText(text, pattern)) {
+        Fail("the text \"" + text + "\" does not parse");
+        return;
+    }
+    const std::vector<std::string> grep = {"grep", "-a", "-F", "-i", "-q", "-e", pattern.bytes, path};
+    const auto ours = [&]() {
+        const Clock::time_point start = Clock::now();
+        const FindResult result = SearchFile(path, pattern);
+        const double seconds = SecondsSince(start);
+        if (result.outcome != FindOutcome::NotFound) Fail("the search finds \"" + text + "\", or fails");
+        return seconds;
+    };
+    const auto peer = [&]() {
+        const Clock::time_point start = Clock::now();
+        if (RunProgram(grep) != 1) Fail("grep finds \"" + text + "\", or fails; choose another text");
+        return SecondsSince(start);
+    };
+    ours();
+    peer();
+    std::vector<double> oursTimes, peerTimes;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) peerTimes.push_back(peer());
+        oursTimes.push_back(ours());
+        if (run % 2 != 0) peerTimes.push_back(peer());
+    }
+    std::printf("\nSearching for the absent \"%s\" (ms per run):\n", text.c_str());
+    PrintTimes("file source + chunked Find", oursTimes);
+    PrintTimes("grep -a -F -i -q", peerTimes);
+    PrintRatio("Find / grep", oursTimes, peerTimes, 1.0);
+}
+
+// The positions found for texts taken from the file, against grep's.
+void CheckPositions(const std::string& path, long long size) {
+    std::printf("Positions of texts taken from the file:\n");
+    for (long long start : {0LL, size / 2, std::max(0LL, size - (1LL << 20))}) {
+        const std::string text = TextFromFile(path, start);
+        if (text.empty()) continue;
+        FindPattern pattern;
+        ParseFindText(text, pattern);
+        const FindResult result = SearchFile(path, pattern);
+        std::string grepOutput;
+        RunProgram({"grep", "-a", "-F", "-i", "-b", "-o", "-m", "1", "-e", text, path}, &grepOutput);
+        const long long byGrep = grepOutput.empty() ? -1 : std::atoll(grepOutput.c_str());
+        const long long ours = result.outcome == FindOutcome::Found ? static_cast<long long>(result.position) : -1;
+        std::printf("  \"%s\": Find %lld, grep %lld\n", text.c_str(), ours, byGrep);
+        if (ours != byGrep || ours < 0) Fail("positions of \"" + text + "\" differ");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_find FILE TEXT [RUNS]\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const std::string text = argv[2];
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t size = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
+    if (fd >= 0) close(fd);
+    if (size <= 0) {
+        std::fprintf(stderr, "bench_find: %s must exist and hold bytes\n", path.c_str());
+        return 2;
+    }
+    std::printf("Find over %lld bytes, chunks of %zu MiB\n", static_cast<long long>(size), kFindChunkSize >> 20);
+    CheckPositions(path, size);
+    Compare(path, text, runs);
+    Compare(path, "\\x1f\\x8b\\x08" + text, runs);
+    if (g_failures != 0) std::fprintf(stderr, "%d mismatch(es)\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}

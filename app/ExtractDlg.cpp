@@ -37,8 +37,8 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_nCompactHeight(0),
       m_nFullHeight(0),
       m_nFindPos(0),
-      m_nToldReadError(0),
       m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
+      m_nToldReadError(0),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
 

@@ -239,7 +239,17 @@ void CExtractDlg::FollowHexViewFile() {
     if (m_strHexViewFile.empty()) return;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     const PathStatus now = GetPathStatus(m_strHexViewFile.c_str());
-    if (!now.IsUnchangedFrom(m_hexViewFileStatus) || m_hexView.DataShrank()) {
+    const bool bChanged = !now.IsUnchangedFrom(m_hexViewFileStatus);
+    if (!bChanged && m_hexView.DataShrank()) {
+        // The file holds fewer bytes than its length says (a system file that claims a page):
+        // reading it again would end as early, so it is not shown.
+        const std::string strPath = m_strHexViewFile;
+        ReadIntoHexView(std::string());
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, std::strerror(EIO)}));
+        UpdatePanelStatus();
+        return;
+    }
+    if (bChanged || m_hexView.DataShrank()) {
         const std::string strPath = m_strHexViewFile;
         ReloadHexView();
         if (!m_strHexViewFile.empty()) {

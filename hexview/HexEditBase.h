@@ -73,6 +73,10 @@ public:
     UINT GetDataLength() const { return hexview::NarrowPosition(m_nLength); }
     hexview::HexPos GetLength() const { return m_nLength; }
     bool HasData() const { return m_pSource != nullptr; }
+    // Reads shown bytes through the source, as the paint does (nothing without data).
+    hexview::ReadResult ReadData(hexview::HexPos nPos, BYTE* pBuffer, std::size_t nCount) const {
+        return m_pSource != nullptr ? m_pSource->Read(nPos, pBuffer, nCount) : hexview::ReadResult{};
+    }
     // Whether a paint met bytes that could not be read (they show as "??"), and the errno of the
     // last such read; and whether a read found the data shorter than its length (a file that
     // shrank while shown). Both are cleared when new data is set.

@@ -23,6 +23,7 @@ void CHexEditBase::OnKeyDown(UINT nChar, UINT, UINT) {
     hexview::HexInput input{hexview::HexInput::Kind::kKeyDown};
     input.key = nChar;
     input.shift = IsKeyDown(VK_SHIFT);
+    input.control = IsKeyDown(VK_CONTROL);
     // Page Up and Page Down count the rows of the current layout.
     if (nChar != VK_TAB) EnsureLayout();
     Dispatch(input);

@@ -687,7 +687,7 @@ TEST_F(ExtractDialogTest, F1OpensTheAboutBoxFromAnyControl) {
         UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
         UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
         CWnd* view = d.GetDlgItem(IDC_HEXVIEW);
-        ASSERT_TRUE(PumpUntil([&] { return static_cast<CHexEditBase*>(view)->GetData() != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return static_cast<CHexEditBase*>(view)->HasData(); }));
         for (int id : {IDC_INPUT_FILE, IDC_START, IDC_PROCEED, IDC_HEXVIEW}) {
             CWnd* control = d.GetDlgItem(id);
             control->SetFocus();

@@ -16,6 +16,7 @@
 #include "HexViewInput.h"
 #include "Layer.h"
 #include "Recorders.h"
+#include "ShownBytes.h"
 #include "TestFiles.h"
 #include "UiRecorders.h"
 #include "UiTesting.h"
@@ -150,16 +151,16 @@ TEST_F(HexViewPanelTest, TheViewShowsTheInputFileWhileUnfoldedAndTheControlsFoll
         // Chosen while folded: nothing is read until the panel unfolds, then the view shows it.
         ChooseInput(d, path);
         EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), path);
-        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_FALSE(view.HasData());
         Toggle(d);
-        ASSERT_NE(view.GetData(), nullptr);
+        ASSERT_TRUE(view.HasData());
         EXPECT_EQ(PanelStates(d), "EEdd");
 
         // Chosen again unfolded: shown, without a selection.
         ChooseInput(d, path);
-        ASSERT_NE(view.GetData(), nullptr);
+        ASSERT_TRUE(view.HasData());
         ASSERT_EQ(view.GetDataLength(), content.size());
-        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), content);
+        EXPECT_EQ(ShownBytes(view), content);
         EXPECT_FALSE(view.HasSelection());
         EXPECT_EQ(PanelStates(d), "EEdd");
 
@@ -181,40 +182,51 @@ TEST_F(HexViewPanelTest, TheViewShowsTheInputFileWhileUnfoldedAndTheControlsFoll
         // Chosen while folded once more: the view is emptied.
         Toggle(d);
         ChooseInput(d, path);
-        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_FALSE(view.HasData());
         EXPECT_EQ(PanelStates(d), "dddd");
     });
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(HexViewPanelTest, FilesFromTheLimitOnAreNotShownAndLeaveTheViewEmpty) {
+TEST_F(HexViewPanelTest, FilesOfAnySizeAreShownFromTheDiskWithTheirLastByte) {
     const std::string small = folder / "small.bin";
     testsupport::WriteBytes(small, testsupport::PatternBytes(64));
-    const std::string largest = SparseFile("largest.bin", 536869887);
-    const std::string tooLarge = SparseFile("too-large.bin", 536869888);
+    // Around the old limit of 512 MiB less 1 KiB, and beyond 4 GiB.
+    std::vector<std::pair<std::string, hexview::HexPos>> files = {
+        {SparseFile("largest.bin", 536869887), 536869887},
+        {SparseFile("too-large.bin", 536869888), 536869888},
+        {SparseFile("beyond-4-gib.bin", (off_t{1} << 32) + 7), (hexview::HexPos{1} << 32) + 7},
+    };
+    for (auto& file : files) {
+        // The last byte is marked, so that reading it shows it is read from its place.
+        const int fd = open(file.first.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "\x5A", 1, static_cast<off_t>(file.second - 1)), 1);
+        close(fd);
+    }
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
         Toggle(d);
-        // Each file too large empties the view, whatever it showed: the picks and the search
-        // never work on a file other than the input.
-        for (const std::string& before : {small, largest}) {
-            ChooseInput(d, before);
-            ASSERT_NE(view.GetData(), nullptr) << before;
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.first);
+            ChooseInput(d, small);
+            ASSERT_TRUE(view.HasData());
             hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
-            EXPECT_EQ(PanelStates(d), "EEEE") << before;
+            EXPECT_EQ(PanelStates(d), "EEEE");
 
-            ChooseInput(d, tooLarge);
-            EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), tooLarge);
-            EXPECT_EQ(view.GetData(), nullptr) << "after " << before;
-            EXPECT_EQ(view.GetDataLength(), 0u) << "after " << before;
-            EXPECT_FALSE(view.HasSelection()) << "after " << before;
-            EXPECT_EQ(PanelStates(d), "dddd") << "after " << before;
+            ChooseInput(d, file.first);
+            EXPECT_EQ(TextOf(d, IDC_INPUT_FILE), file.first);
+            ASSERT_TRUE(view.HasData());
+            EXPECT_EQ(view.GetLength(), file.second);
+            EXPECT_EQ(view.GetDataLength(), std::min<hexview::HexPos>(file.second, 0xFFFFFFFF));
+            EXPECT_FALSE(view.HasSelection()) << "a new file starts without a selection";
+            EXPECT_EQ(ShownBytes(view, 0, 4), testsupport::Bytes(4, 0));
+            EXPECT_EQ(ShownBytes(view, file.second - 2, 8), (testsupport::Bytes{0, 0x5A}));
+            hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
+            EXPECT_EQ(PanelStates(d), "EEEE");
             UiTesting::WaitOutDoubleClick();  // the next double-click is not taken as part of this one
         }
-        ChooseInput(d, largest);
-        ASSERT_EQ(view.GetDataLength(), 536869887u);
-        EXPECT_EQ(view.GetData()[536869886], 0);
     });
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -237,7 +249,7 @@ TEST_F(HexViewPanelTest, AFailedReadLeavesTheViewEmptyNotOnTheReleasedBuffer) {
         hexviewtest::DoubleClickAt(view, PointOfByte(view, 3));
 
         ChooseInput(d, shortFile);
-        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_FALSE(view.HasData());
         EXPECT_EQ(view.GetDataLength(), 0u);
         EXPECT_EQ(PanelStates(d), "dddd");
         // The view paints and takes the mouse without any bytes.
@@ -396,7 +408,7 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextSearchesTheViewIgnoresEnterAndEscEn
         CHexEditBase& view = ViewOf(d);
         Toggle(d);
         ChooseInput(d, path);
-        ASSERT_NE(view.GetData(), nullptr);
+        ASSERT_TRUE(view.HasData());
         d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText(output.c_str());
         d.GetDlgItem(IDC_START)->SetWindowText("0");
         d.GetDlgItem(IDC_END)->SetWindowText("1");
@@ -424,7 +436,7 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextSearchesTheViewIgnoresEnterAndEscEn
         Pump();
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(UiTesting::IsRunning(d));
-        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), input);
+        EXPECT_EQ(ShownBytes(view), input);
         UiTesting::PressKey(VK_ESCAPE);
         PumpUntil([&] { return !UiTesting::IsRunning(d); }, 2000);
     });
@@ -548,7 +560,7 @@ TEST_F(HexViewPanelTest, CtrlGGoesToAnAddressWhichThePicksThenTake) {
                               Case{" 0X1F", 0x1f}}) {
             GoTo(view, c.address);
             EXPECT_EQ(view.GetCaretPosition(), c.byte) << c.address;
-            UINT first = 0, last = 0;
+            hexview::HexPos first = 0, last = 0;
             ASSERT_TRUE(view.GetSelectionRange(first, last)) << c.address;
             EXPECT_EQ(first, c.byte);
             EXPECT_EQ(last, c.byte);
@@ -605,13 +617,13 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
     testsupport::WriteBytes(first, firstBytes);
     testsupport::WriteBytes(second, secondBytes);
     const auto shows = [](CHexEditBase& view, const Bytes& bytes) {
-        return view.GetData() != nullptr && Bytes(view.GetData(), view.GetData() + view.GetDataLength()) == bytes;
+        return view.HasData() && ShownBytes(view) == bytes;
     };
     CExtractDlg dialog;
     dialog.SetStartInputFile(first);  // kelto FILE
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         auto& view = static_cast<CPanelHexView&>(ViewOf(d));
-        EXPECT_EQ(view.GetData(), nullptr) << "folded: nothing read";
+        EXPECT_FALSE(view.HasData()) << "folded: nothing read";
         Toggle(d);
         ASSERT_TRUE(shows(view, firstBytes)) << "unfolding loads the field's file";
         GoTo(view, "15000");
@@ -622,7 +634,7 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
         input->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == input; }));
         input->SetWindowText(second.c_str());
-        EXPECT_EQ(view.GetData(), nullptr) << "never the old file's bytes for the new name";
+        EXPECT_FALSE(view.HasData()) << "never the old file's bytes for the new name";
         ASSERT_TRUE(PumpUntil([&] { return shows(view, secondBytes); }, 3000));
         EXPECT_EQ(view.GetCaretPosition(), 0u);
         EXPECT_EQ(view.GetPlace().nTopRow, 0u);
@@ -630,7 +642,7 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
 
         // Left before typing rests: loaded at once.
         input->SetWindowText(first.c_str());
-        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_FALSE(view.HasData());
         d.GetDlgItem(IDC_START)->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_START); }));
         Pump();
@@ -640,7 +652,7 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
         // loads when the panel unfolds.
         Toggle(d);
         input->SetWindowText(second.c_str());
-        EXPECT_EQ(view.GetData(), nullptr);
+        EXPECT_FALSE(view.HasData());
         Toggle(d);
         EXPECT_TRUE(shows(view, secondBytes));
     });
@@ -673,10 +685,10 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
             d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(c.path.c_str());
             EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == c.line; }, 3000))
                 << c.path << ": " << TextOf(d, IDC_PANEL_HELP);
-            EXPECT_EQ(view.GetData(), nullptr) << c.path;
+            EXPECT_FALSE(view.HasData()) << c.path;
         }
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(good.c_str());
-        EXPECT_TRUE(PumpUntil([&] { return view.GetData() != nullptr && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
@@ -766,7 +778,7 @@ TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) 
         const Bytes now = testsupport::ReadBytes(path);
         ASSERT_EQ(now.size(), 19000u);
         ASSERT_EQ(view.GetDataLength(), 19000u);
-        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()), now);
+        EXPECT_EQ(ShownBytes(view), now);
         EXPECT_EQ(view.GetCaretPosition(), before.nCaretPos);
         EXPECT_EQ(view.GetPlace().nTopRow, before.nTopRow);
 
@@ -774,9 +786,54 @@ TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) 
         cut("0", "9999");
         ASSERT_EQ(view.GetDataLength(), 9000u);
         EXPECT_LT(view.GetCaretPosition(), 9000u);
-        EXPECT_EQ(Bytes(view.GetData(), view.GetData() + view.GetDataLength()),
+        EXPECT_EQ(ShownBytes(view),
                   testsupport::ReadBytes(path));
     });
 }
 
 }  // namespace
+
+// Beyond 4 GiB: Ctrl+End and Ctrl+Home, Go to, the status line, Ctrl+R and the picks speak 64-bit
+// addresses, and the vertical bar's scale brings the last row into sight.
+TEST_F(HexViewPanelTest, AddressesBeyondFourGiBReachTheCaretTheStatusLineAndTheFields) {
+    const hexview::HexPos length = (hexview::HexPos{1} << 32) + 7;
+    const std::string path = SparseFile("disk.img", static_cast<off_t>(length));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_EQ(view.GetLength(), length);
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+
+        UiTesting::PressKey(VK_END, false, false, true);
+        Pump();
+        EXPECT_EQ(view.GetCaretByte(), length - 1);
+        EXPECT_EQ(view.GetCaretPosition(), 0xFFFFFFFFu) << "the 32-bit form reports none";
+        EXPECT_EQ(view.GetState().scroll.topRow, view.GetGeometry().MaxTopRow());
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP),
+                  "Caret at 0x100000006 (4294967302)    Selection: 0x0 (0) bytes");
+
+        // Ctrl+Shift+Home selects from there to byte 0.
+        UiTesting::PressKey(VK_HOME, false, true, true);
+        Pump();
+        EXPECT_EQ(view.GetCaretByte(), 0u);
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u);
+        hexview::HexPos first = 1, last = 0;
+        ASSERT_TRUE(view.GetSelectionRange(first, last));
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(last, length - 1);
+
+        GoTo(view, "0x100000003");
+        EXPECT_EQ(view.GetCaretByte(), 0x100000003u);
+        UiTesting::PressKey('R', false, false, true);
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_START), "0x100000003");
+        EXPECT_EQ(TextOf(d, IDC_END), "0x100000003");
+        UiTesting::Click(d.GetDlgItem(IDC_PICK_START));
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_START), "0x100000003");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}

@@ -10,6 +10,7 @@
 #include "ExtractDlg.h"
 #include "HexEditBase.h"
 #include "InputFiles.h"
+#include "ShownBytes.h"
 #include "Recorders.h"
 #include "TestFiles.h"
 #include "UiRecorders.h"
@@ -91,7 +92,7 @@ TEST_F(OpenFilesTest, TheFileNamedOnTheCommandLineFillsTheInputFieldAsTyped) {
             EXPECT_EQ(AllValues(d), shown + "||||00");
             UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
             Pump();
-            EXPECT_EQ(ViewOf(d).GetData(), nullptr);
+            EXPECT_FALSE(ViewOf(d).HasData());
             UiTesting::PressKey(VK_ESCAPE);
         });
         theApp.m_strFileName = name;
@@ -140,7 +141,7 @@ TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAnd
             EXPECT_EQ(ViewOf(d).GetDataLength(), step.viewLength) << step.dropped[0];
         }
         const CHexEditBase& view = ViewOf(d);
-        EXPECT_EQ(testsupport::Bytes(view.GetData(), view.GetData() + 20), testsupport::PatternBytes(20));
+        EXPECT_EQ(ShownBytes(view, 0, 20), testsupport::PatternBytes(20));
     });
     EXPECT_TRUE(choosers.requests.empty());
     EXPECT_FALSE(testsupport::Exists(folder / "typed-output.bin"));

@@ -50,12 +50,9 @@ private:
 class TestHexEdit : public CHexEditBase {
 public:
     using CHexEditBase::m_bAutoDelete;
-    using CHexEditBase::m_bOwnsData;
-    using CHexEditBase::m_pData;
     using CHexEditBase::m_nBytesPerRowSetting;
     using CHexEditBase::m_nAddressDigits;
     using CHexEditBase::m_nCaretHeight;
-    using CHexEditBase::m_nLength;
     using CHexEditBase::m_nCaretWidth;
     using CHexEditBase::m_nClipboardFormat;
     using CHexEditBase::m_bLayoutDirty;

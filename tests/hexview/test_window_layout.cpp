@@ -205,7 +205,7 @@ TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewR
 
 // Whether the row of the last byte lies among the fully visible rows.
 bool LastRowInSight(const TestHexEdit& view) {
-    const UINT lastRow = (view.m_nLength - 1) / view.m_layout.nBytesPerRow;
+    const UINT lastRow = static_cast<UINT>((view.GetLength() - 1) / view.m_layout.nBytesPerRow);
     return lastRow >= view.m_nTopRow && lastRow < view.m_nTopRow + view.m_layout.nFullRows;
 }
 

@@ -15,16 +15,15 @@ bool Invalidated(CWnd& window) { return GetUpdateRect(window.m_hWnd, nullptr, FA
 TEST(HexViewModel, NewControlHasTheDefaultsOfItsMembers) {
     TestHexEdit view;
     EXPECT_FALSE(view.m_bAutoDelete);
-    EXPECT_TRUE(view.m_bOwnsData);
+    EXPECT_FALSE(view.HasData());
     EXPECT_EQ(view.m_layout.nBytesPerRow, 0u);
-    EXPECT_EQ(view.m_pData, nullptr);
     EXPECT_EQ(view.m_nBytesPerRowSetting, 16u);
     EXPECT_EQ(view.m_nAddressDigits, 8u);
     EXPECT_EQ(view.m_nSelStart, kNone);
     EXPECT_EQ(view.m_nSelEnd, kNone);
     EXPECT_EQ(view.m_nSelAnchor, kNone);
     EXPECT_EQ(view.m_nCaretPos, 0u);
-    EXPECT_EQ(view.m_nLength, 0u);
+    EXPECT_EQ(view.GetLength(), 0u);
     EXPECT_EQ(view.m_nTopRow, 0u);
     EXPECT_EQ(view.m_nHorzOffset, 0u);
     EXPECT_TRUE(view.m_bLayoutDirty);
@@ -81,7 +80,6 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         TestHexEdit& view = dialog.view;
         std::vector<BYTE> bytes = Counting(64);
         view.SetData(bytes.data(), 64, false);
-        EXPECT_TRUE(view.m_bOwnsData);
         EXPECT_NE(view.GetData(), bytes.data());
         bytes[3] = 0xEE;
         EXPECT_EQ(view.GetData()[3], 3) << "SetData shows a copy";
@@ -91,7 +89,6 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         view.m_nSelAnchor = 2;
         view.m_bLayoutDirty = false;
         view.AttachData(bytes.data(), 40, false);
-        EXPECT_FALSE(view.m_bOwnsData);
         EXPECT_EQ(view.GetData(), bytes.data());
         EXPECT_EQ(view.GetDataLength(), 40u);
         EXPECT_FALSE(view.HasSelection());
@@ -105,7 +102,7 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         view.SetData(nullptr, 77, true);
         EXPECT_EQ(view.GetData(), nullptr);
         EXPECT_EQ(view.GetDataLength(), 0u);
-        EXPECT_FALSE(view.m_bOwnsData);
+        EXPECT_FALSE(view.HasData());
         EXPECT_TRUE(Invalidated(view));
         EXPECT_EQ(bytes[39], 39);
 
@@ -120,7 +117,7 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         // A non-null pointer with length 0 holds an empty array of its own.
         view.SetData(bytes.data(), 0, false);
         EXPECT_NE(view.GetData(), nullptr);
-        EXPECT_TRUE(view.m_bOwnsData);
+        EXPECT_NE(view.GetData(), bytes.data());
         EXPECT_EQ(view.GetDataLength(), 0u);
     });
 }

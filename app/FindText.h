@@ -1,4 +1,5 @@
-// The dialog's text search over the bytes the hex view shows.
+// The dialog's text search over the bytes the hex view shows: in a buffer, or read from the
+// view's byte source in chunks.
 #pragma once
 
 #include <cstddef>

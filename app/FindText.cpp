@@ -1,12 +1,14 @@
 // The text search of the hex view panel.
 //
 // A search usually runs through a whole file without a match, so the work per byte decides its
-// speed. Each position is first tested on two bytes only, the text's first and
-// its last, sixteen positions at a time: a data byte passes when it is one of the (at most two)
-// bytes that fold to the same lower-case form as the text's byte. Only positions that pass both
-// are compared in full through the lower-case table, so the positions found are those of a plain
-// comparison at each position in turn. A byte written as an escape matches only itself: it is
-// compared as it is, and passes the two-byte test only as itself.
+// speed. Each position is first tested on two bytes only, the text's first and its last, sixteen
+// positions at a time: a data byte passes when it is one of the (at most two) bytes that fold to
+// the same lower-case form as the text's byte. Only positions that pass both are compared in full
+// through the lower-case table, so the positions found are those of a plain comparison at each
+// position in turn. A byte written as an escape matches only itself: it is compared as it is, and
+// passes the two-byte test only as itself.
+//
+// A file is searched in chunks read from its byte source, each searched as one buffer.
 #include "FindText.h"
 
 #include <algorithm>

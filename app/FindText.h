@@ -1,4 +1,5 @@
-// The dialog's text search over the bytes the hex view shows.
+// The dialog's text search over the bytes the hex view shows: in a buffer, or read from the
+// view's byte source in chunks.
 #pragma once
 
 #include <cstddef>
@@ -62,8 +63,10 @@ struct FindResult {
 // covers in all (from the start position to the size); answers whether to go on.
 using FindProgress = std::function<bool(hexview::HexPos done, hexview::HexPos total)>;
 
-// The largest piece a search reads at once.
-constexpr std::size_t kFindChunkSize = std::size_t{64} << 20;
+// The piece a search reads at once: small enough to stay in the processor's cache from the read
+// to the search, where a chunk of many MiB is copied out to memory and searched from there again
+// (bench/panel/find.sh shows both), and Cancel is seen after every MiB.
+constexpr std::size_t kFindChunkSize = std::size_t{1} << 20;
 
 // The first position from `from` on where the pattern stands in the source, compared as
 // FindPatternNoCase compares. The source is read in chunks of at most `chunkSize` bytes (at least

@@ -64,7 +64,7 @@ private:
     HexFileSource(int fd, HexPos nSize, ReadFunction read);
 
     struct Page {
-        HexPos index = 0;      // the page's position / kPageSize
+        HexPos index = 0;                // the page's position / kPageSize
         unsigned long long lastUse = 0;  // 0: the slot holds no page
         std::unique_ptr<BYTE[]> bytes;
     };

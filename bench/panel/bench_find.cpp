@@ -1,8 +1,9 @@
 // Find over a file of any size, as the hex view panel runs it: the file read through the hex
-// view's file source in chunks of 64 MiB and searched in each, against
+// view's file source in the search's chunks and searched in each, against
 // `LC_ALL=C grep -a -F -i -q TEXT FILE`, for a text that is not in the file (so both read it
 // all), and for the same text after bytes written as escapes (\x1f\x8b\x08) against grep given
-// those bytes. No display is needed.
+// those bytes. The search in chunks of 64 MiB runs beside them, as the third side, to show what
+// the chunk size costs. No display is needed.
 //
 // The sides run in turn, the order flipping every run; the times of every run, the medians, the
 // ratio of the medians and the median of the ratios within each run are printed. Before the
@@ -12,8 +13,6 @@
 //
 //   bench_find FILE TEXT [RUNS]
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,24 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchPeers.h"
 #include "FindText.h"
 #include "HexFileSource.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchpeers::Clock;
+using benchpeers::Median;
+using benchpeers::RunProgram;
+using benchpeers::SecondsSince;
 
 int g_failures = 0;
 
@@ -51,48 +42,10 @@ void Fail(const std::string& what) {
     ++g_failures;
 }
 
-// Runs a program with LC_ALL=C; its standard output goes to `output` when given, else to
-// /dev/null. Returns the exit status (-1 when it did not start or end normally).
-int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {"LC_ALL=C"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0) environment.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int pipeEnds[2] = {-1, -1};
-    if (output != nullptr && pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (output != nullptr) {
-        close(pipeEnds[1]);
-        char block[4096];
-        ssize_t got;
-        while ((got = read(pipeEnds[0], block, sizeof(block))) > 0) output->append(block, static_cast<std::size_t>(got));
-        close(pipeEnds[0]);
-    }
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
 // The search as Find next runs it on its worker: the file opened as the view opens it, then
 // searched from its start with a progress callback that never stops it.
-FindResult SearchFile(const std::string& path, const FindPattern& pattern) {
+FindResult SearchFile(const std::string& path, const FindPattern& pattern,
+                      std::size_t chunkSize = kFindChunkSize) {
     hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str());
     if (opening.source == nullptr) {
         std::fprintf(stderr, "bench_find: cannot open %s (errno %d)\n", path.c_str(), opening.error);
@@ -100,7 +53,7 @@ FindResult SearchFile(const std::string& path, const FindPattern& pattern) {
     }
     volatile bool cancelled = false;
     return FindPatternInSource(*opening.source, 0, pattern,
-                               [&](hexview::HexPos, hexview::HexPos) { return !cancelled; });
+                               [&](hexview::HexPos, hexview::HexPos) { return !cancelled; }, chunkSize);
 }
 
 // Eight letters and digits from `start` on, with the case of each letter turned; empty when
@@ -131,15 +84,18 @@ void PrintTimes(const char* name, const std::vector<double>& times) {
 }
 
 // The ratio of the medians and the median of the ratios within each run; both must be within
-// the target for a PASS.
+// the target for a PASS. A target of 0 only reports them.
 void PrintRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
                 double target) {
     const double ratio = Median(ours) / Median(peer);
     std::vector<double> paired;
     for (std::size_t i = 0; i < ours.size(); ++i) paired.push_back(ours[i] / peer[i]);
     const double pairedRatio = Median(paired);
-    std::printf("  %-34s ratio %6.3f  paired %6.3f  (target <= %.2f)  %s\n", what, ratio, pairedRatio,
-                target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
+    std::printf("  %-34s ratio %6.3f  paired %6.3f", what, ratio, pairedRatio);
+    if (target > 0) {
+        std::printf("  (target <= %.2f)  %s", target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
+    }
+    std::printf("\n");
 }
 
 // Times the search for `text` (as typed into the Find field) against grep given its bytes.
@@ -150,9 +106,9 @@ void Compare(const std::string& path, const std::string& text, int runs) {
         return;
     }
     const std::vector<std::string> grep = {"grep", "-a", "-F", "-i", "-q", "-e", pattern.bytes, path};
-    const auto ours = [&]() {
+    const auto ours = [&](std::size_t chunkSize) {
         const Clock::time_point start = Clock::now();
-        const FindResult result = SearchFile(path, pattern);
+        const FindResult result = SearchFile(path, pattern, chunkSize);
         const double seconds = SecondsSince(start);
         if (result.outcome != FindOutcome::NotFound) Fail("the search finds \"" + text + "\", or fails");
         return seconds;
@@ -162,18 +118,24 @@ void Compare(const std::string& path, const std::string& text, int runs) {
         if (RunProgram(grep) != 1) Fail("grep finds \"" + text + "\", or fails; choose another text");
         return SecondsSince(start);
     };
-    ours();
+    constexpr std::size_t kLargeChunk = std::size_t{64} << 20;
+    ours(kFindChunkSize);
     peer();
-    std::vector<double> oursTimes, peerTimes;
+    std::vector<double> oursTimes, largeTimes, peerTimes;
     for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) peerTimes.push_back(peer());
-        oursTimes.push_back(ours());
+        oursTimes.push_back(ours(kFindChunkSize));
+        largeTimes.push_back(ours(kLargeChunk));
         if (run % 2 != 0) peerTimes.push_back(peer());
     }
     std::printf("\nSearching for the absent \"%s\" (ms per run):\n", text.c_str());
-    PrintTimes("file source + chunked Find", oursTimes);
+    char name[64];
+    std::snprintf(name, sizeof(name), "Find, chunks of %zu KiB", kFindChunkSize >> 10);
+    PrintTimes(name, oursTimes);
+    PrintTimes("Find, chunks of 64 MiB", largeTimes);
     PrintTimes("grep -a -F -i -q", peerTimes);
     PrintRatio("Find / grep", oursTimes, peerTimes, 1.0);
+    PrintRatio("Find in chunks of 64 MiB / grep", largeTimes, peerTimes, 0);
 }
 
 // The positions found for texts taken from the file, against grep's.
@@ -211,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_find: %s must exist and hold bytes\n", path.c_str());
         return 2;
     }
-    std::printf("Find over %lld bytes, chunks of %zu MiB\n", static_cast<long long>(size), kFindChunkSize >> 20);
+    std::printf("Find over %lld bytes\n", static_cast<long long>(size));
     CheckPositions(path, size);
     Compare(path, text, runs);
     Compare(path, "\\x1f\\x8b\\x08" + text, runs);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares Find over a file of 1 GiB in the page cache, read through the hex view's file source
-# in chunks of 64 MiB, with `LC_ALL=C grep -a -F -i -q TEXT FILE`, for a text that is not in the
-# file; target <= 1.0. The same for the text after bytes written as escapes (\x1f\x8b\x08).
+# in chunks (1 MiB, the search's own), with `LC_ALL=C grep -a -F -i -q TEXT FILE`, for a text that
+# is not in the file; target <= 1.0. The same for the text after bytes written as escapes
+# (\x1f\x8b\x08). The search in chunks of 64 MiB is timed beside them, without a target.
 # The two sides run in turn in one process (bench_find runs grep as a child), the order flipping
 # every run; the script prints every run, the medians and the ratios. A ratio over its target is
 # only reported as FAIL. The exit status is non-zero when the build or a run fails, or when a

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files.h"
@@ -245,6 +247,32 @@ TEST_F(HexFileSourceTest, AFailedReadGivesTheBytesBeforeItAndItsErrorAndIsNotCac
     // Once the bytes can be read, they are.
     probe.failFrom = ~HexPos{0};
     ExpectReads(*source, m_data, {{4000, 2000, 2000}, {6000, 10, 10}});
+}
+
+TEST_F(HexFileSourceTest, ReadsTheRightBytesWhenTwoThreadsReadAtOnce) {
+    // More pages than the cache holds, so that the two threads keep giving up each other's pages.
+    m_data = testsupport::RandomBytes((HexFileSource::kPageCount + 8) * kPage, 14);
+    testsupport::WriteBytes(m_path, m_data);
+    const auto source = OpenSource();
+    const auto reader = [&](unsigned variant, int& wrong) {
+        std::mt19937 random(variant);
+        std::vector<BYTE> buffer(HexFileSource::kDirectRead + kPage);
+        for (int i = 0; i < 4000; ++i) {
+            const std::size_t count = i % 50 == 0 ? buffer.size() : 1 + random() % (2 * kPage);
+            const std::size_t pos = random() % (m_data.size() - count);
+            const ReadResult result = source->Read(pos, buffer.data(), count);
+            if (result.count != count || !std::equal(buffer.begin(), buffer.begin() + count, m_data.begin() + pos)) {
+                ++wrong;
+            }
+        }
+    };
+    int wrongFirst = 0;
+    int wrongSecond = 0;
+    std::thread first(reader, 1u, std::ref(wrongFirst));
+    reader(2u, wrongSecond);
+    first.join();
+    EXPECT_EQ(wrongFirst, 0);
+    EXPECT_EQ(wrongSecond, 0);
 }
 
 TEST_F(HexFileSourceTest, OpensWithoutLockingAndRefusesWhatItCannotShow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -663,7 +664,9 @@ TEST_F(HexViewPanelTest, TheViewFollowsTheFileTheInputFieldNames) {
 TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
     const std::string empty = folder / "empty.bin";
     testsupport::WriteBytes(empty, Bytes());
-    const std::string tooLarge = SparseFile("too-large.bin", 536869888);
+    // Size no longer keeps a file out of the view; a pipe, which has no bytes to place, does.
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string good = folder / "good.bin";
     testsupport::WriteBytes(good, testsupport::PatternBytes(64));
     struct Case {
@@ -674,7 +677,7 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
         {folder / "missing.bin", "The hex view cannot show " + (folder / "missing.bin") + ": No such file or directory"},
         {folder.Path(), "The hex view cannot show " + folder.Path() + ": Is a directory"},
         {empty, "The hex view cannot show " + empty + ": the file is empty"},
-        {tooLarge, "The hex view does not show files of 512 MiB or more: " + tooLarge + " holds 536869888 bytes."},
+        {pipe, "The hex view cannot show " + pipe + ": Invalid argument"},
     };
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {

@@ -12,8 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "Clipboard.h"
 #include "ExtractDlg.h"
 #include "HexEditBase.h"
+#include "HexFileSource.h"
 #include "HexViewInput.h"
 #include "Layer.h"
 #include "Recorders.h"
@@ -837,6 +839,128 @@ TEST_F(HexViewPanelTest, AddressesBeyondFourGiBReachTheCaretTheStatusLineAndTheF
         UiTesting::Click(d.GetDlgItem(IDC_PICK_START));
         Pump();
         EXPECT_EQ(TextOf(d, IDC_START), "0x100000003");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Another program truncates the shown file, then puts another file in its place: the view
+// follows each change on its own, keeps what still lies inside the file, and says so.
+TEST_F(HexViewPanelTest, AFileTruncatedOrReplacedWhileShownIsFollowed) {
+    const std::string path = folder / "input.bin";
+    const Bytes content = testsupport::PatternBytes(64 * 1024);
+    testsupport::WriteBytes(path, content);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        view.SetSelectionRange(100, 200, false, true);
+        GoTo(view, "50000");
+        view.SetSelectionRange(100, 200, false, true);
+        ASSERT_EQ(view.GetCaretByte(), 50000u);
+
+        ASSERT_EQ(truncate(path.c_str(), 250), 0);
+        const std::string truncated = path + " changed on the disk while shown: the hex view shows it as it is now, 250 bytes.";
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == truncated; }, 5000))
+            << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_EQ(view.GetLength(), 250u);
+        EXPECT_EQ(ShownBytes(view), Bytes(content.begin(), content.begin() + 250));
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(100u, 200u)) << "still inside the file";
+        EXPECT_LT(view.GetCaretByte(), 250u) << "never a caret past the bytes";
+
+        // Another file written beside it and renamed over it: another identity, another size.
+        const Bytes replacement = testsupport::PatternBytes(1000, 7);
+        testsupport::WriteBytes(folder / "new.bin", replacement);
+        ASSERT_EQ(rename((folder / "new.bin").c_str(), path.c_str()), 0);
+        const std::string replaced = path + " changed on the disk while shown: the hex view shows it as it is now, 1,000 bytes.";
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == replaced; }, 5000))
+            << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_EQ(ShownBytes(view), replacement);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(100u, 200u));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The clipboard as the view offers items to it.
+class OfferedItems : public IClipboardSink {
+public:
+    OfferedItems() : m_previous(SetClipboardSink(this)) {}
+    ~OfferedItems() override { SetClipboardSink(m_previous); }
+    bool SetItems(const std::vector<ClipboardItem>& newItems) override {
+        items = newItems;
+        return true;
+    }
+    bool IsFormatAvailable(UINT) override { return false; }
+    bool GetItem(UINT, std::vector<BYTE>&) override { return false; }
+
+    std::vector<ClipboardItem> items;
+
+private:
+    IClipboardSink* m_previous;
+};
+
+// A selection the clipboard cannot take is refused with a message, and nothing is copied.
+TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
+    const std::string path = SparseFile("large.bin", 0x1FFFFC00);
+    OfferedItems clipboard;
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey('A', false, false, true);
+        Pump();
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(0u, 0x1FFFFBFFu));
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        EXPECT_EQ(messages.shown[0].text,
+                  "The selection holds 536,869,888 bytes: the clipboard takes fewer than 536,869,888. "
+                  "Nothing was copied.\nTo take out a range this large, use it as the range and choose Proceed.");
+        EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_TRUE(clipboard.items.empty());
+
+        // A smaller selection of the same file is copied.
+        view.SetSelection(5, 9, false, true);
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.items.size() == 2; }));
+        EXPECT_EQ(std::string(clipboard.items[1].data.begin(), clipboard.items[1].data.end()),
+                  std::string("00 00 00 00 00\n") + '\0');
+        EXPECT_EQ(messages.shown.size(), 1u);
+    });
+}
+
+// Bytes that cannot be read are shown as ?? and the status line names the failure; the view
+// and its other bytes stay.
+TEST_F(HexViewPanelTest, BytesThatCannotBeReadAreNamedOnTheStatusLine) {
+    const std::string path = folder / "input.bin";
+    testsupport::WriteBytes(path, testsupport::PatternBytes(64 * 1024));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        // The same file through a source whose reads of its first page fail, as a bad sector's
+        // would.
+        hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(
+            path.c_str(), [](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+                if (offset < 4096) {
+                    errno = EIO;
+                    return -1;
+                }
+                return pread(fd, buffer, count, offset);
+            });
+        ASSERT_NE(opening.source, nullptr);
+        view.SetSource(std::move(opening.source), true);
+        const std::string line = "Some bytes of " + path + " could not be read (Input/output error): they are shown as ??.";
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == line; }, 5000))
+            << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_TRUE(view.HasUnreadableBytes());
+        EXPECT_EQ(view.ReadError(), EIO);
+        EXPECT_EQ(view.GetLength(), 64u * 1024) << "the view stays on the file";
+        const Bytes content = testsupport::PatternBytes(64 * 1024);
+        EXPECT_EQ(ShownBytes(view, 4096, 4), Bytes(content.begin() + 4096, content.begin() + 4100));
     });
     EXPECT_TRUE(messages.shown.empty());
 }

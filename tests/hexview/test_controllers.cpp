@@ -298,3 +298,45 @@ TEST(HexControllerTest, ARightClickOutsideTheSelectionEndsIt) {
 }
 
 }  // namespace
+
+// End and Home keep their fixed jumps, which take 64 presses to cross 8 GiB; Ctrl+End and
+// Ctrl+Home go to the last byte and byte 0 of data of any length (with Shift, selecting).
+TEST(HexControllerTest, CtrlEndAndCtrlHomeReachTheEndsOfDataBeyondFourGiB) {
+    const HexPos length = HexPos{8} << 30;  // 8 GiB
+    struct Case {
+        UINT key;
+        bool control;
+        bool shift;
+        HexCaret from;
+        HexCaret to;
+        std::optional<HexRange> range;
+    };
+    const Case cases[] = {
+        {kKeyEnd, false, false, {0, true}, {134217727, false}, std::nullopt},
+        {kKeyEnd, true, false, {0, true}, {length - 1, false}, std::nullopt},
+        {kKeyHome, false, false, {length - 1, false}, {length - 1 - 134217728, true}, std::nullopt},
+        {kKeyHome, true, false, {length - 1, false}, {0, true}, std::nullopt},
+        {kKeyEnd, true, true, {0x100000000, true}, {length - 1, false}, HexRange{0x100000000, length - 1}},
+        {kKeyHome, true, true, {0x100000000, true}, {0, true}, HexRange{0, 0x100000000}},
+        {kKeyDown, true, false, {0x100000000, true}, {0x100000010, true}, std::nullopt},  // Ctrl alone changes nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << (c.control ? " ctrl" : "") << (c.shift ? " shift" : ""));
+        View view;
+        view.geometry = HexGeometry::Compute(MultiLineInput(400, 80, length));
+        HexViewContext context{view.geometry, nullptr, length, true, true, POINT{4, 4}};
+        HexMemorySource unused(nullptr, 0);
+        context.source = &unused;  // the bytes are not read by key moves
+        view.state.caret = c.from;
+        HexInput input = Key(c.key, c.shift);
+        input.control = c.control;
+        HexEffects effects;
+        EXPECT_TRUE(HexInputChain().Handle(input, context, view.state, effects));
+        EXPECT_EQ(view.state.caret, c.to);
+        EXPECT_EQ(view.state.selection.Range(), c.range);
+        // The caret's row is in sight: between the top row and the last full row.
+        const HexPos row = c.to.byte / 16;
+        EXPECT_LE(view.state.scroll.topRow, row);
+        EXPECT_LT(row, view.state.scroll.topRow + 5);
+    }
+}

@@ -99,6 +99,21 @@ TEST(CharRowTextTest, NonPrintableBytesShowAsDots) {
     }
 }
 
+// Bytes that could not be read show as "??" in the hex row and "?" in the character row, the
+// bytes around them as they are.
+TEST(HexRowTextTest, BytesThatCouldNotBeReadShowAsQuestionMarks) {
+    const BYTE bytes[] = {0x41, 0x00, 0x7F, 0x42};
+    const bool known[] = {true, false, false, true};
+    GuardedBuffer hex(kHexRowBufferLength);
+    EXPECT_EQ(FormatHexRow(bytes, 4, hex.data(), hex.capacity(), known), 11u);
+    EXPECT_EQ(std::string(hex.data()), "41 ?? ?? 42");
+    GuardedBuffer chars(kCharRowBufferLength);
+    EXPECT_EQ(FormatCharRow(bytes, 4, chars.data(), chars.capacity(), known), 4u);
+    EXPECT_EQ(std::string(chars.data()), "A??B");
+    EXPECT_TRUE(hex.GuardIntact());
+    EXPECT_TRUE(chars.GuardIntact());
+}
+
 TEST(CharRowTextTest, RowsLongerThanTheBufferAreCut) {
     const std::vector<BYTE> bytes(600, 'x');
     const struct {
@@ -115,11 +130,14 @@ TEST(CharRowTextTest, RowsLongerThanTheBufferAreCut) {
 
 TEST(AddressTextTest, AddressesArePaddedUpperCaseHex) {
     const struct {
-        UINT address;
+        HexPos address;
         UINT digits;
         size_t capacity;
         const char* text;
     } cases[] = {
+        {0x100000006, 8, kAddressBufferLength, "100000006"},  // beyond 4 GiB
+        {0xFFFFFFFFFF, 10, kAddressBufferLength, "FFFFFFFFFF"},
+        {0xFFFFFFFFFFFFFFFF, 8, kAddressBufferLength, "FFFFFFFFFFFFFFFF"},
         {16, 8, kAddressBufferLength, "00000010"},
         {0x1F0, 8, kAddressBufferLength, "000001F0"},
         {0x10000, 4, kAddressBufferLength, "10000"},  // more digits than asked: printed in full
@@ -224,12 +242,15 @@ TEST(ShownRowsTest, OnlyVisibleRowsThatHoldDataAreShown) {
 
 TEST(ShownRowsTest, BytesOfARowStopAtTheEndOfTheData) {
     const struct {
-        UINT row;
+        HexPos row;
         UINT bytesPerRow;
-        UINT length;
-        UINT first;
+        HexPos length;
+        HexPos first;
         UINT count;
     } cases[] = {
+        {0x10000000, 16, 0x100000007, 0x100000000, 7},  // the last row of 2^32 + 7 bytes
+        {0xFFFFFFFFF, 16, HexPos{1} << 40, 0xFFFFFFFFF0, 16},
+        {HexPos{1} << 62, 16, HexPos{1} << 40, 0, 0},  // far past the data: no product wraps
         {0, 16, 100, 0, 16},
         {6, 16, 100, 96, 4},
         {7, 16, 100, 100, 0},

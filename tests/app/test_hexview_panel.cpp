@@ -798,6 +798,55 @@ TEST_F(HexViewPanelTest, AfterACutTheViewShowsTheFileAsItIsNowAndKeepsItsPlace) 
 
 }  // namespace
 
+// The vertical bar's values as the view last set them.
+SCROLLINFO VerticalBar(CWnd& view) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(view.m_hWnd, SB_VERT, &info));
+    return info;
+}
+
+// A sparse file of 2^40 bytes: Ctrl+End brings its last row into sight with the bar's thumb at
+// its end, Ctrl+Home its first row with the thumb at its start, and the address column shows
+// ten digits.
+TEST_F(HexViewPanelTest, ATerabyteFileScrollsFromItsFirstToItsLastRow) {
+    const hexview::HexPos length = hexview::HexPos{1} << 40;
+    const std::string path = folder / "terabyte.img";
+    const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const bool made = ftruncate(fd, static_cast<off_t>(length)) == 0;
+    close(fd);
+    if (!made) GTEST_SKIP() << "the file system here does not take a sparse file of 2^40 bytes";
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_EQ(view.GetLength(), length);
+        EXPECT_EQ(view.GetGeometry().AddressDigits(), 10u);
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+
+        UiTesting::PressKey(VK_END, false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == length - 1; }));
+        Pump();
+        EXPECT_EQ(view.GetState().scroll.topRow, view.GetGeometry().MaxTopRow());
+        SCROLLINFO bar = VerticalBar(view);
+        EXPECT_EQ(bar.nPos, bar.nMax - static_cast<int>(bar.nPage) + 1) << "the thumb at the end";
+        EXPECT_EQ(view.GetGeometry().TopRowForScrollPosition(bar.nPos), view.GetGeometry().MaxTopRow());
+        EXPECT_EQ(ShownBytes(view, length - 4, 4), Bytes(4, 0));
+
+        UiTesting::PressKey(VK_HOME, false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 0; }));
+        Pump();
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u);
+        bar = VerticalBar(view);
+        EXPECT_EQ(bar.nPos, 0);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // Beyond 4 GiB: Ctrl+End and Ctrl+Home, Go to, the status line, Ctrl+R and the picks speak 64-bit
 // addresses, and the vertical bar's scale brings the last row into sight.
 TEST_F(HexViewPanelTest, AddressesBeyondFourGiBReachTheCaretTheStatusLineAndTheFields) {

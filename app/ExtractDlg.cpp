@@ -254,6 +254,6 @@ void CExtractDlg::OnProceed() {
     }
     // A Cut may have changed the file the view shows, and a Copy may have written into it.
     if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
-        ReloadHexView();
+        ReloadHexView(false);  // the selected bytes may have left: the selection goes
     }
 }

@@ -116,9 +116,9 @@ protected:
     // The panel's help line shows the caret's address and the selection's length while the
     // view has the focus, and its help text otherwise.
     afx_msg void UpdatePanelStatus();
-    // Reads the file the view shows into it, keeping the caret, the scroll position and the
-    // search position where they still lie inside the file.
-    void ReloadHexView();
+    // Reads the file the view shows into it, keeping the caret, the scroll position, the search
+    // position and, with bKeepSelection, the selection where they still lie inside the file.
+    void ReloadHexView(bool bKeepSelection);
     // Reads the file into the view; the view is left empty when it cannot be shown.
     void ReadIntoHexView(const std::string& strPath);
     // The byte under the view's own caret, for the two picks.

@@ -213,11 +213,12 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
 }
 
-void CExtractDlg::ReloadHexView() {
+void CExtractDlg::ReloadHexView(bool bKeepSelection) {
     if (m_strHexViewFile.empty()) return;
     WaitCursorScope wait;
     wait.Begin();
-    const CPanelHexView::Place place = m_hexView.GetPlace();
+    CPanelHexView::Place place = m_hexView.GetPlace();
+    if (!bKeepSelection) place.selection.reset();
     const std::string strPath = m_strHexViewFile;
     ReadIntoHexView(strPath);
     m_hexView.RestorePlace(place);
@@ -229,7 +230,7 @@ void CExtractDlg::ReloadHexViewIfChanged() {
         return;
     }
     const std::string strPath = m_strHexViewFile;
-    ReloadHexView();
+    ReloadHexView(true);
     // After a failed read, the notice says why the view is empty instead.
     if (!m_strHexViewFile.empty()) SetPanelNotice(FormatProgramString(IDS_HEXVIEW_RELOADED, {strPath}));
     UpdatePanelStatus();
@@ -251,7 +252,7 @@ void CExtractDlg::FollowHexViewFile() {
     }
     if (bChanged || m_hexView.DataShrank()) {
         const std::string strPath = m_strHexViewFile;
-        ReloadHexView();
+        ReloadHexView(true);
         if (!m_strHexViewFile.empty()) {
             SetPanelNotice(FormatProgramString(IDS_HEXVIEW_FOLLOWED,
                                                {strPath, GroupedDecimal(m_hexView.GetLength())}));

@@ -48,9 +48,9 @@ void PaintRowText(benchmark::State& state) {
     }
     const LayoutResult view = ViewOf(length);
     const HexLayout& layout = view.layout;
-    const UINT top = view.nMaxTopRow;
-    const UINT selStart = length / 2 > 100 ? length - 100 : 0;
-    const UINT selEnd = length - 10;
+    const HexPos top = view.nMaxTopRow;
+    const std::optional<HexRange> selection =
+        HexRange{length / 2 > 100 ? length - 100 : 0, length - 10};
 
     char address[kAddressBufferLength];
     char hex[kHexRowBufferLength];
@@ -65,7 +65,7 @@ void PaintRowText(benchmark::State& state) {
             const size_t hexLength = FormatHexRow(row, bytes.nCount, hex, sizeof hex);
             FormatCharRow(row, bytes.nCount, chars, sizeof chars);
             const RowSelection part =
-                HexRowSelection(bytes.nFirst, bytes.nCount, selStart, selEnd, hexLength);
+                HexRowSelection(bytes.nFirst, bytes.nCount, selection, hexLength);
             const RECT rowRect = RowRect(hexColumn, i, layout.nRowHeight);
             benchmark::DoNotOptimize(HexSelectionRects(rowRect, part, layout.nCharWidth));
             benchmark::DoNotOptimize(address);

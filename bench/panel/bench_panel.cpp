@@ -87,6 +87,21 @@ long StatusKiB(const char* field) {
     return found;
 }
 
+// The bytes the process has read so far with read and pread, from any descriptor (the display
+// connection's too): /proc/self/io's rchar; -1 when it cannot be read.
+long long BytesReadSoFar() {
+    long long found = -1;
+    if (FILE* io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof(line), io) != nullptr) {
+            long long count = 0;
+            if (std::sscanf(line, "rchar: %lld", &count) == 1) found = count;
+        }
+        std::fclose(io);
+    }
+    return found;
+}
+
 // Starts the peak resident memory (VmHWM) again from the resident memory now.
 bool ResetPeakResident() {
     FILE* clear = std::fopen("/proc/self/clear_refs", "w");
@@ -246,7 +261,9 @@ void Opening(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, cons
     // Untimed: the first paint of a file sets up the view's font and bitmaps.
     open(options.smallFile);
     CheckShown(view, options.smallFile);
+    const long long readBefore = BytesReadSoFar();
     open(options.bigFile);
+    const long long readWhileOpening = BytesReadSoFar() - readBefore;
     CheckShown(view, options.bigFile);
     std::vector<double> big, small;
     for (int run = 0; run < options.runs; ++run) {
@@ -272,7 +289,8 @@ void Opening(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, cons
     std::snprintf(name, sizeof(name), "%llu bytes", static_cast<unsigned long long>(FileSize(options.smallFile)));
     PrintTimes(name, small);
     PrintRatio("large / small", big, small, 3.0);
-    std::printf("\n");
+    std::printf("  bytes read by the process while opening the large file: %lld (the display's included)\n\n",
+                readWhileOpening);
 }
 
 // Eight letters and digits from `start` on, with the case of each letter turned; empty when there

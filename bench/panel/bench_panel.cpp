@@ -59,8 +59,11 @@ namespace {
 
 using benchpeers::Clock;
 using benchpeers::Median;
+using benchpeers::PrintRatio;
+using benchpeers::PrintTimes;
 using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
+using benchpeers::TextFromFile;
 using hexview::HexPos;
 
 int g_failures = 0;
@@ -151,24 +154,6 @@ struct Options {
     std::string findFile, absentText;
     int runs = 11;
 };
-
-void PrintTimes(const char* name, const std::vector<double>& times) {
-    std::printf("  %-26s", name);
-    for (double t : times) std::printf(" %7.2f", t * 1000);
-    std::printf("   median %7.2f ms\n", Median(times) * 1000);
-}
-
-// The ratio of the medians and the median of the ratios within each run; PASS only when both
-// are within the target.
-void PrintRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
-                double target) {
-    std::vector<double> paired;
-    for (std::size_t i = 0; i < ours.size() && i < peer.size(); ++i) paired.push_back(ours[i] / peer[i]);
-    const double ratio = Median(ours) / Median(peer);
-    const double pairedRatio = Median(paired);
-    std::printf("  %-26s ratio %6.3f  paired %6.3f  (target <= %.2f)  %s\n", what, ratio, pairedRatio,
-                target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
-}
 
 // The chooser answered with `path` through "...", then the view painted at once; the seconds
 // from the chooser closing to the end of the paint.
@@ -291,27 +276,6 @@ void Opening(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, cons
     PrintRatio("large / small", big, small, 3.0);
     std::printf("  bytes read by the process while opening the large file: %lld (the display's included)\n\n",
                 readWhileOpening);
-}
-
-// Eight letters and digits from `start` on, with the case of each letter turned; empty when there
-// are none in the 1 MiB from there.
-std::string TextFromFile(const std::string& path, HexPos start) {
-    std::vector<char> window(1 << 20);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t got = fd >= 0 ? pread(fd, window.data(), window.size(), static_cast<off_t>(start)) : -1;
-    if (fd >= 0) close(fd);
-    for (ssize_t i = 0; i + 8 <= got; ++i) {
-        const char* at = window.data() + i;
-        if (std::all_of(at, at + 8, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-            std::string text(at, 8);
-            for (char& c : text) {
-                const auto b = static_cast<unsigned char>(c);
-                c = static_cast<char>(std::isupper(b) ? std::tolower(b) : std::toupper(b));
-            }
-            return text;
-        }
-    }
-    return std::string();
 }
 
 void FindNext(CDialog& dialog, CHexEditBase& viewBase, ChoosingTheFile& chooser, const Options& options) {

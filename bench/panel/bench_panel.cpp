@@ -243,6 +243,17 @@ void Opening(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, cons
     const auto open = [&](const std::string& path) {
         return ChooseAndPaint(dialog, view, chooser, counter, path);
     };
+    // Both files paint the same rows: the small one is the start of the large one.
+    const std::size_t common = static_cast<std::size_t>(FileSize(options.smallFile));
+    std::vector<BYTE> smallBytes(common), bigBytes(common);
+    const int smallFd = ::open(options.smallFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const int bigFd = ::open(options.bigFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (smallFd < 0 || bigFd < 0 || pread(smallFd, smallBytes.data(), common, 0) != static_cast<ssize_t>(common) ||
+        pread(bigFd, bigBytes.data(), common, 0) != static_cast<ssize_t>(common) || smallBytes != bigBytes) {
+        Fail("the small file is not the start of the large one");
+    }
+    if (smallFd >= 0) close(smallFd);
+    if (bigFd >= 0) close(bigFd);
     // Untimed: the first paint of a file sets up the view's font and bitmaps.
     open(options.smallFile);
     CheckShown(view, options.smallFile);

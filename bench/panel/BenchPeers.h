@@ -1,5 +1,6 @@
-// What the panel's benchmarks share: the clock, the median of runs, and running a peer program
-// (grep, dd) as a child under the C locale.
+// What the panel's benchmarks share: the clock, the median of runs and how runs and ratios are
+// printed, running a peer program (grep) as a child under the C locale, and texts taken from the
+// file for the position checks.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -68,6 +71,48 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* output 
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Eight letters and digits from `start` on, with the case of each letter turned; empty when
+// there are none in the 1 MiB from there.
+inline std::string TextFromFile(const std::string& path, long long start) {
+    std::vector<char> window(1 << 20);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? pread(fd, window.data(), window.size(), start) : -1;
+    if (fd >= 0) close(fd);
+    for (ssize_t i = 0; i + 8 <= got; ++i) {
+        const char* at = window.data() + i;
+        if (std::all_of(at, at + 8, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            std::string text(at, 8);
+            for (char& c : text) {
+                const auto b = static_cast<unsigned char>(c);
+                c = static_cast<char>(std::isupper(b) ? std::tolower(b) : std::toupper(b));
+            }
+            return text;
+        }
+    }
+    return std::string();
+}
+
+inline void PrintTimes(const char* name, const std::vector<double>& times) {
+    std::printf("  %-34s", name);
+    for (double t : times) std::printf(" %7.1f", t * 1000);
+    std::printf("   median %7.1f ms\n", Median(times) * 1000);
+}
+
+// The ratio of the medians and the median of the ratios within each run; both must be within
+// the target for a PASS. A target of 0 only reports them.
+inline void PrintRatio(const char* what, const std::vector<double>& ours,
+                       const std::vector<double>& peer, double target) {
+    const double ratio = Median(ours) / Median(peer);
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < ours.size(); ++i) paired.push_back(ours[i] / peer[i]);
+    const double pairedRatio = Median(paired);
+    std::printf("  %-34s ratio %6.3f  paired %6.3f", what, ratio, pairedRatio);
+    if (target > 0) {
+        std::printf("  (target <= %.2f)  %s", target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
+    }
+    std::printf("\n");
 }
 
 }  // namespace benchpeers

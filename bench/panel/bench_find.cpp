@@ -32,8 +32,11 @@ namespace {
 
 using benchpeers::Clock;
 using benchpeers::Median;
+using benchpeers::PrintRatio;
+using benchpeers::PrintTimes;
 using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
+using benchpeers::TextFromFile;
 
 int g_failures = 0;
 
@@ -54,48 +57,6 @@ FindResult SearchFile(const std::string& path, const FindPattern& pattern,
     volatile bool cancelled = false;
     return FindPatternInSource(*opening.source, 0, pattern,
                                [&](hexview::HexPos, hexview::HexPos) { return !cancelled; }, chunkSize);
-}
-
-// Eight letters and digits from `start` on, with the case of each letter turned; empty when
-// there are none in the 1 MiB from there.
-std::string TextFromFile(const std::string& path, long long start) {
-    std::vector<char> window(1 << 20);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t got = fd >= 0 ? pread(fd, window.data(), window.size(), start) : -1;
-    if (fd >= 0) close(fd);
-    for (ssize_t i = 0; i + 8 <= got; ++i) {
-        const char* at = window.data() + i;
-        if (std::all_of(at, at + 8, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-            std::string text(at, 8);
-            for (char& c : text) {
-                const auto b = static_cast<unsigned char>(c);
-                c = static_cast<char>(std::isupper(b) ? std::tolower(b) : std::toupper(b));
-            }
-            return text;
-        }
-    }
-    return std::string();
-}
-
-void PrintTimes(const char* name, const std::vector<double>& times) {
-    std::printf("  %-34s", name);
-    for (double t : times) std::printf(" %7.1f", t * 1000);
-    std::printf("   median %7.1f ms\n", Median(times) * 1000);
-}
-
-// The ratio of the medians and the median of the ratios within each run; both must be within
-// the target for a PASS. A target of 0 only reports them.
-void PrintRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
-                double target) {
-    const double ratio = Median(ours) / Median(peer);
-    std::vector<double> paired;
-    for (std::size_t i = 0; i < ours.size(); ++i) paired.push_back(ours[i] / peer[i]);
-    const double pairedRatio = Median(paired);
-    std::printf("  %-34s ratio %6.3f  paired %6.3f", what, ratio, pairedRatio);
-    if (target > 0) {
-        std::printf("  (target <= %.2f)  %s", target, ratio <= target && pairedRatio <= target ? "PASS" : "FAIL");
-    }
-    std::printf("\n");
 }
 
 // Times the search for `text` (as typed into the Find field) against grep given its bytes.

@@ -1,25 +1,35 @@
-// The hex view panel's two heavy operations, each against a peer that does the same work, run
-// in turn in the same process so that both sides see the same machine:
+// The hex view panel in the real main dialog, its panel unfolded, the input file chosen through
+// "..." (answered by a chooser that names the file). Three cases, each run when its files are
+// given:
 //
-// - Loading: from the input file's choice ("..." answered by a chooser that names the file) to
-//   the painted view, in the real main dialog with its panel unfolded, against
-//   `dd if=FILE of=/dev/null bs=512M count=1`, which reads the file with one read into one
-//   buffer as the panel does. The clock stops once the view's paint handler has run: the dialog
-//   asks for a repaint when it shows the new bytes, and UpdateWindow makes it happen at once.
-// - Searching: Find next for a text that is not in the file (so the whole file is searched), and
-//   FindTextNoCase alone over the same bytes, against `LC_ALL=C grep -a -F -i -q TEXT FILE`; the
-//   same for bytes written as escapes (\x1f\x8b\x08 before the text) against grep given those
-//   bytes.
+// - Memory (--memory SPARSE): a large sparse file chosen, painted and brought to its last row
+//   with Ctrl+End, pressed as a person would with the view focused. The resident memory before
+//   the choice, with the dialog idle and the view empty, is the base; the figures are the
+//   resident memory after Ctrl+End and the peak over the choice (VmHWM, reset just before it),
+//   each less the base. The view reads the file through a small cache of pages, so neither may
+//   grow with the file. Checked: the caret is on the last byte and the view's top row is the
+//   last one it can scroll to, painted after the key.
+// - Opening (--open BIG SMALL): from the chooser closing to the view's first painted rows, for a
+//   large file against a small one with the same first bytes, in turn (the order flips every
+//   run). Opening reads the file's size and the bytes of one screen, so the large file must take
+//   about as long as the small one. The clock stops once the view's paint handler has run: the
+//   dialog asks for a repaint when it shows the new file, and UpdateWindow makes it happen at
+//   once. Checked: the view reads the file itself (no copy in memory), its length is the file's,
+//   and the bytes of the first screen are the file's.
+// - Find next (--find FILE TEXT): the dialog's command for a text that is not in the file (so the
+//   whole file is searched on the command's worker thread), against
+//   `LC_ALL=C grep -a -F -i -q TEXT FILE`, in turn; then, for texts taken from the start, the
+//   middle and the end of the file (letters in the other case), the selection Find next makes is
+//   compared with the position `grep -b -o -m 1` reports.
 //
-// Runs of the two sides alternate; medians and ratios are printed. The bytes shown are compared
-// with the file, and the positions the search finds (for the absent text and for texts taken
-// from the file with their letters' case turned) with a plain comparison at every position and
-// with grep's. Any difference ends the program with status 1. The peak resident memory of the
-// process is read after the loads.
+// Every run, the medians and the ratios are printed; any check that fails ends the program with
+// status 1.
 //
-//   bench_panel FILE TEXT [RUNS [--load-only]]      (on a display: run it through run-gui-test)
+//   bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--runs N]
+//   (on a display: run it through run-gui-test)
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +47,9 @@
 #include "BenchPeers.h"
 #include "ExtractDlg.h"
 #include "FileDialog.h"
-#include "FindText.h"
 #include "HexEditBase.h"
 #include "Layer.h"
+#include "PanelHexView.h"
 #include "Resources.h"
 #include "UiTesting.h"
 #include "WinApp.h"
@@ -49,37 +59,12 @@ namespace {
 
 using benchpeers::Clock;
 using benchpeers::Median;
+using benchpeers::PrintRatio;
+using benchpeers::PrintTimes;
 using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
-
-long PeakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// The process's resident memory now, from /proc: all of it, its own (anonymous) pages, and the
-// pages of mapped files (mostly the program's and the toolkit's libraries).
-std::string ResidentNow() {
-    std::string summary;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status) != nullptr) {
-            long kib = 0;
-            char name[64];
-            if (std::sscanf(line, "%63[^:]: %ld kB", name, &kib) == 2 &&
-                (std::strcmp(name, "VmRSS") == 0 || std::strcmp(name, "RssAnon") == 0 ||
-                 std::strcmp(name, "RssFile") == 0)) {
-                char part[96];
-                std::snprintf(part, sizeof(part), "%s%s %.1f MiB", summary.empty() ? "" : ", ",
-                              name, kib / 1024.0);
-                summary += part;
-            }
-        }
-        std::fclose(status);
-    }
-    return summary;
-}
+using benchpeers::TextFromFile;
+using hexview::HexPos;
 
 int g_failures = 0;
 
@@ -88,20 +73,66 @@ void Fail(const std::string& what) {
     ++g_failures;
 }
 
-// Answers every chooser with the file.
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM", "RssAnon", ...); -1 when missing.
+long StatusKiB(const char* field) {
+    long found = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status) != nullptr) {
+            long kib = 0;
+            char name[64];
+            if (std::sscanf(line, "%63[^:]: %ld kB", name, &kib) == 2 && std::strcmp(name, field) == 0) {
+                found = kib;
+            }
+        }
+        std::fclose(status);
+    }
+    return found;
+}
+
+// The bytes the process has read so far with read and pread, from any descriptor (the display
+// connection's too): /proc/self/io's rchar; -1 when it cannot be read.
+long long BytesReadSoFar() {
+    long long found = -1;
+    if (FILE* io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof(line), io) != nullptr) {
+            long long count = 0;
+            if (std::sscanf(line, "rchar: %lld", &count) == 1) found = count;
+        }
+        std::fclose(io);
+    }
+    return found;
+}
+
+// Starts the peak resident memory (VmHWM) again from the resident memory now.
+bool ResetPeakResident() {
+    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (clear == nullptr) return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
+}
+
+HexPos FileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<HexPos>(st.st_size) : 0;
+}
+
+// Answers every chooser with the path it holds now, and notes when it answered: the moment the
+// chooser closes.
 class ChoosingTheFile : public IFileDialogSink {
 public:
-    explicit ChoosingTheFile(std::string path) : m_path(std::move(path)) {
-        m_previous = SetFileDialogSink(this);
-    }
+    ChoosingTheFile() { m_previous = SetFileDialogSink(this); }
     ~ChoosingTheFile() override { SetFileDialogSink(m_previous); }
     int RunFileDialog(const FileDialogRequest&, std::string& path) override {
         path = m_path;
+        closed = Clock::now();
         return IDOK;
     }
+    std::string m_path;
+    Clock::time_point closed;
 
 private:
-    std::string m_path;
     IFileDialogSink* m_previous = nullptr;
 };
 
@@ -117,279 +148,248 @@ public:
     int paints = 0;
 };
 
-// The selection's two ends, as the view keeps them.
-struct SelectionOfView {
-    static std::pair<UINT, UINT> Of(const CHexEditBase& view) {
-        std::pair<UINT, UINT> ends;
-        view.GetSelection(ends.first, ends.second);
-        return ends;
-    }
-};
-
-// The first position from `from` on where the text stands, letters of either case equal: the
-// comparison at every position that the search must agree with.
-UINT PlainSearch(const BYTE* data, UINT size, UINT from, const std::string& text) {
-    const UINT n = static_cast<UINT>(text.size());
-    BYTE lower[256];
-    for (int c = 0; c < 256; ++c) lower[c] = static_cast<BYTE>(std::tolower(c));
-    for (UINT i = from; n <= size && i <= size - n; ++i) {
-        UINT j = 0;
-        while (j < n && lower[data[i + j]] == lower[static_cast<BYTE>(text[j])]) ++j;
-        if (j == n) return i;
-    }
-    return size;
-}
-
-// Eight letters and digits from `start` on, with the case of each letter turned; empty when
-// there are none.
-std::string TextFromData(const BYTE* data, UINT size, UINT start) {
-    for (UINT i = start; i + 8 <= size; ++i) {
-        if (std::all_of(data + i, data + i + 8, [](BYTE b) { return std::isalnum(b) != 0; })) {
-            std::string text(reinterpret_cast<const char*>(data + i), 8);
-            for (char& c : text) {
-                c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                                : static_cast<char>(std::toupper(c));
-            }
-            return text;
-        }
-    }
-    return std::string();
-}
-
 struct Options {
-    std::string file;
-    std::string absentText;
+    std::string sparseFile;
+    std::string bigFile, smallFile;
+    std::string findFile, absentText;
     int runs = 11;
-    bool loadOnly = false;  // the loads and the memory figures, no search
 };
 
-void PrintTimes(const char* name, const std::vector<double>& times) {
-    std::printf("  %-26s", name);
-    for (double t : times) std::printf(" %7.1f", t * 1000);
-    std::printf("   median %7.1f ms\n", Median(times) * 1000);
+// The chooser answered with `path` through "...", then the view painted at once; the seconds
+// from the chooser closing to the end of the paint.
+double ChooseAndPaint(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser,
+                      PaintCounter& counter, const std::string& path) {
+    chooser.m_path = path;
+    const int before = counter.paints;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE_INPUT, BN_CLICKED), 0);
+    ::UpdateWindow(view.m_hWnd);
+    const double seconds = SecondsSince(chooser.closed);
+    if (counter.paints == before) Fail("the view did not paint " + path);
+    return seconds;
 }
 
-void PrintRatio(const char* what, double ours, double peer, double target) {
-    const double ratio = ours / peer;
-    std::printf("  %-34s %6.3f  (target <= %.2f)  %s\n", what, ratio, target,
-                ratio <= target ? "PASS" : "FAIL");
-}
-
-void CompareWithFile(const CHexEditBase& view, const std::string& path, UINT size) {
-    if (view.GetData() == nullptr || view.GetDataLength() != size) {
-        Fail("the view does not show the whole file");
-        return;
-    }
+// The view shows the file itself, read from the disk, and its first screen holds the file's
+// bytes.
+void CheckShown(const CHexEditBase& view, const std::string& path) {
+    if (view.GetData() != nullptr) Fail("the view holds a copy of " + path + " in memory");
+    if (view.GetLength() != FileSize(path)) Fail("the view's length is not that of " + path);
+    const hexview::HexGeometry& geometry = view.GetGeometry();
+    const std::size_t screen = static_cast<std::size_t>(
+        std::min<HexPos>(view.GetLength(), HexPos{geometry.BytesPerRow()} * geometry.VisibleRows()));
+    std::vector<BYTE> shown(screen), onDisk(screen);
+    const hexview::ReadResult read = view.ReadData(0, shown.data(), screen);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::vector<BYTE> chunk(4 << 20);
-    for (UINT at = 0; fd >= 0 && at < size;) {
-        const ssize_t got = pread(fd, chunk.data(), chunk.size(), at);
-        if (got <= 0 || std::memcmp(chunk.data(), view.GetData() + at, got) != 0) {
-            Fail("the view's bytes differ from the file's at " + std::to_string(at));
-            break;
-        }
-        at += static_cast<UINT>(got);
-    }
+    const ssize_t got = fd >= 0 ? pread(fd, onDisk.data(), screen, 0) : -1;
     if (fd >= 0) close(fd);
+    if (screen == 0 || read.count != screen || got != static_cast<ssize_t>(screen) || shown != onDisk) {
+        Fail("the first screen of the view differs from " + path);
+    }
 }
 
-void Loading(CDialog& dialog, CHexEditBase& view, const Options& options, UINT size) {
+void Memory(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, const Options& options) {
     PaintCounter counter;
     wxWindow* window = layer::ToWindow(view.m_hWnd);
     window->PushEventHandler(&counter);
-    const std::vector<std::string> dd = {"dd", "if=" + options.file, "of=/dev/null", "bs=512M",
-                                         "count=1"};
-    const auto load = [&]() {
-        const int before = counter.paints;
-        const Clock::time_point start = Clock::now();
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE_INPUT, BN_CLICKED), 0);
-        ::UpdateWindow(view.m_hWnd);
-        const double seconds = SecondsSince(start);
-        if (counter.paints == before) Fail("the view did not paint the loaded file");
-        return seconds;
+    const HexPos length = FileSize(options.sparseFile);
+    UiTesting::Pump();
+    const long idleKiB = StatusKiB("VmRSS");
+    const long idleAnonKiB = StatusKiB("RssAnon");
+    if (!ResetPeakResident()) Fail("the peak resident memory cannot be reset (/proc/self/clear_refs)");
+
+    ChooseAndPaint(dialog, view, chooser, counter, options.sparseFile);
+    view.SetFocus();
+    if (!UiTesting::PumpUntil([&] { return CWnd::GetFocus() == &view; })) Fail("the view took no focus");
+    const int paintsBeforeKey = counter.paints;
+    UiTesting::PressKey(VK_END, false, false, true);
+    ::UpdateWindow(view.m_hWnd);
+    UiTesting::Pump();
+
+    const long afterKiB = StatusKiB("VmRSS");
+    const long afterAnonKiB = StatusKiB("RssAnon");
+    const long peakKiB = StatusKiB("VmHWM");
+    window->PopEventHandler();
+    if (view.GetLength() != length) Fail("the view does not show the whole sparse file");
+    if (view.GetCaretByte() != length - 1) {
+        Fail("Ctrl+End left the caret on " + std::to_string(view.GetCaretByte()) + ", not on the last byte " +
+             std::to_string(length - 1));
+    }
+    if (view.GetState().scroll.topRow != view.GetGeometry().MaxTopRow()) {
+        Fail("the view's top row " + std::to_string(view.GetState().scroll.topRow) + " is not the last one " +
+             std::to_string(view.GetGeometry().MaxTopRow()));
+    }
+    if (counter.paints == paintsBeforeKey) Fail("the view did not paint its last row after Ctrl+End");
+
+    const double aboveMiB = (afterKiB - idleKiB) / 1024.0;
+    const double peakAboveMiB = (peakKiB - idleKiB) / 1024.0;
+    std::printf("Memory: %llu-byte sparse file chosen, painted, Ctrl+End (caret on byte %llu, top row %llu "
+                "of %llu)\n",
+                static_cast<unsigned long long>(length), static_cast<unsigned long long>(view.GetCaretByte()),
+                static_cast<unsigned long long>(view.GetState().scroll.topRow),
+                static_cast<unsigned long long>(view.GetGeometry().MaxTopRow()));
+    std::printf("  idle before the choice: VmRSS %.1f MiB (RssAnon %.1f MiB)\n", idleKiB / 1024.0,
+                idleAnonKiB / 1024.0);
+    std::printf("  after Ctrl+End:         VmRSS %.1f MiB (RssAnon %.1f MiB), peak since the choice %.1f MiB\n",
+                afterKiB / 1024.0, afterAnonKiB / 1024.0, peakKiB / 1024.0);
+    std::printf("  above idle: resident %+.1f MiB, peak %+.1f MiB  (target < 64)  %s\n", aboveMiB, peakAboveMiB,
+                aboveMiB < 64 && peakAboveMiB < 64 ? "PASS" : "FAIL");
+    // One line for compare.sh, which takes the medians over fresh processes.
+    std::printf("memory-above-idle-kib %ld %ld\n\n", afterKiB - idleKiB, peakKiB - idleKiB);
+}
+
+void Opening(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, const Options& options) {
+    PaintCounter counter;
+    wxWindow* window = layer::ToWindow(view.m_hWnd);
+    window->PushEventHandler(&counter);
+    const auto open = [&](const std::string& path) {
+        return ChooseAndPaint(dialog, view, chooser, counter, path);
     };
-    const auto readWithDd = [&]() {
-        const Clock::time_point start = Clock::now();
-        if (RunProgram(dd) != 0) Fail("dd failed");
-        return SecondsSince(start);
-    };
-    const long peakBeforeKiB = PeakResidentKiB();
-    std::printf("resident before the first load: %s (peak so far %.1f MiB)\n", ResidentNow().c_str(),
-                peakBeforeKiB / 1024.0);
-    load();  // untimed: the first paint of the view sets up its font and bitmaps
-    readWithDd();
-    std::vector<double> ours, peer;
+    // Both files paint the same rows: the small one is the start of the large one.
+    const std::size_t common = static_cast<std::size_t>(FileSize(options.smallFile));
+    std::vector<BYTE> smallBytes(common), bigBytes(common);
+    const int smallFd = ::open(options.smallFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const int bigFd = ::open(options.bigFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (smallFd < 0 || bigFd < 0 || pread(smallFd, smallBytes.data(), common, 0) != static_cast<ssize_t>(common) ||
+        pread(bigFd, bigBytes.data(), common, 0) != static_cast<ssize_t>(common) || smallBytes != bigBytes) {
+        Fail("the small file is not the start of the large one");
+    }
+    if (smallFd >= 0) close(smallFd);
+    if (bigFd >= 0) close(bigFd);
+    // Untimed: the first paint of a file sets up the view's font and bitmaps.
+    open(options.smallFile);
+    CheckShown(view, options.smallFile);
+    const long long readBefore = BytesReadSoFar();
+    open(options.bigFile);
+    const long long readWhileOpening = BytesReadSoFar() - readBefore;
+    CheckShown(view, options.bigFile);
+    std::vector<double> big, small;
     for (int run = 0; run < options.runs; ++run) {
         if (run % 2 == 0) {
-            peer.push_back(readWithDd());
-            ours.push_back(load());
+            small.push_back(open(options.smallFile));
+            big.push_back(open(options.bigFile));
         } else {
-            ours.push_back(load());
-            peer.push_back(readWithDd());
+            big.push_back(open(options.bigFile));
+            small.push_back(open(options.smallFile));
         }
         UiTesting::Pump();
     }
-    const long peakKiB = PeakResidentKiB();
-    std::printf("resident after the loads: %s\n\n", ResidentNow().c_str());
+    open(options.smallFile);
+    CheckShown(view, options.smallFile);
+    open(options.bigFile);
+    CheckShown(view, options.bigFile);
     window->PopEventHandler();
-    CompareWithFile(view, options.file, size);
 
-    std::printf("Loading %u bytes, choice to painted view (ms per run):\n", size);
-    PrintTimes("panel (browse + paint)", ours);
-    PrintTimes("dd bs=512M count=1", peer);
-    PrintRatio("panel / dd", Median(ours), Median(peer), 1.2);
-    const double fileMiB = size / 1048576.0;
-    const double peakMiB = peakKiB / 1024.0;
-    std::printf("  peak resident memory %.1f MiB = file %.1f MiB + %.1f MiB  (target <= +64)  %s\n",
-                peakMiB, fileMiB, peakMiB - fileMiB, peakMiB - fileMiB <= 64 ? "PASS" : "FAIL");
-    std::printf("  of which the loads added %.1f MiB to the peak before them\n",
-                (peakKiB - peakBeforeKiB) / 1024.0);
+    std::printf("Opening, from the chooser closing to the painted view (ms per run):\n");
+    char name[64];
+    std::snprintf(name, sizeof(name), "%llu bytes", static_cast<unsigned long long>(FileSize(options.bigFile)));
+    PrintTimes(name, big);
+    std::snprintf(name, sizeof(name), "%llu bytes", static_cast<unsigned long long>(FileSize(options.smallFile)));
+    PrintTimes(name, small);
+    PrintRatio("large / small", big, small, 3.0);
+    std::printf("  bytes read by the process while opening the large file: %lld (the display's included)\n\n",
+                readWhileOpening);
 }
 
-void Searching(CDialog& dialog, CHexEditBase& view, const Options& options) {
-    const BYTE* data = view.GetData();
-    const UINT size = view.GetDataLength();
-    if (data == nullptr) return;
-    const auto* text = reinterpret_cast<const BYTE*>(options.absentText.data());
-    const UINT n = static_cast<UINT>(options.absentText.size());
+void FindNext(CDialog& dialog, CHexEditBase& viewBase, ChoosingTheFile& chooser, const Options& options) {
+    auto& view = static_cast<CPanelHexView&>(viewBase);
+    PaintCounter counter;
+    wxWindow* window = layer::ToWindow(view.m_hWnd);
+    window->PushEventHandler(&counter);
+    ChooseAndPaint(dialog, view, chooser, counter, options.findFile);
+    window->PopEventHandler();
+    const HexPos size = view.GetLength();
     const std::vector<std::string> grep = {"grep", "-a", "-F", "-i", "-q", "-e", options.absentText,
-                                           options.file};
-
-    // The text must be absent for every side, or the timings compare different work.
-    if (FindTextNoCase(data, size, 0, text, n) != size) Fail("FindTextNoCase finds the absent text");
-    if (PlainSearch(data, size, 0, options.absentText) != size) {
-        Fail("the text \"" + options.absentText + "\" is in the file; choose another");
-    }
-    dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(options.absentText.c_str());
-
-    const auto findNext = [&]() {
+                                           options.findFile};
+    const auto selection = [&]() {
+        HexPos first = 0, last = 0;
+        return view.GetSelectionRange(first, last) ? std::make_pair(first, last) : std::make_pair(size, size);
+    };
+    const auto findNext = [&](const std::string& text) {
+        dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(text.c_str());
         const Clock::time_point start = Clock::now();
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_NEXT, BN_CLICKED), 0);
         return SecondsSince(start);
-    };
-    const auto findText = [&]() {
-        const Clock::time_point start = Clock::now();
-        const UINT found = FindTextNoCase(data, size, 0, text, n);
-        const double seconds = SecondsSince(start);
-        if (found != size) Fail("FindTextNoCase finds the absent text");
-        return seconds;
     };
     const auto grepFile = [&]() {
         const Clock::time_point start = Clock::now();
         if (RunProgram(grep) != 1) Fail("grep finds the absent text, or fails");
         return SecondsSince(start);
     };
-    findNext();
+    findNext(options.absentText);
     grepFile();
-    std::vector<double> command, direct, peer;
+    std::vector<double> ours, peer;
     for (int run = 0; run < options.runs; ++run) {
-        peer.push_back(grepFile());
-        command.push_back(findNext());
-        direct.push_back(findText());
+        if (run % 2 == 0) peer.push_back(grepFile());
+        ours.push_back(findNext(options.absentText));
+        if (run % 2 != 0) peer.push_back(grepFile());
+        if (selection().first != size) Fail("Find next selected the absent text");
         UiTesting::Pump();
     }
-    if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent text");
-
-    std::printf("\nSearching %u bytes for the absent \"%s\" (ms per run):\n", size,
-                options.absentText.c_str());
-    PrintTimes("Find next", command);
-    PrintTimes("FindTextNoCase", direct);
+    std::printf("Find next over %llu bytes for the absent \"%s\" (ms per run):\n",
+                static_cast<unsigned long long>(size), options.absentText.c_str());
+    PrintTimes("Find next", ours);
     PrintTimes("grep -a -F -i -q", peer);
-    PrintRatio("Find next / grep", Median(command), Median(peer), 1.5);
-    PrintRatio("FindTextNoCase / grep", Median(direct), Median(peer), 1.5);
+    PrintRatio("Find next / grep", ours, peer, 1.0);
 
-    // Bytes written as escapes: a gzip header before the absent text, against grep given the
-    // same bytes.
-    const std::string escapedText = "\\x1f\\x8b\\x08" + options.absentText;
-    FindPattern pattern;
-    if (!ParseFindText(escapedText, pattern)) Fail("the escaped text does not parse");
-    if (FindPatternNoCase(data, size, 0, pattern) != size ||
-        PlainSearch(data, size, 0, pattern.bytes) != size) {
-        Fail("the escaped text is in the file; choose another");
-    }
-    dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(escapedText.c_str());
-    const std::vector<std::string> grepBytes = {"grep", "-a", "-F", "-i", "-q", "-e", pattern.bytes,
-                                                options.file};
-    const auto findPattern = [&]() {
-        const Clock::time_point start = Clock::now();
-        const UINT found = FindPatternNoCase(data, size, 0, pattern);
-        const double seconds = SecondsSince(start);
-        if (found != size) Fail("FindPatternNoCase finds the absent bytes");
-        return seconds;
-    };
-    const auto grepBytesFile = [&]() {
-        const Clock::time_point start = Clock::now();
-        if (RunProgram(grepBytes) != 1) Fail("grep finds the absent bytes, or fails");
-        return SecondsSince(start);
-    };
-    findNext();
-    grepBytesFile();
-    std::vector<double> escapedCommand, escapedDirect, escapedPeer;
-    for (int run = 0; run < options.runs; ++run) {
-        // The order flips every run, so neither side always runs on a warmer cache.
-        if (run % 2 == 0) escapedPeer.push_back(grepBytesFile());
-        escapedCommand.push_back(findNext());
-        escapedDirect.push_back(findPattern());
-        if (run % 2 != 0) escapedPeer.push_back(grepBytesFile());
-        UiTesting::Pump();
-    }
-    if (SelectionOfView::Of(view).first != 0xFFFFFFFF) Fail("Find next selected the absent bytes");
-    std::printf("\nSearching for the absent \"%s\" (ms per run):\n", escapedText.c_str());
-    PrintTimes("Find next", escapedCommand);
-    PrintTimes("FindPatternNoCase", escapedDirect);
-    PrintTimes("grep -a -F -i -q (the same bytes)", escapedPeer);
-    PrintRatio("Find next / grep", Median(escapedCommand), Median(escapedPeer), 1.0);
-    PrintRatio("FindPatternNoCase / grep", Median(escapedDirect), Median(escapedPeer), 1.0);
-
-    // Texts that are there: taken from the start, the middle and the end of the file.
-    std::printf("\nPositions of texts taken from the file:\n");
-    for (UINT start : {0u, size / 2, size - std::min<UINT>(size, 1 << 20)}) {
-        const std::string present = TextFromData(data, size, start);
+    std::printf("Positions of texts taken from the file:\n");
+    for (HexPos start : {HexPos{0}, size / 2, size - std::min<HexPos>(size, 1 << 20)}) {
+        const std::string present = TextFromFile(options.findFile, start);
         if (present.empty()) continue;
-        const auto* presentBytes = reinterpret_cast<const BYTE*>(present.data());
-        const UINT m = static_cast<UINT>(present.size());
-        const UINT ours = FindTextNoCase(data, size, 0, presentBytes, m);
-        const UINT plain = PlainSearch(data, size, 0, present);
         std::string grepOutput;
-        RunProgram({"grep", "-a", "-F", "-i", "-b", "-o", "-m", "1", "-e", present, options.file},
+        RunProgram({"grep", "-a", "-F", "-i", "-b", "-o", "-m", "1", "-e", present, options.findFile},
                    &grepOutput);
         const long long byGrep = grepOutput.empty() ? -1 : std::atoll(grepOutput.c_str());
-        const UINT oursNext = ours < size ? FindTextNoCase(data, size, ours + 1, presentBytes, m) : size;
-        const UINT plainNext = ours < size ? PlainSearch(data, size, ours + 1, present) : size;
-        // Find next starts from the beginning after a search that found nothing.
-        dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(options.absentText.c_str());
-        findNext();
-        dialog.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText(present.c_str());
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FIND_NEXT, BN_CLICKED), 0);
-        const auto selection = SelectionOfView::Of(view);
-        std::printf("  \"%s\": FindTextNoCase %u, plain %u, grep %lld, Find next selects %u-%u; "
-                    "next %u, plain %u\n",
-                    present.c_str(), ours, plain, byGrep, selection.first, selection.second,
-                    oursNext, plainNext);
-        if (ours != plain || byGrep != static_cast<long long>(plain) || oursNext != plainNext ||
-            selection.first != plain || selection.second != plain + m - 1) {
+        findNext(options.absentText);  // after a search that found nothing, the next starts at the top
+        findNext(present);
+        const auto found = selection();
+        std::printf("  \"%s\": grep %lld, Find next selects %llu-%llu\n", present.c_str(), byGrep,
+                    static_cast<unsigned long long>(found.first), static_cast<unsigned long long>(found.second));
+        if (byGrep < 0 || found.first != static_cast<HexPos>(byGrep) || found.second != found.first + 7) {
             Fail("positions of \"" + present + "\" differ");
         }
     }
+    std::printf("\n");
+}
+
+bool IsFile(const std::string& path, bool mustBeDense) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        std::fprintf(stderr, "bench_panel: %s is no file that is not empty\n", path.c_str());
+        return false;
+    }
+    // A sparse file reads its holes without the disk: the large file of the opening must be real.
+    if (mustBeDense && static_cast<long long>(st.st_blocks) * 512 < st.st_size) {
+        std::fprintf(stderr, "bench_panel: %s is sparse; write it with real bytes\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_panel FILE TEXT [RUNS [--load-only]]\n");
-        return 2;
-    }
     Options options;
-    options.file = argv[1];
-    options.absentText = argv[2];
-    if (argc > 3) options.runs = std::max(1, std::atoi(argv[3]));
-    options.loadOnly = argc > 4 && std::strcmp(argv[4], "--load-only") == 0;
-    const int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
-    const off_t length = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
-    if (fd >= 0) close(fd);
-    if (length <= 0 || length >= 0x1FFFFC00) {
-        std::fprintf(stderr, "bench_panel: %s must hold 1 to 0x1FFFFBFF bytes\n", argv[1]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const int left = argc - i - 1;
+        if (arg == "--memory" && left >= 1) {
+            options.sparseFile = argv[++i];
+        } else if (arg == "--open" && left >= 2) {
+            options.bigFile = argv[++i];
+            options.smallFile = argv[++i];
+        } else if (arg == "--find" && left >= 2) {
+            options.findFile = argv[++i];
+            options.absentText = argv[++i];
+        } else if (arg == "--runs" && left >= 1) {
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--runs N]\n");
+            return 2;
+        }
+    }
+    if ((!options.sparseFile.empty() && !IsFile(options.sparseFile, false)) ||
+        (!options.bigFile.empty() && (!IsFile(options.bigFile, true) || !IsFile(options.smallFile, false))) ||
+        (!options.findFile.empty() && !IsFile(options.findFile, false))) {
         return 2;
     }
     res::RegisterResources();
@@ -397,9 +397,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_panel needs a display; run it through run-gui-test.\n");
         return 2;
     }
-    std::printf("resident with the toolkit started: %s\n", ResidentNow().c_str());
     {
-        ChoosingTheFile chooser(options.file);
+        ChoosingTheFile chooser;
         CExtractDlg dialog;
         UiTesting::RunModal(
             dialog,
@@ -411,8 +410,10 @@ int main(int argc, char** argv) {
                 }
                 d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HEXVIEW_TOGGLE, BN_CLICKED), 0);
                 UiTesting::Pump();
-                Loading(d, *view, options, static_cast<UINT>(length));
-                if (!options.loadOnly) Searching(d, *view, options);
+                // The memory case first, while the process is fresh: nothing else has grown it.
+                if (!options.sparseFile.empty()) Memory(d, *view, chooser, options);
+                if (!options.bigFile.empty()) Opening(d, *view, chooser, options);
+                if (!options.findFile.empty()) FindNext(d, *view, chooser, options);
             },
             3600);
     }

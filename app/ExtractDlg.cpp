@@ -39,6 +39,7 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_nFindPos(0),
       m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
       m_nToldReadError(0),
+      m_bBackgroundWork(false),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
 
@@ -248,7 +249,13 @@ void CExtractDlg::OnProceed() {
     UpdateData(TRUE);
     // A refusal has been shown; No to a question leaves every file as it was.
     const std::optional<ValidatedRange> range = ValidateWithTheUser();
-    m_lastOutcome = range ? RunExtractionInBackground(*range, this) : ExtractOutcome{};
+    if (range) {
+        m_bBackgroundWork = true;
+        m_lastOutcome = RunExtractionInBackground(*range, this);
+        m_bBackgroundWork = false;
+    } else {
+        m_lastOutcome = ExtractOutcome{};
+    }
     for (const ExtractMessage& message : m_lastOutcome.messages) {
         ShowExtractMessage(message, range->inputPath, range->outputPath);
     }

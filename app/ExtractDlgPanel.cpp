@@ -239,6 +239,8 @@ void CExtractDlg::ReloadHexViewIfChanged() {
 void CExtractDlg::FollowHexViewFile() {
     if (m_strHexViewFile.empty()) return;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
+    // A Cut changes the file while it runs; the command reloads the view once it has ended.
+    if (m_bBackgroundWork) return;
     const PathStatus now = GetPathStatus(m_strHexViewFile.c_str());
     const bool bChanged = !now.IsUnchangedFrom(m_hexViewFileStatus);
     if (!bChanged && m_hexView.DataShrank()) {
@@ -317,12 +319,15 @@ void CExtractDlg::OnFindNext() {
     }
     FindProgressText progress;
     FindResult result;
+    const hexview::HexPos from = m_nFindPos;
+    m_bBackgroundWork = true;
     RunInBackground(this, progress, [&] {
-        result = FindPatternInSource(*opening.source, m_nFindPos, pattern,
+        result = FindPatternInSource(*opening.source, from, pattern,
                                      [&](hexview::HexPos done, hexview::HexPos total) {
                                          return progress.Update(done, total);
                                      });
     });
+    m_bBackgroundWork = false;
     if (result.outcome == FindOutcome::Cancelled) return;
     if (result.outcome == FindOutcome::ReadFailed) {
         char address[32];

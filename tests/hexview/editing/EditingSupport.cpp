@@ -11,7 +11,7 @@ void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, 
     view.AttachData(bytes.data(), count, true);
     Focus(view);
     Settle();
-    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
+    ASSERT_EQ(LayoutOf(view).nBytesPerRow, 16u);
 }
 
 bool RecordingClipboard::SetItems(const std::vector<ClipboardItem>& newItems) {

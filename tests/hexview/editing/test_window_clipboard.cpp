@@ -54,30 +54,30 @@ TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
             {90, 99, Pairs(90, 99) + "\n", 90, 10},
         };
         for (const Case& c : cases) {
+            PutCaret(view, 50, false);
             view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
-            view.PlaceCaret(50, false);
             const int before = clipboard.setCalls;
             view.SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
             ASSERT_EQ(clipboard.setCalls, before + 1) << c.nSelStart;
             EXPECT_EQ(clipboard.Text(), c.text) << c.nSelStart << "-" << c.nSelEnd;
-            const ClipboardItem* block = clipboard.Find(view.m_nClipboardFormat);
+            const ClipboardItem* block = clipboard.Find(view.GetClipboardFormat());
             ASSERT_NE(block, nullptr);
             std::vector<BYTE> expected(bytes.begin() + c.nFirst, bytes.begin() + c.nFirst + c.nCount);
             EXPECT_EQ(block->data, BinaryDataBlock(c.nCount, expected)) << c.nSelStart;
-            EXPECT_EQ(clipboard.items.front().format, view.m_nClipboardFormat) << "offered first";
+            EXPECT_EQ(clipboard.items.front().format, view.GetClipboardFormat()) << "offered first";
             // The caret and the selection stay.
-            EXPECT_EQ(view.m_nCaretPos, 50u);
-            EXPECT_EQ(view.m_nSelStart, c.nSelStart);
-            EXPECT_EQ(view.m_nSelEnd, c.nSelEnd);
+            EXPECT_EQ(CaretByte(view), 50u);
+            EXPECT_EQ(SelStart(view), c.nSelStart);
+            EXPECT_EQ(SelEnd(view), c.nSelEnd);
         }
 
         // Without both ends of a selection nothing is copied.
         const int before = clipboard.setCalls;
-        view.m_nSelStart = 5;
-        view.m_nSelEnd = kNone;
+        view.SetSelection(5, kNone, false, false);
+        ASSERT_EQ(SelStart(view), 5u);
         view.OnEditCopy();
-        view.m_nSelStart = kNone;
-        view.m_nSelEnd = 5;
+        view.SetSelection(kNone, 5, false, false);
+        ASSERT_EQ(SelEnd(view), 5u);
         view.OnEditCopy();
         EXPECT_EQ(clipboard.setCalls, before);
     });
@@ -112,10 +112,10 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
             TestHexEdit& view = dialog.view;
             ShowHundredBytes(view, bytes);
             view.SetReadOnly(c.bReadOnly, false);
-            view.PlaceCaret(c.nCaret, true);
+            PutCaret(view, c.nCaret, true);
             view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
             clipboard.items = {{CF_TEXT, {'7', '7', '\n', 0}}};
-            if (!c.block.empty()) clipboard.items.push_back({view.m_nClipboardFormat, c.block});
+            if (!c.block.empty()) clipboard.items.push_back({view.GetClipboardFormat(), c.block});
 
             PressKey('V', false, false, true);
 
@@ -125,15 +125,15 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
             EXPECT_EQ(ChangeCount(dialog), c.nWritten > 0 ? 1 : 0) << c.name;
             if (c.nWritten > 0) {
                 const UINT nLast = c.nWrittenAt + c.nWritten - 1;
-                EXPECT_EQ(view.m_nSelStart, c.nWrittenAt) << c.name;
-                EXPECT_EQ(view.m_nSelEnd, nLast) << c.name;
-                EXPECT_EQ(view.m_nCaretPos, nLast) << c.name;
-                EXPECT_FALSE(view.m_bHighNibble) << c.name;
+                EXPECT_EQ(SelStart(view), c.nWrittenAt) << c.name;
+                EXPECT_EQ(SelEnd(view), nLast) << c.name;
+                EXPECT_EQ(CaretByte(view), nLast) << c.name;
+                EXPECT_FALSE(CaretHigh(view)) << c.name;
             } else {
                 // Nothing written: caret and selection as they were.
-                EXPECT_EQ(view.m_nSelStart, c.nSelStart) << c.name;
-                EXPECT_EQ(view.m_nSelEnd, c.nSelEnd) << c.name;
-                EXPECT_EQ(view.m_nCaretPos, c.nCaret) << c.name;
+                EXPECT_EQ(SelStart(view), c.nSelStart) << c.name;
+                EXPECT_EQ(SelEnd(view), c.nSelEnd) << c.name;
+                EXPECT_EQ(CaretByte(view), c.nCaret) << c.name;
             }
         });
     }
@@ -161,7 +161,7 @@ TEST(HexViewClipboard, MenuGraysWhatCannotBeDoneAndItsChoiceRunsTheCommand) {
             view.SetSelection(c.bSelection ? 2 : kNone, c.bSelection ? 4 : kNone, false, true);
             clipboard.items = {{CF_TEXT, {'x', 0}}};
             if (c.bBinaryData) {
-                clipboard.items.push_back({view.m_nClipboardFormat, BinaryDataBlock(1, {9})});
+                clipboard.items.push_back({view.GetClipboardFormat(), BinaryDataBlock(1, {9})});
             }
             view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd),
                              MAKELPARAM(0xFFFF, 0xFFFF));
@@ -194,15 +194,15 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
         ShowHundredBytes(view, bytes);
 
         // Inside the selection: nothing changes before the menu opens.
+        PutCaret(view, 40, false);
         view.SetSelection(20, 40, false, true);
-        view.PlaceCaret(40, false);
         {
             RecordingPopupMenus menus;
             UiTesting::ClickAt(&view, DigitPoint(view, 30, false), true);
             ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
-            EXPECT_EQ(view.m_nSelStart, 20u);
-            EXPECT_EQ(view.m_nSelEnd, 40u);
-            EXPECT_EQ(view.m_nCaretPos, 40u);
+            EXPECT_EQ(SelStart(view), 20u);
+            EXPECT_EQ(SelEnd(view), 40u);
+            EXPECT_EQ(CaretByte(view), 40u);
             EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_COPY));
         }
         // Outside it: the selection ends, the caret goes to the clicked byte's high digit.
@@ -211,8 +211,8 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             UiTesting::ClickAt(&view, DigitPoint(view, 50, false), true);
             ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
             EXPECT_FALSE(view.HasSelection());
-            EXPECT_EQ(view.m_nCaretPos, 50u);
-            EXPECT_TRUE(view.m_bHighNibble);
+            EXPECT_EQ(CaretByte(view), 50u);
+            EXPECT_TRUE(CaretHigh(view));
             EXPECT_FALSE(MenuItemEnabled(menus, ID_EDIT_COPY));
             POINT client = menus.point;
             view.ScreenToClient(&client);
@@ -221,8 +221,8 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             EXPECT_NEAR(client.y, clicked.y, 1);
         }
         // Shift+F10 and the menu key: at client point (5, 5), caret and selection stay.
+        PutCaret(view, 65, false);
         view.SetSelection(60, 70, false, true);
-        view.PlaceCaret(65, false);
         Focus(view);
         for (const bool menuKey : {false, true}) {
             RecordingPopupMenus menus;
@@ -237,9 +237,9 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             view.ClientToScreen(&expected);
             EXPECT_EQ(menus.point.x, expected.x);
             EXPECT_EQ(menus.point.y, expected.y);
-            EXPECT_EQ(view.m_nSelStart, 60u);
-            EXPECT_EQ(view.m_nSelEnd, 70u);
-            EXPECT_EQ(view.m_nCaretPos, 65u);
+            EXPECT_EQ(SelStart(view), 60u);
+            EXPECT_EQ(SelEnd(view), 70u);
+            EXPECT_EQ(CaretByte(view), 65u);
         }
     });
 }
@@ -310,14 +310,13 @@ TEST(HexViewDesktopClipboard, CopyAndPasteRoundTripThroughTheDesktopsClipboard) 
         EXPECT_EQ(std::string(text.begin(), text.end()), expected);
 
         // Back into the control, at the caret.
-        view.SetSelection(kNone, kNone, false, true);
-        view.PlaceCaret(60, true);
+        PutCaret(view, 60, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
         for (UINT i = 0; i < 18; ++i) EXPECT_EQ(bytes[60 + i], 5 + i) << i;
         EXPECT_EQ(bytes[78], 78);
-        EXPECT_EQ(view.m_nSelStart, 60u);
-        EXPECT_EQ(view.m_nSelEnd, 77u);
+        EXPECT_EQ(SelStart(view), 60u);
+        EXPECT_EQ(SelEnd(view), 77u);
     });
 }
 
@@ -334,7 +333,7 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
             view.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
             EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_PASTE));
         }
-        view.PlaceCaret(10, true);
+        PutCaret(view, 10, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
         EXPECT_EQ(bytes[10], 0xDE);
@@ -344,8 +343,7 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
 
         // An item whose count claims 60000 bytes but holds 2: the 2 are pasted.
         OfferFromAnotherProgram(BinaryDataBlock(60000, {0x11, 0x22}));
-        view.SetSelection(kNone, kNone, false, true);
-        view.PlaceCaret(50, true);
+        PutCaret(view, 50, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 2; }));
         std::vector<BYTE> expected = Counting(100);
@@ -355,8 +353,8 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
         expected[50] = 0x11;
         expected[51] = 0x22;
         EXPECT_EQ(bytes, expected);
-        EXPECT_EQ(view.m_nSelStart, 50u);
-        EXPECT_EQ(view.m_nSelEnd, 51u);
+        EXPECT_EQ(SelStart(view), 50u);
+        EXPECT_EQ(SelEnd(view), 51u);
     });
 }
 

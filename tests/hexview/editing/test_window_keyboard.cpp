@@ -14,13 +14,7 @@ using UiTesting::PumpUntil;
 // 1000 counting bytes at 16 a row in a view of about ten rows, with the focus.
 void ShowThousandBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
     ASSERT_NO_FATAL_FAILURE(ShowCountingBytes(view, bytes, 1000, 150));
-    ASSERT_GT(view.m_layout.nVisibleRows, 2u);
-}
-
-void PutCaret(TestHexEdit& view, UINT nPos, bool bHighNibble) {
-    view.m_nSelAnchor = kNone;
-    view.SetSelection(kNone, kNone, false, true);
-    view.PlaceCaret(nPos, bHighNibble);
+    ASSERT_GT(LayoutOf(view).nVisibleRows, 2u);
 }
 
 struct Caret {
@@ -34,7 +28,7 @@ TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         ShowThousandBytes(view, bytes);
-        const UINT page = (view.m_layout.nVisibleRows - 1) * 16;
+        const UINT page = (LayoutOf(view).nVisibleRows - 1) * 16;
         struct Case {
             Caret from;
             UINT key;
@@ -67,8 +61,8 @@ TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
         for (const Case& c : cases) {
             PutCaret(view, c.from.nPos, c.from.bHighNibble);
             PressKey(c.key);
-            EXPECT_EQ(view.m_nCaretPos, c.to.nPos) << "key " << c.key << " from " << c.from.nPos;
-            EXPECT_EQ(view.m_bHighNibble, c.to.bHighNibble)
+            EXPECT_EQ(CaretByte(view), c.to.nPos) << "key " << c.key << " from " << c.from.nPos;
+            EXPECT_EQ(CaretHigh(view), c.to.bHighNibble)
                 << "key " << c.key << " from " << c.from.nPos;
             EXPECT_FALSE(view.HasSelection()) << "key " << c.key;
         }
@@ -85,7 +79,7 @@ TEST(HexViewKeyboard, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
         TestHexEdit& view = dialog.view;
         ShowThousandBytes(view, bytes);
         PutCaret(view, 10, true);
-        ASSERT_EQ(view.m_nSelAnchor, kNone);
+        ASSERT_EQ(SelAnchor(view), kNone);
 
         struct Step {
             UINT key;
@@ -105,17 +99,17 @@ TEST(HexViewKeyboard, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
         };
         for (const Step& step : steps) {
             PressKey(step.key, false, step.shift);
-            EXPECT_EQ(view.m_nCaretPos, step.caret.nPos) << "key " << step.key;
-            EXPECT_EQ(view.m_bHighNibble, step.caret.bHighNibble) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelStart, step.nSelStart) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelEnd, step.nSelEnd) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelAnchor, step.nAnchor) << "key " << step.key;
+            EXPECT_EQ(CaretByte(view), step.caret.nPos) << "key " << step.key;
+            EXPECT_EQ(CaretHigh(view), step.caret.bHighNibble) << "key " << step.key;
+            EXPECT_EQ(SelStart(view), step.nSelStart) << "key " << step.key;
+            EXPECT_EQ(SelEnd(view), step.nSelEnd) << "key " << step.key;
+            EXPECT_EQ(SelAnchor(view), step.nAnchor) << "key " << step.key;
         }
 
         // Shift alone sets the anchor at the caret; the next Shift move selects from there.
         PutCaret(view, 40, true);
         PressKey(VK_SHIFT);
-        EXPECT_EQ(view.m_nSelAnchor, 40u);
+        EXPECT_EQ(SelAnchor(view), 40u);
         EXPECT_FALSE(view.HasSelection());
     });
 }
@@ -134,7 +128,7 @@ TEST(HexViewKeyboard, TabAndShiftTabMoveTheFocusInTheDialogsOrder) {
         EXPECT_TRUE(PumpUntil(
             [&]() { return CWnd::GetFocus() == dialog.GetDlgItem(kSelfCreatingId); }))
             << "Shift+Tab wraps round to the last control";
-        EXPECT_EQ(view.m_nCaretPos, 3u);
+        EXPECT_EQ(CaretByte(view), 3u);
 
         // Esc still ends the dialog, though the control asks for every key.
         Focus(view);
@@ -154,34 +148,34 @@ TEST(HexViewKeyboard, TypedDigitsOverwriteInPlaceAndNotifyTheParent) {
 
         UiTesting::TypeText("f");
         EXPECT_EQ(bytes[3], 0xF2) << "written into the caller's buffer";
-        EXPECT_EQ(view.m_nCaretPos, 3u);
-        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 3u);
+        EXPECT_FALSE(CaretHigh(view));
         EXPECT_EQ(ChangeCount(dialog), 1);
         UiTesting::TypeText("0");
         EXPECT_EQ(bytes[3], 0xF0);
-        EXPECT_EQ(view.m_nCaretPos, 4u);
-        EXPECT_TRUE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 4u);
+        EXPECT_TRUE(CaretHigh(view));
         EXPECT_EQ(ChangeCount(dialog), 2);
 
         // Refused characters: nothing changes, nothing is sent.
         UiTesting::TypeText("g ");
         PressKey(VK_BACK);
         EXPECT_EQ(bytes[4], 4);
-        EXPECT_EQ(view.m_nCaretPos, 4u);
+        EXPECT_EQ(CaretByte(view), 4u);
         EXPECT_EQ(ChangeCount(dialog), 2);
 
         // A capital letter comes with Shift held: it selects from the anchor like a move.
         UiTesting::TypeText("B");
         EXPECT_EQ(bytes[4], 0xB4);
-        EXPECT_EQ(view.m_nSelStart, 4u);
-        EXPECT_EQ(view.m_nSelEnd, 4u);
+        EXPECT_EQ(SelStart(view), 4u);
+        EXPECT_EQ(SelEnd(view), 4u);
 
         // The last byte's low digit keeps the caret.
         PutCaret(view, 999, false);
         UiTesting::TypeText("a");
         EXPECT_EQ(bytes[999], (999 & 0xF0) | 0x0A);
-        EXPECT_EQ(view.m_nCaretPos, 999u);
-        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 999u);
+        EXPECT_FALSE(CaretHigh(view));
     });
 }
 
@@ -224,10 +218,10 @@ TEST(HexViewKeyboard, AReadOnlyControlMovesAndSelectsButTakesNoDigits) {
         PutCaret(view, 0, true);
         PressKey(VK_NEXT);
         PressKey(VK_RIGHT, false, true);
-        const UINT page = (view.m_layout.nVisibleRows - 1) * 16;
-        EXPECT_EQ(view.m_nCaretPos, page);
-        EXPECT_EQ(view.m_nSelStart, page);
-        EXPECT_EQ(view.m_nSelEnd, page);
+        const UINT page = (LayoutOf(view).nVisibleRows - 1) * 16;
+        EXPECT_EQ(CaretByte(view), page);
+        EXPECT_EQ(SelStart(view), page);
+        EXPECT_EQ(SelEnd(view), page);
         UiTesting::TypeText("12ab");
         EXPECT_EQ(bytes, Counting(1000));
         EXPECT_EQ(ChangeCount(dialog), 0);
@@ -246,9 +240,9 @@ TEST(HexViewKeyboard, WithoutBytesKeysAndDigitsDoNothing) {
         PressKey(VK_RIGHT);
         UiTesting::TypeText("7");
         PressKey('A', false, false, true);
-        EXPECT_EQ(view.m_nCaretPos, 0u);
+        EXPECT_EQ(CaretByte(view), 0u);
         EXPECT_FALSE(view.HasSelection());
-        EXPECT_EQ(view.m_nSelAnchor, kNone);
+        EXPECT_EQ(SelAnchor(view), kNone);
         EXPECT_EQ(none[0], 0x55);
         EXPECT_EQ(ChangeCount(dialog), 0);
     });
@@ -264,16 +258,16 @@ TEST(HexViewKeyboard, CtrlShortcutsRunTheEditCommandsWhateverShiftAndAlt) {
         PutCaret(view, 7, true);
 
         PressKey('A', false, true, true);  // Ctrl+Shift+A
-        EXPECT_EQ(view.m_nSelStart, 0u);
-        EXPECT_EQ(view.m_nSelEnd, 999u);
-        EXPECT_EQ(view.m_nCaretPos, 7u) << "select all leaves the caret";
+        EXPECT_EQ(SelStart(view), 0u);
+        EXPECT_EQ(SelEnd(view), 999u);
+        EXPECT_EQ(CaretByte(view), 7u) << "select all leaves the caret";
 
         view.SetSelection(2, 4, false, true);
         PressKey('C', true, false, true);  // Ctrl+Alt+C
         ASSERT_EQ(clipboard.setCalls, 1);
         EXPECT_EQ(clipboard.Text(), "02 03 04\n");
 
-        clipboard.items = {{view.m_nClipboardFormat, BinaryDataBlock(2, {0xAA, 0xBB})}};
+        clipboard.items = {{view.GetClipboardFormat(), BinaryDataBlock(2, {0xAA, 0xBB})}};
         PutCaret(view, 100, true);
         PressKey('V', false, false, true);
         EXPECT_EQ(bytes[100], 0xAA);
@@ -281,7 +275,7 @@ TEST(HexViewKeyboard, CtrlShortcutsRunTheEditCommandsWhateverShiftAndAlt) {
         EXPECT_EQ(ChangeCount(dialog), 1);
         // The shortcut letters never arrive as typed characters.
         EXPECT_EQ(bytes[102], 102);
-        EXPECT_EQ(view.m_nCaretPos, 101u);
+        EXPECT_EQ(CaretByte(view), 101u);
     });
 }
 

@@ -227,6 +227,58 @@ TEST(HexControllerTest, DraggingBelowTheViewScrollsOnTimerTicks) {
     EXPECT_TRUE(view.Has(Effect::kStopTimer));
 }
 
+TEST(HexControllerTest, AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView) {
+    // 16000 bytes, 5 rows in sight.
+    View view;
+    view.bytes.assign(16000, 0x5A);
+    view.geometry = HexGeometry::Compute(MultiLineInput(400, 80, 16000));
+    const RECT& v = view.geometry.Layout().rcView;
+    struct Case {
+        LONG distance;  // beyond the top (negative: beyond the bottom)
+        int step;
+        WORD delay;
+    };
+    const Case cases[] = {{10, -1, 5}, {30, -1, 1}, {1, -1, 7}, {3, -1, 7}, {4, -1, 6},
+                          {10, +1, 5}, {29, +1, 1}};
+    HexInput tick{Kind::kTimer};
+    for (const Case& c : cases) {
+        view.state.scroll.topRow = 100;
+        const POINT middle = view.DigitPoint(100 * 16 + 32, true);
+        view.Run(Mouse(Kind::kButtonDown, middle));
+        const POINT beyond{middle.x, c.step < 0 ? v.top - c.distance : v.bottom + c.distance};
+        view.Run(Mouse(Kind::kMouseMove, beyond, true));
+        ASSERT_TRUE(view.state.drag.autoScrollActive) << c.distance;
+        EXPECT_EQ(view.state.drag.autoScrollStep, c.step);
+        EXPECT_EQ(view.state.drag.autoScrollDelay, c.delay) << c.distance;
+        // A step on every (delay + 1)-th tick; other timers change nothing.
+        const int ticksPerStep = c.delay + 1;
+        tick.key = 7;
+        view.Run(tick);
+        tick.key = kAutoScrollTimer;
+        for (int i = 1; i <= 2 * ticksPerStep; ++i) {
+            view.Run(tick);
+            const int steps = i / ticksPerStep;
+            ASSERT_EQ(view.state.scroll.topRow, static_cast<HexPos>(100 + c.step * steps))
+                << "distance " << c.distance << " tick " << i;
+        }
+        // The selection follows the byte under the pointer.
+        EXPECT_EQ(view.state.selection.anchor, HexPos{100 * 16 + 32});
+        EXPECT_EQ(c.step < 0 ? view.state.selection.start : view.state.selection.end,
+                  view.state.caret.byte);
+        view.Run(Mouse(Kind::kButtonUp, beyond));
+        EXPECT_FALSE(view.state.drag.autoScrollActive);
+    }
+
+    // Beside the view the timer stays as it is; back inside it stops.
+    const POINT middle = view.DigitPoint(view.state.scroll.topRow * 16 + 32, true);
+    view.Run(Mouse(Kind::kButtonDown, middle));
+    view.Run(Mouse(Kind::kMouseMove, POINT{middle.x, v.top - 20}, true));
+    view.Run(Mouse(Kind::kMouseMove, POINT{v.left - 3, middle.y}, true));
+    EXPECT_TRUE(view.state.drag.autoScrollActive);
+    view.Run(Mouse(Kind::kMouseMove, middle, true));
+    EXPECT_FALSE(view.state.drag.autoScrollActive);
+}
+
 TEST(HexControllerTest, EditCommandsAndTheirShortcuts) {
     View view;
     HexInput shortcut{Kind::kShortcut};

@@ -1,6 +1,6 @@
-// The hex view's caret, selection and mouse in a real window: the byte under a point, the caret
-// on its digit (and cut at the view's sides), selecting by dragging with auto-scroll beyond the
-// view, double clicks, SetSelection scrolling into view, controls without bytes, and real input
+// The hex view's caret, selection and mouse in a real window: the caret on its digit (and cut at
+// the view's sides) mapping back to its byte, selecting by dragging, the auto-scroll timer,
+// double clicks, SetSelection scrolling into view, controls without bytes, and real input
 // through the display.
 #include "HexViewInput.h"
 #include "HexViewWindowFixture.h"
@@ -31,60 +31,8 @@ void ShowRows(TestHexEdit& view, const std::vector<BYTE>& bytes, int width, UINT
     Settle();
 }
 
-TEST(HexViewMouse, PointsMapToTheNearestDigitBoundaryOfTheirRow) {
-    HexViewDialog dialog;
-    RunInDialog(dialog, [&]() {
-        TestHexEdit& view = dialog.view;
-        PlaceView(view, 700, 200);
-        ASSERT_TRUE(UseFontWithCharWidth(view, 8));
-        view.SetShowAddress(true, false);
-        view.SetShowCharacters(true, false);
-        const std::vector<BYTE> bytes = Counting(100);
-        view.SetData(bytes.data(), 100, true);
-        Settle();
-        ASSERT_EQ(LayoutOf(view).nCharWidth, 8u);
-
-        // Around byte 5: 0 to 3 pixels right of its first digit give the high digit, 4 to 19
-        // the low digit, from 20 on the next byte's high digit.
-        const POINT first = DigitPoint(view, 5, true);
-        struct Case {
-            LONG dx;
-            UINT nPos;
-            bool bHighNibble;
-        };
-        const Case cases[] = {{-5, 4, false}, {-4, 5, true},  {0, 5, true},  {3, 5, true},
-                              {4, 5, false},  {11, 5, false}, {19, 5, false}, {20, 6, true},
-                              {23, 6, true}};
-        for (const Case& c : cases) {
-            const Position got = PositionAt(view, Offset(first, c.dx, 0));
-            EXPECT_EQ(got.nPos, c.nPos) << "dx " << c.dx;
-            EXPECT_EQ(got.bHighNibble, c.bHighNibble) << "dx " << c.dx;
-        }
-
-        const RECT& v = LayoutOf(view).rcView;
-        const LONG rowTwo = v.top + static_cast<LONG>(2 * LayoutOf(view).nRowHeight) + 3;
-        struct Place {
-            const char* where;
-            POINT point;
-            UINT nPos;
-            bool bHighNibble;
-        };
-        const Place places[] = {
-            {"address column", POINT{v.left + 2, rowTwo}, 32, true},
-            {"left of the view", POINT{0, rowTwo}, 32, true},
-            {"character column", POINT{v.left + static_cast<LONG>(LayoutOf(view).nCharsLeft) + 20, rowTwo}, 47, false},
-            {"above the view", POINT{first.x, 0}, 5, true},
-            {"below the data", POINT{first.x, v.top + static_cast<LONG>(8 * LayoutOf(view).nRowHeight)}, 99, false},
-            {"far below the view", POINT{first.x, 5000}, 99, false},
-        };
-        for (const Place& p : places) {
-            const Position got = PositionAt(view, p.point);
-            EXPECT_EQ(got.nPos, p.nPos) << p.where;
-            EXPECT_EQ(got.bHighNibble, p.bHighNibble) << p.where;
-        }
-    });
-}
-
+// Which byte and digit lie under a point is checked without a window
+// (HexGeometryTest.PointsMapToTheNearestDigitBoundaryOfTheirRow); here the caret maps back.
 TEST(HexViewMouse, TheCaretCoversItsDigitAndItsPositionMapsBackToIt) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
@@ -255,54 +203,20 @@ TEST(HexViewMouse, DraggingSelectsFromTheAnchorOnceThePointerLeavesTheDragRectan
     });
 }
 
-TEST(HexViewMouse, AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView) {
+// How fast the auto-scroll steps, and when it starts and stops, is checked without a window
+// (HexControllerTest.AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView); here the
+// control's own timer.
+TEST(HexViewMouse, TheRealTimerScrollsWhileThePointerStaysAboveTheView) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         const std::vector<BYTE> bytes = Counting(16000);
         ShowRows(view, bytes, 600, 5);
         const RECT& v = LayoutOf(view).rcView;
-        struct Case {
-            LONG distance;  // beyond the top (negative: beyond the bottom)
-            int step;
-            WORD delay;
-        };
-        const Case cases[] = {{10, -1, 5}, {30, -1, 1}, {1, -1, 7}, {3, -1, 7}, {4, -1, 6},
-                              {10, +1, 5}, {29, +1, 1}};
-        for (const Case& c : cases) {
-            ScrollToRow(view, 100);
-            ASSERT_EQ(TopRow(view), 100u);
-            const POINT middle = DigitPoint(view, 100 * 16 + 32, true);
-            SendMouse(view, WM_LBUTTONDOWN, middle, MK_LBUTTON);
-            const POINT beyond{middle.x, c.step < 0 ? v.top - c.distance : v.bottom + c.distance};
-            SendMouse(view, WM_MOUSEMOVE, beyond, MK_LBUTTON);
-            ASSERT_TRUE(DragOf(view).autoScrollActive) << c.distance;
-            EXPECT_EQ(DragOf(view).autoScrollStep, c.step);
-            EXPECT_EQ(DragOf(view).autoScrollDelay, c.delay) << c.distance;
-            // A step on every (delay + 1)-th tick; other timers change nothing.
-            const int ticksPerStep = c.delay + 1;
-            view.SendMessage(WM_TIMER, 7);
-            for (int tick = 1; tick <= 2 * ticksPerStep; ++tick) {
-                view.SendMessage(WM_TIMER, hexview::kAutoScrollTimer);
-                const int steps = tick / ticksPerStep;
-                ASSERT_EQ(TopRow(view), static_cast<UINT>(100 + c.step * steps))
-                    << "distance " << c.distance << " tick " << tick;
-            }
-            // The selection follows the byte under the pointer.
-            EXPECT_EQ(SelAnchor(view), 100 * 16 + 32u);
-            EXPECT_EQ(c.step < 0 ? SelStart(view) : SelEnd(view), CaretByte(view));
-            SendMouse(view, WM_LBUTTONUP, beyond);
-            EXPECT_FALSE(DragOf(view).autoScrollActive);
-        }
-
-        // Beside the view the timer stays as it is; back inside it stops.
-        const POINT middle = DigitPoint(view, TopRow(view) * 16 + 32, true);
+        ScrollToRow(view, 100);
+        ASSERT_EQ(TopRow(view), 100u);
+        const POINT middle = DigitPoint(view, 100 * 16 + 32, true);
         SendMouse(view, WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        SendMouse(view, WM_MOUSEMOVE, POINT{middle.x, v.top - 20}, MK_LBUTTON);
-        SendMouse(view, WM_MOUSEMOVE, POINT{v.left - 3, middle.y}, MK_LBUTTON);
-        EXPECT_TRUE(DragOf(view).autoScrollActive);
-        SendMouse(view, WM_MOUSEMOVE, middle, MK_LBUTTON);
-        EXPECT_FALSE(DragOf(view).autoScrollActive);
 
         // The real timer scrolls on its own while the pointer stays above the view.
         SendMouse(view, WM_MOUSEMOVE, POINT{middle.x, v.top - 40}, MK_LBUTTON);

@@ -112,6 +112,93 @@ TEST(HexControllerTest, KeysMoveTheCaretAndShiftSelectsFromTheAnchor) {
     }
 }
 
+// The same caret on the same byte, in failure messages.
+struct At {
+    HexPos byte;
+    bool high;
+};
+
+TEST(HexControllerTest, CaretKeysMoveByTheirAmountsClampedToTheData) {
+    constexpr UINT kEnter = 0x0D, kDelete = 0x2E, kInsert = 0x2D, kBackspace = 0x08;
+    const HexPos page = (View().geometry.VisibleRows() - 1) * 16;
+    ASSERT_EQ(page, 64u);
+    struct Case {
+        At from;
+        UINT key;
+        At to;
+    };
+    const Case cases[] = {
+        {{5, true}, kKeyRight, {5, false}},
+        {{5, false}, kKeyRight, {6, true}},
+        {{6, true}, kKeyLeft, {5, false}},
+        {{5, false}, kKeyLeft, {5, true}},
+        {{0, true}, kKeyLeft, {0, true}},        // nothing before byte 0
+        {{999, false}, kKeyRight, {999, false}},  // nothing after the last byte
+        {{4, true}, kKeyDown, {20, true}},
+        {{20, false}, kKeyUp, {4, false}},
+        {{990, true}, kKeyDown, {999, false}},  // the last row ends before this column
+        {{3, false}, kKeyUp, {0, true}},        // the first row: byte 0, high digit
+        {{0, false}, kKeyPageDown, {page, false}},
+        {{500, true}, kKeyPageUp, {500 - page, true}},
+        {{995, true}, kKeyPageDown, {999, false}},
+        {{2, false}, kKeyPageUp, {0, true}},
+        {{0, true}, kKeyEnd, {999, false}},
+        {{999, false}, kKeyHome, {0, true}},
+        {{500, false}, kKeyHome, {0, true}},
+        // Keys that do nothing in the control.
+        {{7, false}, kEnter, {7, false}},
+        {{7, false}, kDelete, {7, false}},
+        {{7, false}, kInsert, {7, false}},
+        {{7, false}, kBackspace, {7, false}},
+    };
+    for (const Case& c : cases) {
+        View view;
+        view.state.caret = {c.from.byte, c.from.high};
+        view.Run(Key(c.key));
+        EXPECT_EQ(view.state.caret, (HexCaret{c.to.byte, c.to.high}))
+            << "key " << c.key << " from " << c.from.byte;
+        EXPECT_FALSE(view.state.HasSelection()) << "key " << c.key;
+        EXPECT_FALSE(view.Has(Effect::kWriteByte)) << "key " << c.key;
+    }
+}
+
+TEST(HexControllerTest, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
+    View view;
+    view.state.caret = {10, true};
+    const std::optional<HexPos> none;
+    struct Step {
+        UINT key;
+        bool shift;
+        At caret;
+        std::optional<HexPos> start, end, anchor;
+    };
+    const Step steps[] = {
+        {kKeyRight, true, {10, false}, 10, 10, 10},  // byte 10 alone
+        {kKeyRight, true, {11, true}, 10, 11, 10},
+        {kKeyLeft, true, {10, false}, 10, 10, 10},
+        {kKeyLeft, true, {10, true}, 10, 10, 10},
+        {kKeyLeft, true, {9, false}, 9, 10, 10},  // before the anchor: the ends swap
+        {kKeyDown, true, {25, false}, 10, 25, 10},
+        {kKeyHome, true, {0, true}, 0, 10, 10},
+        {kKeyRight, false, {0, false}, none, none, none},  // a plain key ends it
+    };
+    for (const Step& step : steps) {
+        view.Run(Key(step.key, step.shift));
+        EXPECT_EQ(view.state.caret, (HexCaret{step.caret.byte, step.caret.high}))
+            << "key " << step.key;
+        EXPECT_EQ(view.state.selection.start, step.start) << "key " << step.key;
+        EXPECT_EQ(view.state.selection.end, step.end) << "key " << step.key;
+        EXPECT_EQ(view.state.selection.anchor, step.anchor) << "key " << step.key;
+    }
+
+    // Shift alone sets the anchor at the caret; the next Shift move selects from there.
+    constexpr UINT kShift = 0x10;
+    view.state.caret = {40, true};
+    view.Run(Key(kShift, true));
+    EXPECT_EQ(view.state.selection.anchor, HexPos{40});
+    EXPECT_FALSE(view.state.HasSelection());
+}
+
 TEST(HexControllerTest, TabMovesTheFocusAndOtherKeysDoNothing) {
     View view;
     view.state.caret = {7, false};

@@ -1,6 +1,7 @@
 // The hex view's keyboard in a real dialog, with keys typed through the display server: the
-// caret keys and their fixed amounts, Shift selection from the anchor, Tab to the dialog's other
-// controls, typed digits in writable and read-only controls, and the Ctrl shortcuts.
+// caret keys reaching the control, the keyboard's Shift selecting from the anchor, Tab to the
+// dialog's other controls, typed digits in writable and read-only controls, and the Ctrl
+// shortcuts.
 #include "EditingSupport.h"
 
 namespace {
@@ -17,12 +18,11 @@ void ShowThousandBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
     ASSERT_GT(LayoutOf(view).nVisibleRows, 2u);
 }
 
-struct Caret {
-    UINT nPos;
-    bool bHighNibble;
-};
-
-TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
+// Where each caret key takes the caret, and how Shift selects from the anchor, is checked
+// without a window (HexControllerTest.CaretKeysMoveByTheirAmountsClampedToTheData and
+// HexControllerTest.ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection). Here the keys come
+// through the display server: they reach the control, change no byte, and Enter stays with it.
+TEST(HexViewKeyboard, CaretKeysReachTheControlAndChangeNoByte) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RunInDialog(dialog, [&]() {
@@ -30,40 +30,18 @@ TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
         ShowThousandBytes(view, bytes);
         const UINT page = (LayoutOf(view).nVisibleRows - 1) * 16;
         struct Case {
-            Caret from;
             UINT key;
-            Caret to;
+            UINT to;  // the caret's byte from byte 500, high digit
         };
         const Case cases[] = {
-            {{5, true}, VK_RIGHT, {5, false}},
-            {{5, false}, VK_RIGHT, {6, true}},
-            {{6, true}, VK_LEFT, {5, false}},
-            {{5, false}, VK_LEFT, {5, true}},
-            {{0, true}, VK_LEFT, {0, true}},        // nothing before byte 0
-            {{999, false}, VK_RIGHT, {999, false}},  // nothing after the last byte
-            {{4, true}, VK_DOWN, {20, true}},
-            {{20, false}, VK_UP, {4, false}},
-            {{990, true}, VK_DOWN, {999, false}},  // the last row ends before this column
-            {{3, false}, VK_UP, {0, true}},        // the first row: byte 0, high digit
-            {{0, false}, VK_NEXT, {page, false}},
-            {{500, true}, VK_PRIOR, {500 - page, true}},
-            {{995, true}, VK_NEXT, {999, false}},
-            {{2, false}, VK_PRIOR, {0, true}},
-            {{0, true}, VK_END, {999, false}},
-            {{999, false}, VK_HOME, {0, true}},
-            {{500, false}, VK_HOME, {0, true}},
-            // Keys that do nothing in the control.
-            {{7, false}, VK_RETURN, {7, false}},
-            {{7, false}, VK_DELETE, {7, false}},
-            {{7, false}, VK_INSERT, {7, false}},
-            {{7, false}, VK_BACK, {7, false}},
+            {VK_RIGHT, 500}, {VK_LEFT, 499},  {VK_DOWN, 516},   {VK_UP, 484},
+            {VK_NEXT, 500 + page}, {VK_PRIOR, 500 - page}, {VK_END, 999}, {VK_HOME, 0},
+            {VK_RETURN, 500}, {VK_DELETE, 500}, {VK_INSERT, 500}, {VK_BACK, 500},
         };
         for (const Case& c : cases) {
-            PutCaret(view, c.from.nPos, c.from.bHighNibble);
+            PutCaret(view, 500, true);
             PressKey(c.key);
-            EXPECT_EQ(CaretByte(view), c.to.nPos) << "key " << c.key << " from " << c.from.nPos;
-            EXPECT_EQ(CaretHigh(view), c.to.bHighNibble)
-                << "key " << c.key << " from " << c.from.nPos;
+            EXPECT_EQ(CaretByte(view), c.to) << "key " << c.key;
             EXPECT_FALSE(view.HasSelection()) << "key " << c.key;
         }
         EXPECT_EQ(bytes, Counting(1000)) << "no key changed a byte";
@@ -72,7 +50,7 @@ TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
     });
 }
 
-TEST(HexViewKeyboard, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
+TEST(HexViewKeyboard, TheShiftKeyOfTheKeyboardSelectsAndAPlainMoveEndsTheSelection) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RunInDialog(dialog, [&]() {
@@ -81,32 +59,18 @@ TEST(HexViewKeyboard, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
         PutCaret(view, 10, true);
         ASSERT_EQ(SelAnchor(view), kNone);
 
-        struct Step {
-            UINT key;
-            bool shift;
-            Caret caret;
-            UINT nSelStart, nSelEnd, nAnchor;
-        };
-        const Step steps[] = {
-            {VK_RIGHT, true, {10, false}, 10, 10, 10},  // byte 10 alone
-            {VK_RIGHT, true, {11, true}, 10, 11, 10},
-            {VK_LEFT, true, {10, false}, 10, 10, 10},
-            {VK_LEFT, true, {10, true}, 10, 10, 10},
-            {VK_LEFT, true, {9, false}, 9, 10, 10},  // before the anchor: the ends swap
-            {VK_DOWN, true, {25, false}, 10, 25, 10},
-            {VK_HOME, true, {0, true}, 0, 10, 10},
-            {VK_RIGHT, false, {0, false}, kNone, kNone, kNone},  // a plain key ends it
-        };
-        for (const Step& step : steps) {
-            PressKey(step.key, false, step.shift);
-            EXPECT_EQ(CaretByte(view), step.caret.nPos) << "key " << step.key;
-            EXPECT_EQ(CaretHigh(view), step.caret.bHighNibble) << "key " << step.key;
-            EXPECT_EQ(SelStart(view), step.nSelStart) << "key " << step.key;
-            EXPECT_EQ(SelEnd(view), step.nSelEnd) << "key " << step.key;
-            EXPECT_EQ(SelAnchor(view), step.nAnchor) << "key " << step.key;
-        }
+        PressKey(VK_RIGHT, false, true);
+        EXPECT_EQ(SelStart(view), 10u);
+        EXPECT_EQ(SelEnd(view), 10u);
+        EXPECT_EQ(SelAnchor(view), 10u);
+        PressKey(VK_DOWN, false, true);
+        EXPECT_EQ(SelStart(view), 10u);
+        EXPECT_EQ(SelEnd(view), 26u);
+        PressKey(VK_RIGHT);
+        EXPECT_FALSE(view.HasSelection());
+        EXPECT_EQ(SelAnchor(view), kNone);
 
-        // Shift alone sets the anchor at the caret; the next Shift move selects from there.
+        // Shift alone sets the anchor at the caret.
         PutCaret(view, 40, true);
         PressKey(VK_SHIFT);
         EXPECT_EQ(SelAnchor(view), 40u);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "HexClipboardText.h"
 #include "HexInput.h"
 #include "HexKeys.h"
 #include "HexMouseController.h"
@@ -364,6 +365,131 @@ TEST(HexControllerTest, AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView
     EXPECT_TRUE(view.state.drag.autoScrollActive);
     view.Run(Mouse(Kind::kMouseMove, middle, true));
     EXPECT_FALSE(view.state.drag.autoScrollActive);
+}
+
+// 100 counting bytes, 16 a row.
+View HundredBytes() {
+    View view;
+    view.bytes.resize(100);
+    for (std::size_t i = 0; i < 100; ++i) view.bytes[i] = static_cast<BYTE>(i);
+    view.geometry = HexGeometry::Compute(MultiLineInput(400, 80, 100));
+    return view;
+}
+
+std::string Pairs(UINT first, UINT last) {
+    std::string text;
+    for (UINT i = first; i <= last; ++i) {
+        if (i != first) text += ' ';
+        text += kHexDigits[(i >> 4) & 0xF];
+        text += kHexDigits[i & 0xF];
+    }
+    return text;
+}
+
+// A "BinaryData" item: its count, 32 bits little-endian, then the bytes.
+std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
+    std::vector<BYTE> block(4 + bytes.size());
+    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<BYTE>(count >> (8 * i));
+    for (std::size_t i = 0; i < bytes.size(); ++i) block[4 + i] = bytes[i];
+    return block;
+}
+
+TEST(HexControllerTest, CopyTakesTheSelectedBytesAndTheirTextLaidOutLikeTheRows) {
+    struct Case {
+        UINT nSelStart, nSelEnd;
+        std::string text;
+        UINT nFirst, nCount;  // the bytes copied
+    };
+    const Case cases[] = {
+        {10, 10, "0A\n", 10, 1},
+        {5, 21, Pairs(5, 20) + "\n" + Pairs(21, 21) + "\n", 5, 17},  // 16 + 1: no indent
+        {5, 22, std::string(15, ' ') + Pairs(5, 15) + "\n" + Pairs(16, 22) + "\n", 5, 18},
+        {32, 48, Pairs(32, 47) + "\n" + Pairs(48, 48) + "\n", 32, 17},
+        {7, 5, "05 06 07\n", 5, 3},  // ends in the wrong order are taken in order
+        {90, 99, Pairs(90, 99) + "\n", 90, 10},
+    };
+    for (const Case& c : cases) {
+        View view = HundredBytes();
+        view.state.caret = {50, false};
+        view.state.selection.start = c.nSelStart;
+        view.state.selection.end = c.nSelEnd;
+        const HexViewState before = view.state;
+        ASSERT_TRUE(view.Run(HexInput{Kind::kCopy})) << c.nSelStart;
+        ASSERT_EQ(view.effects.size(), 1u) << c.nSelStart;
+        const HexEffect& copy = view.effects[0];
+        EXPECT_EQ(copy, (HexEffect{Effect::kCopy, c.nFirst, c.nCount})) << c.nSelStart;
+        const UINT nLast = static_cast<UINT>(copy.pos + copy.count - 1);
+        EXPECT_EQ(BuildCopyText(view.bytes.data(), 100, static_cast<UINT>(copy.pos), nLast,
+                                view.geometry.BytesPerRow()),
+                  c.text)
+            << c.nSelStart << "-" << c.nSelEnd;
+        // The caret and the selection stay.
+        EXPECT_EQ(view.state, before);
+    }
+
+    // Without both ends of a selection nothing is copied.
+    for (const bool startOnly : {true, false}) {
+        View view = HundredBytes();
+        (startOnly ? view.state.selection.start : view.state.selection.end) = 5;
+        EXPECT_FALSE(view.Run(HexInput{Kind::kCopy}));
+        EXPECT_TRUE(view.effects.empty());
+    }
+}
+
+TEST(HexControllerTest, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool bReadOnly;
+        UINT nSelStart, nSelEnd, nCaret;
+        std::vector<BYTE> block;  // empty: the clipboard holds only text
+        UINT nWrittenAt, nWritten;
+    };
+    const std::vector<BYTE> ten = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9};
+    const Case cases[] = {
+        {"caret, cut at the end", false, kNone, kNone, 96, BinaryDataBlock(10, ten), 96, 4},
+        {"from the selection's start", false, 20, 29, 0, BinaryDataBlock(3, {1, 2, 3}), 20, 3},
+        {"longer than the selection", false, 20, 21, 0, BinaryDataBlock(4, {1, 2, 3, 4}), 20, 4},
+        {"count beyond the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1000, {7, 8, 9}), 40, 3},
+        {"count 0xFFFFFFFF", false, kNone, kNone, 40, BinaryDataBlock(0xFFFFFFFF, {7, 8}), 40, 2},
+        {"count below the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1, {7, 8, 9}), 40, 1},
+        {"count 0", false, 20, 29, 3, BinaryDataBlock(0, {7, 8, 9}), 0, 0},
+        {"too short for a count", false, kNone, kNone, 3, {1, 2}, 0, 0},
+        {"only text", false, kNone, kNone, 3, {}, 0, 0},
+        {"read-only", true, kNone, kNone, 3, BinaryDataBlock(2, {7, 8}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        View view = HundredBytes();
+        view.readOnly = c.bReadOnly;
+        view.state.caret = {c.nCaret, true};
+        view.state.selection.start = FromEdgePosition(c.nSelStart);
+        view.state.selection.end = FromEdgePosition(c.nSelEnd);
+        HexInput paste{Kind::kPaste};
+        paste.pasteBlock = c.block.empty() ? nullptr : &c.block;
+        view.Run(paste);
+
+        const HexEffect* write = nullptr;
+        for (const HexEffect& effect : view.effects) {
+            if (effect.kind == Effect::kWriteBytes) write = &effect;
+        }
+        EXPECT_EQ(view.Has(Effect::kNotifyChange), c.nWritten > 0) << c.name;
+        if (c.nWritten > 0) {
+            ASSERT_NE(write, nullptr) << c.name;
+            EXPECT_EQ(write->pos, c.nWrittenAt) << c.name;
+            ASSERT_EQ(write->count, c.nWritten) << c.name;
+            EXPECT_EQ(std::vector<BYTE>(write->source, write->source + write->count),
+                      std::vector<BYTE>(c.block.begin() + 4, c.block.begin() + 4 + c.nWritten))
+                << c.name;
+            const HexPos nLast = c.nWrittenAt + c.nWritten - 1;
+            EXPECT_EQ(view.state.selection.Range(), (HexRange{c.nWrittenAt, nLast})) << c.name;
+            EXPECT_EQ(view.state.caret, (HexCaret{nLast, false})) << c.name;
+        } else {
+            // Nothing written: caret and selection as they were.
+            EXPECT_EQ(write, nullptr) << c.name;
+            EXPECT_EQ(ToEdgePosition(view.state.selection.start), c.nSelStart) << c.name;
+            EXPECT_EQ(ToEdgePosition(view.state.selection.end), c.nSelEnd) << c.name;
+            EXPECT_EQ(view.state.caret, (HexCaret{c.nCaret, true})) << c.name;
+        }
+    }
 }
 
 TEST(HexControllerTest, EditCommandsAndTheirShortcuts) {

@@ -1,7 +1,6 @@
-// The hex view's edit commands, clipboard and context menu in a real dialog: the copy text and
-// "BinaryData" block, paste placement and its limits (the data's end, items whose count lies),
-// the menu's enabled and grayed items and where it opens, and the desktop's own clipboard,
-// shared with another program (xclip).
+// The hex view's edit commands, clipboard and context menu in a real dialog: the items a copy
+// offers, Ctrl+V writing a block into the data, the menu's enabled and grayed items and where it
+// opens, and the desktop's own clipboard, shared with another program (xclip).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +32,10 @@ std::string Pairs(UINT first, UINT last) {
     return text;
 }
 
-TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
+// Which bytes a copy takes, their text, and that caret and selection stay are checked without a
+// window (HexControllerTest.CopyTakesTheSelectedBytesAndTheirTextLaidOutLikeTheRows); here the
+// items the control offers.
+TEST(HexViewClipboard, CopyOffersTheBytesAsABlockFirstAndTheirTextLaidOutLikeTheRows) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RecordingClipboard clipboard;
@@ -46,12 +48,8 @@ TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
             UINT nFirst, nCount;  // the bytes of the "BinaryData" block
         };
         const Case cases[] = {
-            {10, 10, "0A\n", 10, 1},
-            {5, 21, Pairs(5, 20) + "\n" + Pairs(21, 21) + "\n", 5, 17},  // 16 + 1: no indent
             {5, 22, std::string(15, ' ') + Pairs(5, 15) + "\n" + Pairs(16, 22) + "\n", 5, 18},
-            {32, 48, Pairs(32, 47) + "\n" + Pairs(48, 48) + "\n", 32, 17},
             {7, 5, "05 06 07\n", 5, 3},  // ends in the wrong order are taken in order
-            {90, 99, Pairs(90, 99) + "\n", 90, 10},
         };
         for (const Case& c : cases) {
             PutCaret(view, 50, false);
@@ -65,10 +63,6 @@ TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
             std::vector<BYTE> expected(bytes.begin() + c.nFirst, bytes.begin() + c.nFirst + c.nCount);
             EXPECT_EQ(block->data, BinaryDataBlock(c.nCount, expected)) << c.nSelStart;
             EXPECT_EQ(clipboard.items.front().format, view.GetClipboardFormat()) << "offered first";
-            // The caret and the selection stay.
-            EXPECT_EQ(CaretByte(view), 50u);
-            EXPECT_EQ(SelStart(view), c.nSelStart);
-            EXPECT_EQ(SelEnd(view), c.nSelEnd);
         }
 
         // Without both ends of a selection nothing is copied.
@@ -83,7 +77,10 @@ TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
     });
 }
 
-TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
+// Where a paste writes, how many bytes, and where it leaves caret and selection are checked
+// without a window (HexControllerTest.PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd);
+// here Ctrl+V with the clipboard's items, the read-only setting, and the bytes written.
+TEST(HexViewClipboard, CtrlVWritesTheClipboardsBlockIntoTheData) {
     struct Case {
         const char* name;
         bool bReadOnly;
@@ -95,12 +92,6 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
     const Case cases[] = {
         {"caret, cut at the end", false, kNone, kNone, 96, BinaryDataBlock(10, ten), 96, 4},
         {"from the selection's start", false, 20, 29, 0, BinaryDataBlock(3, {1, 2, 3}), 20, 3},
-        {"longer than the selection", false, 20, 21, 0, BinaryDataBlock(4, {1, 2, 3, 4}), 20, 4},
-        {"count beyond the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1000, {7, 8, 9}), 40, 3},
-        {"count 0xFFFFFFFF", false, kNone, kNone, 40, BinaryDataBlock(0xFFFFFFFF, {7, 8}), 40, 2},
-        {"count below the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1, {7, 8, 9}), 40, 1},
-        {"count 0", false, 20, 29, 3, BinaryDataBlock(0, {7, 8, 9}), 0, 0},
-        {"too short for a count", false, kNone, kNone, 3, {1, 2}, 0, 0},
         {"only text", false, kNone, kNone, 3, {}, 0, 0},
         {"read-only", true, kNone, kNone, 3, BinaryDataBlock(2, {7, 8}), 0, 0},
     };

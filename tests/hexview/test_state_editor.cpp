@@ -1,5 +1,6 @@
 // The hex view's shared state changes without a window: scrolling by rows and pixels up to the
-// limits, a range brought into view, and a single-line control that never scrolls by rows.
+// limits, a range brought into view, SetSelection's ends, and a single-line control that never
+// scrolls by rows.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -94,6 +95,42 @@ TEST(StateEditorTest, ScrollIntoViewMovesTheViewOnlyAsFarAsTheRangeNeeds) {
         });
         EXPECT_EQ(view.state.scroll.topRow, c.topRow) << c.what;
     }
+}
+
+TEST(StateEditorTest, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
+    EditedView view(MultiLineInput(400, 80, 100));
+    view.state.caret = {42, false};
+    view.state.selection.anchor = 7;
+    struct Case {
+        UINT start, end;
+        UINT storedStart, storedEnd;
+        bool has;
+    };
+    const Case cases[] = {
+        {5, 1000, 5, 99, true},    {0, 99, 0, 99, true},         {150, 200, 99, 99, true},
+        {50, 10, 50, 10, true},    {kNone, kNone, kNone, kNone, false},
+        {7, kNone, 7, kNone, false}, {kNone, 3, kNone, 3, false},
+    };
+    for (const Case& c : cases) {
+        view.Edit([&](HexStateEditor& editor) { editor.SetSelection(c.start, c.end, false, false); });
+        EXPECT_EQ(ToEdgePosition(view.state.selection.start), c.storedStart) << c.start << "-" << c.end;
+        EXPECT_EQ(ToEdgePosition(view.state.selection.end), c.storedEnd) << c.start << "-" << c.end;
+        EXPECT_EQ(view.state.HasSelection(), c.has) << c.start << "-" << c.end;
+    }
+    EXPECT_EQ(view.state.caret, (HexCaret{42, false}));
+    EXPECT_EQ(view.state.selection.anchor, HexPos{7});
+
+    // The same selection again changes nothing and asks for no repaint.
+    view.Edit([&](HexStateEditor& editor) { editor.SetSelection(1, 2, false, true); });
+    EXPECT_FALSE(view.effects.empty());
+    view.Edit([&](HexStateEditor& editor) { editor.SetSelection(1, 2, false, true); });
+    EXPECT_TRUE(view.effects.empty());
+
+    // Without data every end becomes "none".
+    EditedView empty(MultiLineInput(400, 80, 0));
+    empty.Edit([&](HexStateEditor& editor) { editor.SetSelection(3, 4, false, false); });
+    EXPECT_FALSE(empty.state.selection.start);
+    EXPECT_FALSE(empty.state.selection.end);
 }
 
 TEST(StateEditorTest, ASingleLineControlNeverScrollsByRows) {

@@ -173,7 +173,10 @@ TEST(HexViewModel, SettersMarkTheLayoutAndRepaintAsTheirRulesSay) {
     });
 }
 
-TEST(HexViewModel, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
+// How SetSelection clamps and stores the ends, keeping caret and anchor, is checked without a
+// window (StateEditorTest.SetSelectionClampsEndsAndKeepsCaretAndAnchor); here the control's
+// interface and its picture.
+TEST(HexViewModel, SetSelectionReachesTheStateAndRepaintsOnlyWhenItChangesSomething) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
@@ -193,14 +196,15 @@ TEST(HexViewModel, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
             bool has;
         };
         const Case cases[] = {
-            {5, 1000, 5, 99, true},    {0, 99, 0, 99, true},         {150, 200, 99, 99, true},
-            {50, 10, 50, 10, true},    {kNone, kNone, kNone, kNone, false},
-            {7, kNone, 7, kNone, false}, {kNone, 3, kNone, 3, false},
+            {150, 200, 99, 99, true}, {50, 10, 50, 10, true}, {7, kNone, 7, kNone, false},
         };
         for (const Case& c : cases) {
             view.SetSelection(c.start, c.end, false, false);
-            EXPECT_EQ(SelStart(view), c.storedStart) << c.start << "-" << c.end;
-            EXPECT_EQ(SelEnd(view), c.storedEnd) << c.start << "-" << c.end;
+            UINT start = 0;
+            UINT end = 0;
+            view.GetSelection(start, end);
+            EXPECT_EQ(start, c.storedStart) << c.start << "-" << c.end;
+            EXPECT_EQ(end, c.storedEnd) << c.start << "-" << c.end;
             EXPECT_EQ(view.HasSelection(), c.has) << c.start << "-" << c.end;
         }
         EXPECT_EQ(CaretByte(view), 42u);

@@ -247,6 +247,30 @@ TEST(HexControllerTest, TypedDigitsOverwriteTheCaretsDigit) {
     EXPECT_FALSE(view.Run(input));
 }
 
+TEST(HexControllerTest, CharacterCodesChangeAByteOnlyWhenTheyAreDigitsOfAWritableControl) {
+    struct Case {
+        bool bReadOnly;
+        UINT nChar;
+        bool written;
+    };
+    const Case cases[] = {
+        {false, 'C', true},   {false, '7', true},     {false, 'g', false},  {false, ' ', false},
+        {false, 8, false},    {false, 0x141, false},  {false, 0x10041, false},  // not cut to 'A'
+        {false, 0xE4, false},  // a letter of the locale, no digit
+        {true, 'c', false},   {true, '7', false},
+    };
+    for (const Case& c : cases) {
+        View view;
+        view.readOnly = c.bReadOnly;
+        view.state.caret = {8, true};
+        HexInput input{Kind::kChar};
+        input.key = c.nChar;
+        EXPECT_EQ(view.Run(input), c.written) << c.nChar;
+        EXPECT_EQ(view.Has(Effect::kWriteByte), c.written) << c.nChar;
+        EXPECT_EQ(view.Has(Effect::kNotifyChange), c.written) << c.nChar;
+    }
+}
+
 TEST(HexControllerTest, AClickAnchorsADragSelectsAndADoubleClickTakesOneByte) {
     View view;
     view.state.selection.start = 60;

@@ -143,6 +143,9 @@ TEST(HexViewKeyboard, TypedDigitsOverwriteInPlaceAndNotifyTheParent) {
     });
 }
 
+// Which character codes change a byte is checked without a window
+// (HexControllerTest.CharacterCodesChangeAByteOnlyWhenTheyAreDigitsOfAWritableControl); here
+// WM_CHAR's answer, the byte and the parent's notification.
 TEST(HexViewKeyboard, CharacterMessagesAnswerWhetherTheyChangedAByte) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
@@ -155,10 +158,7 @@ TEST(HexViewKeyboard, CharacterMessagesAnswerWhetherTheyChangedAByte) {
             LRESULT result;
         };
         const Case cases[] = {
-            {false, 'C', 0},   {false, '7', 0},     {false, 'g', 1},  {false, ' ', 1},
-            {false, 8, 1},     {false, 0x141, 1},   {false, 0x10041, 1},  // not cut to 'A'
-            {false, 0xE4, 1},  // a letter of the locale, no digit
-            {true, 'c', 1},    {true, '7', 1},
+            {false, 'C', 0}, {false, 'g', 1}, {false, 0x10041, 1}, {true, '7', 1},
         };
         for (const Case& c : cases) {
             view.SetReadOnly(c.bReadOnly, false);

@@ -89,8 +89,9 @@ void MoveCaret(benchmark::State& state) {
     UINT step = 0;
     for (auto _ : state) {
         step = (step + 7) % 300;
-        g_view->MoveCaret(static_cast<int>(first + step) - static_cast<int>(g_view->GetCaretPosition()),
-                          (step & 1) != 0);
+        const int delta =
+            static_cast<int>(first + step) - static_cast<int>(g_view->GetCaretPosition());
+        g_view->MoveCaret(delta, (step & 1) != 0);
     }
     g_view->SetData(nullptr, 0, false);
 }

@@ -116,7 +116,8 @@ void ScrollToOffset(CHexEditBase& view, UINT pixels) {
     for (;;) {
         const UINT before = HorzOffset(view);
         if (before <= pixels && pixels - before < step) return;
-        view.SendMessage(WM_HSCROLL, MAKEWPARAM(before < pixels ? SB_LINERIGHT : SB_LINELEFT, 0), 0);
+        const UINT code = before < pixels ? SB_LINERIGHT : SB_LINELEFT;
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(code, 0), 0);
         if (HorzOffset(view) == before) return;
     }
 }

@@ -1,6 +1,7 @@
-// What the hex view's window tests share: the control and short readers of its public state, a dialog that
-// holds it the way the main dialog does (edit 1012, multi-line, bound with DDX_Control), the
-// painted picture of a window, and small helpers for points and messages.
+// What the hex view's window tests share: the control and short readers of its public state, a
+// dialog that holds it the way the main dialog does (edit 1012, multi-line, bound with
+// DDX_Control), the painted picture of a window, and small helpers for points, messages and
+// scrolling.
 #pragma once
 
 #include <gtest/gtest.h>

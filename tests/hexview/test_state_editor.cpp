@@ -112,10 +112,13 @@ TEST(StateEditorTest, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
         {7, kNone, 7, kNone, false}, {kNone, 3, kNone, 3, false},
     };
     for (const Case& c : cases) {
-        view.Edit([&](HexStateEditor& editor) { editor.SetSelection(c.start, c.end, false, false); });
-        EXPECT_EQ(ToEdgePosition(view.state.selection.start), c.storedStart) << c.start << "-" << c.end;
-        EXPECT_EQ(ToEdgePosition(view.state.selection.end), c.storedEnd) << c.start << "-" << c.end;
-        EXPECT_EQ(view.state.HasSelection(), c.has) << c.start << "-" << c.end;
+        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+        view.Edit([&](HexStateEditor& editor) {
+            editor.SetSelection(c.start, c.end, false, false);
+        });
+        EXPECT_EQ(ToEdgePosition(view.state.selection.start), c.storedStart);
+        EXPECT_EQ(ToEdgePosition(view.state.selection.end), c.storedEnd);
+        EXPECT_EQ(view.state.HasSelection(), c.has);
     }
     EXPECT_EQ(view.state.caret, (HexCaret{42, false}));
     EXPECT_EQ(view.state.selection.anchor, HexPos{7});

@@ -26,7 +26,9 @@ void PrintTo(const HexRange& range, std::ostream* out) {
 namespace {
 
 using namespace hexview;
+using hexcases::BinaryDataBlock;
 using hexcases::MultiLineInput;
+using hexcases::Pairs;
 using Kind = HexInput::Kind;
 using Effect = HexEffect::Kind;
 
@@ -398,24 +400,6 @@ View HundredBytes() {
     for (std::size_t i = 0; i < 100; ++i) view.bytes[i] = static_cast<BYTE>(i);
     view.geometry = HexGeometry::Compute(MultiLineInput(400, 80, 100));
     return view;
-}
-
-std::string Pairs(UINT first, UINT last) {
-    std::string text;
-    for (UINT i = first; i <= last; ++i) {
-        if (i != first) text += ' ';
-        text += kHexDigits[(i >> 4) & 0xF];
-        text += kHexDigits[i & 0xF];
-    }
-    return text;
-}
-
-// A "BinaryData" item: its count, 32 bits little-endian, then the bytes.
-std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
-    std::vector<BYTE> block(4 + bytes.size());
-    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<BYTE>(count >> (8 * i));
-    for (std::size_t i = 0; i < bytes.size(); ++i) block[4 + i] = bytes[i];
-    return block;
 }
 
 TEST(HexControllerTest, CopyTakesTheSelectedBytesAndTheirTextLaidOutLikeTheRows) {

@@ -43,13 +43,6 @@ std::string RecordingClipboard::Text() const {
     return std::string(item->data.begin(), item->data.end() - 1);
 }
 
-std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
-    std::vector<BYTE> block(4 + bytes.size());
-    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<BYTE>(count >> (8 * i));
-    for (std::size_t i = 0; i < bytes.size(); ++i) block[4 + i] = bytes[i];
-    return block;
-}
-
 bool MenuItemEnabled(const RecordingPopupMenus& menus, UINT id) {
     for (const CMenu::Item& item : menus.items) {
         if (item.id == id) return (item.flags & (MF_GRAYED | MF_DISABLED)) == 0;

@@ -14,23 +14,13 @@
 namespace {
 
 using namespace hexviewtest;
+using hexcases::Pairs;
 using hexview::kNone;
 using UiTesting::PressKey;
 using UiTesting::PumpUntil;
 
 // 100 counting bytes at 16 a row, with the focus.
 void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) { ShowCountingBytes(view, bytes, 100, 200); }
-
-std::string Pairs(UINT first, UINT last) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (UINT i = first; i <= last; ++i) {
-        if (i != first) text += ' ';
-        text += digits[(i >> 4) & 0xF];
-        text += digits[i & 0xF];
-    }
-    return text;
-}
 
 // Which bytes a copy takes, their text, and that caret and selection stay are checked without a
 // window (HexControllerTest.CopyTakesTheSelectedBytesAndTheirTextLaidOutLikeTheRows); here the

@@ -182,8 +182,4 @@ Selection ClampSelection(UINT nStart, UINT nEnd, UINT nLength) {
     return {ClampSelectionEnd(nStart, nLength), ClampSelectionEnd(nEnd, nLength)};
 }
 
-Selection SelectionBetween(UINT nAnchor, UINT nCaretPos) {
-    return {std::min(nAnchor, nCaretPos), std::max(nAnchor, nCaretPos)};
-}
-
 }  // namespace hexview

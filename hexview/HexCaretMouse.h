@@ -114,7 +114,4 @@ bool HasSelection(UINT nSelStart, UINT nSelEnd);
 UINT ClampSelectionEnd(UINT nEnd, UINT nLength);
 Selection ClampSelection(UINT nStart, UINT nEnd, UINT nLength);
 
-// Mouse and keyboard selection: from the smaller to the larger of anchor and caret.
-Selection SelectionBetween(UINT nAnchor, UINT nCaretPos);
-
 }  // namespace hexview

@@ -142,6 +142,44 @@ public:
     // The selection's two ends as stored (0xFFFFFFFF for none), in the order they were set.
     void GetSelection(UINT& nStart, UINT& nEnd) const;
 
+    // Read-only access to what the control holds beside its state: the settings, the colours,
+    // the context menu's texts, the clipboard format, the system caret as this control made it,
+    // and whether a setting changed since the last layout.
+    UINT GetBytesPerRowSetting() const { return m_nBytesPerRowSetting; }
+    bool GetAutoBytesPerRow() const { return m_bAutoBytesPerRow; }
+    UINT GetAddressDigits() const { return m_nAddressDigits; }
+    bool GetShowAddress() const { return m_bShowAddress; }
+    bool GetShowCharacters() const { return m_bShowCharacters; }
+    bool GetReadOnly() const { return m_bReadOnly; }
+    void GetAddressColors(COLORREF& crBackground, COLORREF& crText) const {
+        crBackground = m_crAddressBk;
+        crText = m_crAddressText;
+    }
+    void GetCharacterColors(COLORREF& crBackground, COLORREF& crText) const {
+        crBackground = m_crCharsBk;
+        crText = m_crCharsText;
+    }
+    void GetHexColors(COLORREF& crBackground, COLORREF& crText) const {
+        crBackground = m_crHexBk;
+        crText = m_crHexText;
+    }
+    COLORREF GetBackgroundColor() const { return m_crBackground; }
+    // The selection's colours with the focus (bActive) or without it.
+    void GetSelectionColors(bool bActive, COLORREF& crBackground, COLORREF& crText) const {
+        crBackground = bActive ? m_crSelBkActive : m_crSelBkInactive;
+        crText = bActive ? m_crSelTextActive : m_crSelTextInactive;
+    }
+    const std::string& GetCopyMenuText() const { return m_strCopy; }
+    const std::string& GetPasteMenuText() const { return m_strPaste; }
+    UINT GetClipboardFormat() const { return m_nClipboardFormat; }
+    // Whether the object deletes itself when its window is gone (a "CHexEditBase_SC" window).
+    bool GetAutoDelete() const { return m_bAutoDelete; }
+    bool HasSystemCaret() const { return m_bCaretCreated; }
+    SIZE GetSystemCaretSize() const {
+        return SIZE{static_cast<LONG>(m_nCaretWidth), static_cast<LONG>(m_nCaretHeight)};
+    }
+    bool IsLayoutPending() const { return m_bLayoutDirty; }
+
 protected:
     void PostNcDestroy() override;
 

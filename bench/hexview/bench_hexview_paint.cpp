@@ -22,13 +22,7 @@ struct FreeDeleter {
     void operator()(BYTE* p) const { std::free(p); }
 };
 
-class BenchHexEdit : public CHexEditBase {
-public:
-    using CHexEditBase::PlaceCaret;
-    using CHexEditBase::SetTopRow;
-};
-
-BenchHexEdit* g_view = nullptr;
+CHexEditBase* g_view = nullptr;
 int g_status = 0;
 
 constexpr UINT kRunBenchmarks = WM_USER + 1;
@@ -45,7 +39,9 @@ std::unique_ptr<BYTE, FreeDeleter> ShowBytes(benchmark::State& state) {
         return data;
     }
     g_view->AttachData(data.get(), length, false);
-    g_view->SetTopRow(g_view->GetGeometry().MaxTopRow(), false);
+    // The caret to the last byte scrolls its row, the last, into view: the top row is the last
+    // one the view can have.
+    g_view->MoveCaret(static_cast<int>(length - 1), false);
     const UINT shownFirst = g_view->GetGeometry().MaxTopRow() * g_view->GetGeometry().Layout().nBytesPerRow;
     g_view->SetSelection(shownFirst + 5, length - 40, false, false);
     return data;
@@ -85,7 +81,7 @@ void PointToPosition(benchmark::State& state) {
     g_view->SetData(nullptr, 0, false);
 }
 
-void PlaceCaret(benchmark::State& state) {
+void MoveCaret(benchmark::State& state) {
     const auto data = ShowBytes(state);
     if (!data) return;
     g_view->SetFocus();
@@ -93,7 +89,9 @@ void PlaceCaret(benchmark::State& state) {
     UINT step = 0;
     for (auto _ : state) {
         step = (step + 7) % 300;
-        g_view->PlaceCaret(first + step, (step & 1) != 0);
+        const int delta =
+            static_cast<int>(first + step) - static_cast<int>(g_view->GetCaretPosition());
+        g_view->MoveCaret(delta, (step & 1) != 0);
     }
     g_view->SetData(nullptr, 0, false);
 }
@@ -103,7 +101,7 @@ constexpr long long kLarge = 512LL * 1024 * 1024;
 
 BENCHMARK(PaintFullView)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(PointToPosition)->Arg(kSmall)->Arg(kLarge);
-BENCHMARK(PlaceCaret)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(MoveCaret)->Arg(kSmall)->Arg(kLarge);
 
 // A dialog that holds the view and runs the benchmarks once its modal loop runs.
 class BenchDialog : public CDialog {
@@ -143,7 +141,7 @@ protected:
 
 private:
     DialogTemplate m_template{};
-    BenchHexEdit m_view;
+    CHexEditBase m_view;
 };
 
 BEGIN_MESSAGE_MAP(BenchDialog, CDialog)

@@ -6,7 +6,7 @@
 # the script still exits 0 unless the build or a run fails.
 #
 # Then the same for bench_hexview_paint: the control itself in a real window on a private Xvfb
-# display (one full paint of a 1000 x 600 view, PointToPosition, PlaceCaret), against its own
+# display (one full paint of a 1000 x 600 view, PointToPosition, MoveCaret), against its own
 # target (1.2 by default).
 #
 #   bench/hexview/compare.sh [--repetitions N] [--target RATIO] [--paint-target RATIO]

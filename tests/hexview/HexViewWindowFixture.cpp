@@ -65,7 +65,7 @@ void PlaceView(CWnd& view, int width, int height) {
     Settle();
 }
 
-bool UseFontWithCharWidth(TestHexEdit& view, int charWidth) {
+bool UseFontWithCharWidth(CHexEditBase& view, int charWidth) {
     for (int height = 6; height <= 32; ++height) {
         LOGFONT logFont{};
         logFont.lfHeight = -height;
@@ -75,12 +75,52 @@ bool UseFontWithCharWidth(TestHexEdit& view, int charWidth) {
         view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
         DeleteObject(font);
         Layout(view);
-        if (static_cast<int>(view.m_layout.nCharWidth) == charWidth) return true;
+        if (static_cast<int>(LayoutOf(view).nCharWidth) == charWidth) return true;
     }
     return false;
 }
 
-void Layout(TestHexEdit& view) { view.RecalcLayout(); }
+void Layout(CHexEditBase& view) {
+    RECT client;
+    view.GetClientRect(&client);
+    view.SendMessage(WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+}
+
+Colors ColorsOf(const CHexEditBase& view) {
+    Colors colors{};
+    view.GetAddressColors(colors.addressBk, colors.addressText);
+    view.GetCharacterColors(colors.charsBk, colors.charsText);
+    view.GetHexColors(colors.hexBk, colors.hexText);
+    colors.background = view.GetBackgroundColor();
+    view.GetSelectionColors(true, colors.selBkActive, colors.selTextActive);
+    view.GetSelectionColors(false, colors.selBkInactive, colors.selTextInactive);
+    return colors;
+}
+
+void PutCaret(CHexEditBase& view, UINT nPos, bool bHighNibble) {
+    view.MoveCaret(static_cast<int>(static_cast<long long>(nPos) - view.GetCaretPosition()),
+                   bHighNibble);
+}
+
+void ScrollToRow(CHexEditBase& view, UINT row) {
+    for (;;) {
+        const UINT before = TopRow(view);
+        if (before == row) return;
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(before < row ? SB_LINEDOWN : SB_LINEUP, 0), 0);
+        if (TopRow(view) == before) return;
+    }
+}
+
+void ScrollToOffset(CHexEditBase& view, UINT pixels) {
+    const UINT step = LayoutOf(view).nCharWidth;
+    for (;;) {
+        const UINT before = HorzOffset(view);
+        if (before <= pixels && pixels - before < step) return;
+        const UINT code = before < pixels ? SB_LINERIGHT : SB_LINELEFT;
+        view.SendMessage(WM_HSCROLL, MAKEWPARAM(code, 0), 0);
+        if (HorzOffset(view) == before) return;
+    }
+}
 
 Picture::Picture(CWnd& window) {
     RECT client;
@@ -130,13 +170,13 @@ bool Picture::AllOf(const RECT& area, COLORREF color) const {
     return true;
 }
 
-POINT DigitPoint(const TestHexEdit& view, UINT nPos, bool bHighNibble) {
-    const HexLayout& layout = view.m_layout;
-    const UINT row = nPos / layout.nBytesPerRow - view.m_nTopRow;
+POINT DigitPoint(const CHexEditBase& view, UINT nPos, bool bHighNibble) {
+    const HexLayout& layout = LayoutOf(view);
+    const UINT row = nPos / layout.nBytesPerRow - TopRow(view);
     const UINT column = nPos % layout.nBytesPerRow;
     const LONG x = layout.rcView.left + static_cast<LONG>(layout.nHexLeft) +
                    static_cast<LONG>(layout.nCharWidth * (3 * column + (bHighNibble ? 0 : 1))) -
-                   static_cast<LONG>(view.m_nHorzOffset);
+                   static_cast<LONG>(HorzOffset(view));
     const LONG y = layout.rcView.top + static_cast<LONG>(row * layout.nRowHeight + layout.nRowHeight / 2);
     return POINT{x, y};
 }

@@ -1,15 +1,14 @@
-// What the hex view's window tests share: a control whose state the tests can read, a dialog that
-// holds it the way the main dialog does (edit 1012, multi-line, bound with DDX_Control), the
-// painted picture of a window, and small helpers for points and messages.
+// What the hex view's window tests share: the control and short readers of its public state, a
+// dialog that holds it the way the main dialog does (edit 1012, multi-line, bound with
+// DDX_Control), the painted picture of a window, and small helpers for points, messages and
+// scrolling.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Dialog.h"
@@ -23,101 +22,10 @@ namespace hexviewtest {
 constexpr int kViewId = 1012;
 constexpr int kSelfCreatingId = 1020;
 
-// One 32-bit field of the control's state under the name the tests know it by, read and written
-// as the control's interface speaks positions: 0xFFFFFFFF for "none".
-class EdgeField {
-public:
-    EdgeField(std::function<UINT()> get, std::function<void(UINT)> set)
-        : m_get(std::move(get)), m_set(std::move(set)) {}
-    EdgeField(const EdgeField&) = delete;
-    EdgeField& operator=(const EdgeField&) = delete;
-
-    operator UINT() const { return m_get(); }
-    EdgeField& operator=(UINT value) {
-        m_set(value);
-        return *this;
-    }
-    friend std::ostream& operator<<(std::ostream& out, const EdgeField& field) {
-        return out << static_cast<UINT>(field);
-    }
-
-private:
-    std::function<UINT()> m_get;
-    std::function<void(UINT)> m_set;
-};
-
-// The control with its state and its protected operations open to the tests.
+// The control as the tests use it: its public interface, with the size and paint messages that
+// reach it counted.
 class TestHexEdit : public CHexEditBase {
 public:
-    using CHexEditBase::m_bAutoDelete;
-    using CHexEditBase::m_nBytesPerRowSetting;
-    using CHexEditBase::m_nAddressDigits;
-    using CHexEditBase::m_nCaretHeight;
-    using CHexEditBase::m_nCaretWidth;
-    using CHexEditBase::m_nClipboardFormat;
-    using CHexEditBase::m_bLayoutDirty;
-    using CHexEditBase::m_bCaretCreated;
-    using CHexEditBase::m_bAutoBytesPerRow;
-    using CHexEditBase::m_bShowAddress;
-    using CHexEditBase::m_bShowCharacters;
-    using CHexEditBase::m_bReadOnly;
-    using CHexEditBase::m_crAddressBk;
-    using CHexEditBase::m_crAddressText;
-    using CHexEditBase::m_crCharsBk;
-    using CHexEditBase::m_crCharsText;
-    using CHexEditBase::m_crHexText;
-    using CHexEditBase::m_crHexBk;
-    using CHexEditBase::m_crBackground;
-    using CHexEditBase::m_crSelTextInactive;
-    using CHexEditBase::m_crSelBkInactive;
-    using CHexEditBase::m_crSelTextActive;
-    using CHexEditBase::m_crSelBkActive;
-    using CHexEditBase::m_strCopy;
-    using CHexEditBase::m_strPaste;
-    using CHexEditBase::m_font;
-
-    using CHexEditBase::PlaceCaret;
-    using CHexEditBase::RecalcLayout;
-    using CHexEditBase::RemoveCaret;
-    using CHexEditBase::ScrollIntoView;
-    using CHexEditBase::ScrollPixels;
-    using CHexEditBase::ScrollRows;
-    using CHexEditBase::SetHorzOffset;
-    using CHexEditBase::SetTopRow;
-
-    // The state's fields under their old names.
-    const HexLayout& m_layout = m_geometry.Layout();
-    EdgeField m_nSelStart{[this] { return hexview::ToEdgePosition(m_state.selection.start); },
-                          [this](UINT n) { m_state.selection.start = hexview::FromEdgePosition(n); }};
-    EdgeField m_nSelEnd{[this] { return hexview::ToEdgePosition(m_state.selection.end); },
-                        [this](UINT n) { m_state.selection.end = hexview::FromEdgePosition(n); }};
-    EdgeField m_nSelAnchor{[this] { return hexview::ToEdgePosition(m_state.selection.anchor); },
-                           [this](UINT n) { m_state.selection.anchor = hexview::FromEdgePosition(n); }};
-    EdgeField m_nCaretPos{[this] { return hexview::NarrowPosition(m_state.caret.byte); },
-                          [this](UINT n) { m_state.caret.byte = n; }};
-    bool& m_bHighNibble = m_state.caret.highDigit;
-    EdgeField m_nTopRow{[this] { return hexview::NarrowPosition(m_state.scroll.topRow); },
-                        [this](UINT n) { m_state.scroll.topRow = n; }};
-    UINT& m_nHorzOffset = m_state.scroll.horzOffset;
-    EdgeField m_nMaxTopRow{[this] { return m_geometry.MaxTopRow(); },
-                           [this](UINT n) {
-                               hexview::LayoutResult result = m_geometry.Result();
-                               result.nMaxTopRow = n;
-                               m_geometry = hexview::HexGeometry(result);
-                           }};
-    EdgeField m_nMaxHorzOffset{[this] { return m_geometry.MaxHorzOffset(); },
-                               [this](UINT n) {
-                                   hexview::LayoutResult result = m_geometry.Result();
-                                   result.nMaxHorzOffset = n;
-                                   m_geometry = hexview::HexGeometry(result);
-                               }};
-    RECT& m_rcDragDetect = m_state.drag.dragDetect;
-    POINT& m_ptAutoScroll = m_state.drag.autoScrollPoint;
-    int& m_nAutoScrollStep = m_state.drag.autoScrollStep;
-    WORD& m_nAutoScrollDelay = m_state.drag.autoScrollDelay;
-    WORD& m_nAutoScrollCountdown = m_state.drag.autoScrollCountdown;
-    bool& m_bAutoScrollActive = m_state.drag.autoScrollActive;
-
     BOOL PreCreateWindow(CREATESTRUCT& cs) override {
         ++preCreateCalls;
         return CHexEditBase::PreCreateWindow(cs);
@@ -173,10 +81,57 @@ void PlaceView(CWnd& view, int width, int height);
 
 // Gives the control a font whose "0" is `charWidth` pixels wide, if one of the desktop's
 // monospace sizes has it; false when none has.
-bool UseFontWithCharWidth(TestHexEdit& view, int charWidth);
+bool UseFontWithCharWidth(CHexEditBase& view, int charWidth);
 
-// Lays the control out now, as a paint would.
-void Layout(TestHexEdit& view);
+// Lays the control out now, as a change of its size does.
+void Layout(CHexEditBase& view);
+
+// The control's state as its public interface shows it, positions as that interface speaks them
+// (0xFFFFFFFF for none).
+inline UINT SelStart(const CHexEditBase& view) {
+    return hexview::ToEdgePosition(view.GetState().selection.start);
+}
+inline UINT SelEnd(const CHexEditBase& view) {
+    return hexview::ToEdgePosition(view.GetState().selection.end);
+}
+inline UINT SelAnchor(const CHexEditBase& view) {
+    return hexview::ToEdgePosition(view.GetState().selection.anchor);
+}
+inline UINT CaretByte(const CHexEditBase& view) { return view.GetCaretPosition(); }
+inline bool CaretHigh(const CHexEditBase& view) { return view.GetState().caret.highDigit; }
+inline UINT TopRow(const CHexEditBase& view) {
+    return hexview::NarrowPosition(view.GetState().scroll.topRow);
+}
+inline UINT HorzOffset(const CHexEditBase& view) { return view.GetState().scroll.horzOffset; }
+inline UINT MaxTopRow(const CHexEditBase& view) { return view.GetGeometry().MaxTopRow(); }
+inline UINT MaxHorzOffset(const CHexEditBase& view) { return view.GetGeometry().MaxHorzOffset(); }
+inline const HexLayout& LayoutOf(const CHexEditBase& view) { return view.GetGeometry().Layout(); }
+inline const hexview::HexDragState& DragOf(const CHexEditBase& view) {
+    return view.GetState().drag;
+}
+inline UINT SystemCaretWidth(const CHexEditBase& view) {
+    return static_cast<UINT>(view.GetSystemCaretSize().cx);
+}
+inline UINT SystemCaretHeight(const CHexEditBase& view) {
+    return static_cast<UINT>(view.GetSystemCaretSize().cy);
+}
+
+// The control's colours, one field each.
+struct Colors {
+    COLORREF addressBk, addressText, charsBk, charsText, hexBk, hexText, background;
+    COLORREF selBkActive, selTextActive, selBkInactive, selTextInactive;
+};
+Colors ColorsOf(const CHexEditBase& view);
+
+// The caret onto a byte and digit as a caret key puts it: the selection and the anchor end, and
+// the caret's row is scrolled into view. Needs data; Shift must be up.
+void PutCaret(CHexEditBase& view, UINT nPos, bool bHighNibble);
+
+// The top row moved with the scroll bar's line steps until it is `row` or stops at its limit.
+void ScrollToRow(CHexEditBase& view, UINT row);
+// The horizontal offset moved with the scroll bar's character steps until it is `pixels`, or
+// the nearest step below it, or stops at its limit.
+void ScrollToOffset(CHexEditBase& view, UINT pixels);
 
 // The window's client area as its paint draws it (caret included), read back pixel by pixel.
 class Picture {
@@ -198,7 +153,7 @@ private:
 
 // Client point of the first digit (high) or the second (low) of byte `nPos`, in the middle of
 // the digit, for a byte on the screen.
-POINT DigitPoint(const TestHexEdit& view, UINT nPos, bool bHighNibble);
+POINT DigitPoint(const CHexEditBase& view, UINT nPos, bool bHighNibble);
 
 LRESULT SendMouse(CWnd& window, UINT message, POINT point, WPARAM flags = 0);
 

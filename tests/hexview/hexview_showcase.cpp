@@ -24,12 +24,6 @@ namespace {
 
 constexpr int kViewId = 1012;
 
-// The control, with the caret's placement open to the showcase.
-class ShowcaseHexEdit : public CHexEditBase {
-public:
-    using CHexEditBase::PlaceCaret;
-};
-
 class ShowcaseDialog : public CDialog {
 public:
     ShowcaseDialog() {
@@ -45,7 +39,7 @@ public:
         InitModalIndirect(&m_template);
     }
 
-    ShowcaseHexEdit view;
+    CHexEditBase view;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
@@ -73,7 +67,7 @@ bool Exists(const std::string& path) {
 }
 
 void Show(ShowcaseDialog& dialog, const std::vector<BYTE>& bytes, const std::string& until) {
-    ShowcaseHexEdit& view = dialog.view;
+    CHexEditBase& view = dialog.view;
     view.SetAddressDigits(8, false);
     view.SetBytesPerRow(8, true, false);
     view.SetShowAddress(true, false);
@@ -99,8 +93,9 @@ void Show(ShowcaseDialog& dialog, const std::vector<BYTE>& bytes, const std::str
     view.SetFocus();
     UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &view; });
     // As after dragging from byte 0x14 to 0x3A: the selection, and the caret on the last byte.
+    // The caret moves first, since a caret move ends the selection.
+    view.MoveCaret(0x3A - static_cast<int>(view.GetCaretPosition()), false);
     view.SetSelection(0x14, 0x3A, true, true);
-    view.PlaceCaret(0x3A, false);
     UiTesting::Pump();
 
     RECT client;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HexCaretMouse.h"
+#include "HexSelection.h"
 #include "HexViewCases.h"
 
 namespace {
@@ -308,9 +309,9 @@ TEST(DragTest, DraggingUpwardsSelectsFromTheCaretToTheAnchor) {
     const HexPosition caret = PointToPosition(HexPoint(layout, 10 * 24, 8), layout, 0, 0, 1000);
     ASSERT_EQ(anchor.nPos, 40u);
     ASSERT_EQ(caret.nPos, 10u);
-    const Selection selection = SelectionBetween(anchor.nPos, caret.nPos);
-    EXPECT_EQ(selection.nStart, 10u);
-    EXPECT_EQ(selection.nEnd, 40u);
+    const HexRange selection = HexRange::Between(anchor.nPos, caret.nPos);
+    EXPECT_EQ(selection.start, 10u);
+    EXPECT_EQ(selection.end, 40u);
 }
 
 TEST(AutoScrollTest, DelayShrinksWithTheDistanceBeyondTheView) {
@@ -410,15 +411,15 @@ TEST(SelectionTest, SetSelectionClampsEndsWithoutReordering) {
 }
 
 TEST(SelectionTest, MouseAndKeyboardSelectionPutsTheSmallerEndFirst) {
-    const Selection up = SelectionBetween(40, 10);
-    EXPECT_EQ(up.nStart, 10u);
-    EXPECT_EQ(up.nEnd, 40u);
-    const Selection down = SelectionBetween(10, 40);
-    EXPECT_EQ(down.nStart, 10u);
-    EXPECT_EQ(down.nEnd, 40u);
-    const Selection one = SelectionBetween(7, 7);
-    EXPECT_EQ(one.nStart, 7u);
-    EXPECT_EQ(one.nEnd, 7u);
+    const HexRange up = HexRange::Between(40, 10);
+    EXPECT_EQ(up.start, 10u);
+    EXPECT_EQ(up.end, 40u);
+    const HexRange down = HexRange::Between(10, 40);
+    EXPECT_EQ(down.start, 10u);
+    EXPECT_EQ(down.end, 40u);
+    const HexRange one = HexRange::Between(7, 7);
+    EXPECT_EQ(one.start, 7u);
+    EXPECT_EQ(one.end, 7u);
 }
 
 }  // namespace

@@ -104,6 +104,56 @@ TEST(HexGeometryTest, TheMouseHitsTheByteWhoseCaretAndColumnAreDrawnThere) {
     EXPECT_GT(checked, 20);
 }
 
+TEST(HexGeometryTest, PointsMapToTheNearestDigitBoundaryOfTheirRow) {
+    // 100 bytes with addresses and characters, 16 a row, in a view 690 by 190 pixels.
+    LayoutInput input = MultiLineInput(690, 190, 100);
+    input.bShowAddress = true;
+    input.bShowCharacters = true;
+    const HexGeometry geometry = HexGeometry::Compute(input);
+    const HexLayout& layout = geometry.Layout();
+    ASSERT_EQ(layout.nCharWidth, 8u);
+    ASSERT_EQ(geometry.BytesPerRow(), 16u);
+    const HexScrollPosition scroll{};
+
+    // Around byte 5: 0 to 3 pixels right of its first digit give the high digit, 4 to 19
+    // the low digit, from 20 on the next byte's high digit.
+    const POINT first{layout.rcView.left + static_cast<LONG>(layout.nHexLeft) + 5 * 3 * 8,
+                      layout.rcView.top + 8};
+    struct Case {
+        LONG dx;
+        HexPos byte;
+        bool high;
+    };
+    const Case cases[] = {{-5, 4, false}, {-4, 5, true},  {0, 5, true},  {3, 5, true},
+                          {4, 5, false},  {11, 5, false}, {19, 5, false}, {20, 6, true},
+                          {23, 6, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(geometry.HitTest({first.x + c.dx, first.y}, scroll, 100),
+                  (HexCaret{c.byte, c.high}))
+            << "dx " << c.dx;
+    }
+
+    const RECT& v = layout.rcView;
+    const LONG rowTwo = v.top + static_cast<LONG>(2 * layout.nRowHeight) + 3;
+    struct Place {
+        const char* where;
+        POINT point;
+        HexPos byte;
+        bool high;
+    };
+    const Place places[] = {
+        {"address column", POINT{v.left + 2, rowTwo}, 32, true},
+        {"left of the view", POINT{0, rowTwo}, 32, true},
+        {"character column", POINT{v.left + static_cast<LONG>(layout.nCharsLeft) + 20, rowTwo}, 47, false},
+        {"above the view", POINT{first.x, 0}, 5, true},
+        {"below the data", POINT{first.x, v.top + static_cast<LONG>(8 * layout.nRowHeight)}, 99, false},
+        {"far below the view", POINT{first.x, 5000}, 99, false},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(geometry.HitTest(p.point, scroll, 100), (HexCaret{p.byte, p.high})) << p.where;
+    }
+}
+
 TEST(HexGeometryTest, NoDataNoLayoutAndScrollLimits) {
     const HexGeometry geometry = HexGeometry::Compute(MultiLineInput(200, 80, 1000));
     EXPECT_FALSE(geometry.HitTest({30, 30}, {}, 0)) << "no byte without data";

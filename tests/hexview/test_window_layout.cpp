@@ -59,7 +59,7 @@ TEST(HexViewLayout, AutoFitPutsAsManyBytesInARowAsTheViewWidthHolds) {
             view.SetAddressDigits(c.digits, false);
             view.SetShowCharacters(c.characters, false);
             Layout(view);
-            const HexLayout& layout = view.m_layout;
+            const HexLayout& layout = LayoutOf(view);
             EXPECT_EQ(layout.nBytesPerRow, c.bytesPerRow) << c.address << c.characters;
             EXPECT_EQ(layout.nHexLeft, c.hexLeft);
             EXPECT_EQ(layout.nHexWidth, (3 * c.bytesPerRow - 1) * 8 + 5);
@@ -69,7 +69,7 @@ TEST(HexViewLayout, AutoFitPutsAsManyBytesInARowAsTheViewWidthHolds) {
             } else {
                 EXPECT_EQ(layout.nCharsWidth, 0u);
             }
-            EXPECT_EQ(view.m_nMaxHorzOffset, 0u) << "the content fits the view";
+            EXPECT_EQ(MaxHorzOffset(view), 0u) << "the content fits the view";
         }
     });
 }
@@ -79,15 +79,15 @@ TEST(HexViewLayout, ScrollLimitsAndBarsFollowTheDataAndTheViewHeight) {
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         Layout(view);
-        const int rowHeight = static_cast<int>(view.m_layout.nRowHeight);
+        const int rowHeight = static_cast<int>(LayoutOf(view).nRowHeight);
         PlaceView(view, 500, 5 * rowHeight + 10);  // a view of exactly 5 rows
         const std::vector<BYTE> bytes = Counting(100);
         view.SetData(bytes.data(), 100, true);
         Settle();  // the layout's posted message sets the bars
 
-        EXPECT_EQ(view.m_layout.nFullRows, 5u);
-        EXPECT_EQ(view.m_layout.nVisibleRows, 5u);
-        EXPECT_EQ(view.m_nMaxTopRow, 2u);  // 7 rows of 16 bytes
+        EXPECT_EQ(LayoutOf(view).nFullRows, 5u);
+        EXPECT_EQ(LayoutOf(view).nVisibleRows, 5u);
+        EXPECT_EQ(MaxTopRow(view), 2u);  // 7 rows of 16 bytes
         SCROLLINFO bar = ScrollBarOf(view, SB_VERT);
         EXPECT_EQ(bar.nMin, 0);
         EXPECT_EQ(bar.nMax, 6);
@@ -104,38 +104,38 @@ TEST(HexViewLayout, ScrollLimitsAndBarsFollowTheDataAndTheViewHeight) {
                               {SB_TOP, 1},      {SB_ENDSCROLL, 1}};
         for (const Step& step : steps) {
             view.SendMessage(WM_VSCROLL, MAKEWPARAM(step.code, 0), 0);
-            EXPECT_EQ(view.m_nTopRow, step.topRow) << "code " << step.code;
+            EXPECT_EQ(TopRow(view), step.topRow) << "code " << step.code;
             EXPECT_EQ(ScrollBarOf(view, SB_VERT).nPos, static_cast<int>(step.topRow));
         }
         // Dragging the thumb scrolls as it goes; its 32-bit position is read from the bar.
         TrackThumb(view, SB_VERT, 2, false);
-        EXPECT_EQ(view.m_nTopRow, 2u);
+        EXPECT_EQ(TopRow(view), 2u);
         TrackThumb(view, SB_VERT, 0, true);
-        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(TopRow(view), 0u);
 
         // 4 pixels more: a partly visible sixth row, the same limit.
         view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
         PlaceView(view, 500, 5 * rowHeight + 14);
-        EXPECT_EQ(view.m_layout.nFullRows, 5u);
-        EXPECT_EQ(view.m_layout.nVisibleRows, 6u);
-        EXPECT_EQ(view.m_layout.nLastRowHeight, 4u);
-        EXPECT_EQ(view.m_nMaxTopRow, 2u);
-        EXPECT_EQ(view.m_nTopRow, 2u);
+        EXPECT_EQ(LayoutOf(view).nFullRows, 5u);
+        EXPECT_EQ(LayoutOf(view).nVisibleRows, 6u);
+        EXPECT_EQ(LayoutOf(view).nLastRowHeight, 4u);
+        EXPECT_EQ(MaxTopRow(view), 2u);
+        EXPECT_EQ(TopRow(view), 2u);
 
         // Data that fits: no limit, the top row pulled back, the bar gone.
         view.SetData(bytes.data(), 50, true);
         Settle();
-        EXPECT_EQ(view.m_nMaxTopRow, 0u);
-        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(MaxTopRow(view), 0u);
+        EXPECT_EQ(TopRow(view), 0u);
         EXPECT_EQ(ClientOf(view).right, 500);
 
         // Without data, scroll messages are ignored.
         view.SetData(bytes.data(), 100, true);
         Settle();
         view.SetData(nullptr, 0, true);
-        view.m_nMaxTopRow = 2;  // as if the layout had not caught up yet
+        ASSERT_EQ(MaxTopRow(view), 2u) << "the layout has not caught up yet";
         view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
-        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(TopRow(view), 0u);
     });
 }
 
@@ -178,7 +178,7 @@ TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewR
         view.SetBytesPerRow(8, true, false);
         view.SetData(reinterpret_cast<const BYTE*>(rows.data()), static_cast<UINT>(rows.size()), true);
         Layout(view);
-        const UINT charWidth = view.m_layout.nCharWidth;
+        const UINT charWidth = LayoutOf(view).nCharWidth;
         const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
         ASSERT_GT(barWidth, 0);
         int flipping = 0;
@@ -192,11 +192,11 @@ TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewR
 
             const UINT fitted = FittingBytesPerRow(width - barWidth, charWidth);
             if (fitted != FittingBytesPerRow(width, charWidth)) ++flipping;
-            EXPECT_EQ(view.m_layout.nBytesPerRow, fitted);
+            EXPECT_EQ(LayoutOf(view).nBytesPerRow, fitted);
             EXPECT_EQ(ClientOf(view).right, width - barWidth) << "the bar is shown";
-            EXPECT_EQ(view.m_layout.rcView.right, width - barWidth - 5);
+            EXPECT_EQ(LayoutOf(view).rcView.right, width - barWidth - 5);
             const UINT totalRows = (static_cast<UINT>(rows.size()) + fitted - 1) / fitted;
-            EXPECT_EQ(view.m_nMaxTopRow, totalRows - view.m_layout.nFullRows);
+            EXPECT_EQ(MaxTopRow(view), totalRows - LayoutOf(view).nFullRows);
             EXPECT_EQ(ScrollBarOf(view, SB_VERT).nMax, static_cast<int>(totalRows) - 1);
         }
         EXPECT_GT(flipping, 0) << "no width of the ones tried lies where the row length changes";
@@ -205,8 +205,8 @@ TEST(HexViewLayout, TheWidthBesideTheScrollBarDecidesTheRowLengthAndTheIdleViewR
 
 // Whether the row of the last byte lies among the fully visible rows.
 bool LastRowInSight(const TestHexEdit& view) {
-    const UINT lastRow = static_cast<UINT>((view.GetLength() - 1) / view.m_layout.nBytesPerRow);
-    return lastRow >= view.m_nTopRow && lastRow < view.m_nTopRow + view.m_layout.nFullRows;
+    const UINT lastRow = (view.GetDataLength() - 1) / LayoutOf(view).nBytesPerRow;
+    return lastRow >= TopRow(view) && lastRow < TopRow(view) + LayoutOf(view).nFullRows;
 }
 
 TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
@@ -222,8 +222,8 @@ TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
         // A width at which the bar costs the row a byte.
         LONG width = 500;
         const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
-        while (FittingBytesPerRow(width, view.m_layout.nCharWidth) ==
-               FittingBytesPerRow(width - barWidth, view.m_layout.nCharWidth)) {
+        while (FittingBytesPerRow(width, LayoutOf(view).nCharWidth) ==
+               FittingBytesPerRow(width - barWidth, LayoutOf(view).nCharWidth)) {
             ++width;
         }
         PlaceView(view, width, 120);
@@ -238,7 +238,7 @@ TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
             {"End", [] { UiTesting::PressKey(VK_END); }},
             {"Page Down",
              [&] {
-                 for (int press = 0; press < 40 && view.m_nCaretPos + 1 < 735; ++press) {
+                 for (int press = 0; press < 40 && CaretByte(view) + 1 < 735; ++press) {
                      UiTesting::PressKey(VK_NEXT);
                  }
              }},
@@ -255,10 +255,10 @@ TEST(HexViewLayout, EveryWayToTheEndBringsTheLastRowIntoSight) {
         for (const auto& way : ways) {
             SCOPED_TRACE(way.first);
             UiTesting::PressKey(VK_HOME, false, false, true);
-            ASSERT_EQ(view.m_nTopRow, 0u);
+            ASSERT_EQ(TopRow(view), 0u);
             way.second();
             ASSERT_TRUE(ComesToRest(view));
-            EXPECT_EQ(view.m_nTopRow, view.m_nMaxTopRow);
+            EXPECT_EQ(TopRow(view), MaxTopRow(view));
             EXPECT_TRUE(LastRowInSight(view));
         }
         SetCaretBlinkTime(blinkTime);
@@ -273,23 +273,26 @@ TEST(HexViewLayout, TheWheelScrollsARowANotchTowardsTheStartWhenTurnedAway) {
         const std::vector<BYTE> bytes = Counting(4000);
         view.SetData(bytes.data(), 4000, true);
         Settle();
-        ASSERT_GT(view.m_nMaxTopRow, 20u);
+        ASSERT_GT(MaxTopRow(view), 20u);
         struct Case {
             short delta;
             UINT topRow;
         };
         const Case cases[] = {{240, 8}, {120, 9}, {-119, 10}, {119, 10}, {-121, 11}, {-360, 13}};
         for (const Case& c : cases) {
-            view.SetTopRow(10, false);
+            ScrollToRow(view, 10);
+            ASSERT_EQ(TopRow(view), 10u);
             const LRESULT used = view.SendMessage(
                 WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
             EXPECT_EQ(used, TRUE);
-            EXPECT_EQ(view.m_nTopRow, c.topRow) << "delta " << c.delta;
+            EXPECT_EQ(TopRow(view), c.topRow) << "delta " << c.delta;
         }
     });
 }
 
-TEST(HexViewLayout, ScrollRowsAndPixelsStopAtTheirLimits) {
+// How far rows and pixels scroll before their limits is checked without a window
+// (StateEditorTest.ScrollRowsAndPixelsStopAtTheirLimits); here the messages of the bars.
+TEST(HexViewLayout, TheHorizontalBarScrollsAPageOfTheViewAndALineOfACharacter) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
@@ -298,41 +301,22 @@ TEST(HexViewLayout, ScrollRowsAndPixelsStopAtTheirLimits) {
         view.SetData(bytes.data(), 4000, true);
         view.SetShowAddress(true, true);
         Settle();
-        const UINT maxTop = view.m_nMaxTopRow;
-        const UINT maxOffset = view.m_nMaxHorzOffset;
+        const UINT maxOffset = MaxHorzOffset(view);
         ASSERT_GT(maxOffset, 0u) << "16 bytes and their addresses are wider than 200 pixels";
-        struct Case {
-            UINT from;
-            int delta;
-            UINT to;
-        };
-        const Case rows[] = {{3, -5, 0}, {3, 1000, maxTop}, {3, 2, 5}, {0, -1, 0},
-                             {maxTop, 1, maxTop}};
-        for (const Case& c : rows) {
-            view.SetTopRow(c.from, false);
-            view.ScrollRows(c.delta, true);
-            EXPECT_EQ(view.m_nTopRow, c.to) << c.from << " by " << c.delta;
-        }
-        const Case pixels[] = {{3, -5, 0}, {3, 100000, maxOffset}, {3, 2, 5}};
-        for (const Case& c : pixels) {
-            view.SetHorzOffset(c.from, false);
-            view.ScrollPixels(c.delta, true);
-            EXPECT_EQ(view.m_nHorzOffset, c.to) << c.from << " by " << c.delta;
-        }
-
         // The horizontal bar: a page is the view's width, a line one character.
         const SCROLLINFO bar = ScrollBarOf(view, SB_HORZ);
-        const UINT viewWidth = hexview::ViewWidth(view.m_layout);
+        const UINT viewWidth = hexview::ViewWidth(LayoutOf(view));
         EXPECT_EQ(bar.nPage, viewWidth);
         EXPECT_EQ(bar.nMax, static_cast<int>(maxOffset + viewWidth - 1));
-        view.SetHorzOffset(0, true);
+        ScrollToOffset(view, 0);
+        ASSERT_EQ(HorzOffset(view), 0u);
         view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
-        EXPECT_EQ(view.m_nHorzOffset, view.m_layout.nCharWidth);
+        EXPECT_EQ(HorzOffset(view), LayoutOf(view).nCharWidth);
         view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
-        EXPECT_EQ(view.m_nHorzOffset, std::min(maxOffset, view.m_layout.nCharWidth + viewWidth));
+        EXPECT_EQ(HorzOffset(view), std::min(maxOffset, LayoutOf(view).nCharWidth + viewWidth));
         view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGELEFT, 0), 0);
         view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
-        EXPECT_EQ(view.m_nHorzOffset, 0u);
+        EXPECT_EQ(HorzOffset(view), 0u);
     });
 }
 
@@ -345,11 +329,11 @@ TEST(HexViewLayout, ThumbTrackingReachesOffsetsBeyondSixteenBits) {
         view.SetData(bytes.data(), 8000, true);
         view.SetBytesPerRow(4000, false, true);  // rows far wider than 65535 pixels
         Settle();
-        ASSERT_GT(view.m_nMaxHorzOffset, 70000u);
+        ASSERT_GT(MaxHorzOffset(view), 70000u);
         TrackThumb(view, SB_HORZ, 70000, false);
-        EXPECT_EQ(view.m_nHorzOffset, 70000u);
+        EXPECT_EQ(HorzOffset(view), 70000u);
         TrackThumb(view, SB_HORZ, 100, true);
-        EXPECT_EQ(view.m_nHorzOffset, 100u);
+        EXPECT_EQ(HorzOffset(view), 100u);
         EXPECT_EQ(ScrollBarOf(view, SB_HORZ).nPos, 100);
     });
 }
@@ -363,17 +347,16 @@ TEST(HexViewLayout, ASingleLineControlShowsAllItsBytesInOneRowWithoutScrolling) 
         view.SetData(bytes.data(), 40, true);
         view.SetBytesPerRow(8, false, true);
         Settle();
-        const HexLayout& layout = view.m_layout;
+        const HexLayout& layout = LayoutOf(view);
         EXPECT_EQ(layout.nBytesPerRow, 40u);
         EXPECT_EQ(layout.rcView.left, 0);
         EXPECT_EQ(layout.rcView.top, 0);
         EXPECT_EQ(layout.rcView.right, 500);
         EXPECT_EQ(layout.rcView.bottom, 40);
-        EXPECT_EQ(view.m_nMaxTopRow, 0u);
-        view.SetTopRow(3, true);
+        EXPECT_EQ(MaxTopRow(view), 0u);
         view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
         view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 0);
-        EXPECT_EQ(view.m_nTopRow, 0u);
+        EXPECT_EQ(TopRow(view), 0u);
         EXPECT_EQ(ClientOf(view).right, 500) << "no scroll bars";
         EXPECT_EQ(ClientOf(view).bottom, 40);
     });

@@ -14,42 +14,41 @@ bool Invalidated(CWnd& window) { return GetUpdateRect(window.m_hWnd, nullptr, FA
 
 TEST(HexViewModel, NewControlHasTheDefaultsOfItsMembers) {
     TestHexEdit view;
-    EXPECT_FALSE(view.m_bAutoDelete);
+    EXPECT_FALSE(view.GetAutoDelete());
     EXPECT_FALSE(view.HasData());
-    EXPECT_EQ(view.m_layout.nBytesPerRow, 0u);
-    EXPECT_EQ(view.m_nBytesPerRowSetting, 16u);
-    EXPECT_EQ(view.m_nAddressDigits, 8u);
-    EXPECT_EQ(view.m_nSelStart, kNone);
-    EXPECT_EQ(view.m_nSelEnd, kNone);
-    EXPECT_EQ(view.m_nSelAnchor, kNone);
-    EXPECT_EQ(view.m_nCaretPos, 0u);
     EXPECT_EQ(view.GetLength(), 0u);
-    EXPECT_EQ(view.m_nTopRow, 0u);
-    EXPECT_EQ(view.m_nHorzOffset, 0u);
-    EXPECT_TRUE(view.m_bLayoutDirty);
-    EXPECT_FALSE(view.m_bCaretCreated);
-    EXPECT_TRUE(view.m_bHighNibble);
-    EXPECT_FALSE(view.m_bAutoBytesPerRow || view.m_bShowAddress || view.m_bShowCharacters ||
-                 view.m_bReadOnly || view.m_bAutoScrollActive);
-    EXPECT_EQ(view.m_crAddressBk, RGB(90, 0, 0));
-    EXPECT_EQ(view.m_crAddressText, RGB(255, 0, 0));
-    EXPECT_EQ(view.m_crCharsBk, RGB(0, 20, 0));
-    EXPECT_EQ(view.m_crCharsText, RGB(0, 255, 0));
-    EXPECT_EQ(view.m_crHexText, RGB(0, 0, 255));
-    EXPECT_EQ(view.m_crHexBk, RGB(180, 210, 190));
-    EXPECT_EQ(view.m_crBackground, RGB(210, 210, 210));
-    EXPECT_EQ(view.m_crSelTextInactive, GetSysColor(COLOR_WINDOWTEXT));
-    EXPECT_EQ(view.m_crSelBkInactive, GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(view.m_crSelTextActive, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    EXPECT_EQ(view.m_crSelBkActive, GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(view.m_strCopy, "Copy");
-    EXPECT_EQ(view.m_strPaste, "Paste");
-    EXPECT_EQ(view.m_font.GetSafeHandle(), GetStockObject(ANSI_FIXED_FONT));
-    EXPECT_EQ(view.m_nClipboardFormat, RegisterClipboardFormat("BinaryData"));
-    EXPECT_NE(view.m_nClipboardFormat, 0u);
-    EXPECT_EQ(view.m_nAutoScrollStep, 0);
-    EXPECT_EQ(view.m_nAutoScrollDelay, 0);
-    EXPECT_EQ(view.m_nAutoScrollCountdown, 0);
+    EXPECT_EQ(LayoutOf(view).nBytesPerRow, 0u);
+    EXPECT_EQ(view.GetBytesPerRowSetting(), 16u);
+    EXPECT_EQ(view.GetAddressDigits(), 8u);
+    EXPECT_EQ(SelStart(view), kNone);
+    EXPECT_EQ(SelEnd(view), kNone);
+    EXPECT_EQ(SelAnchor(view), kNone);
+    EXPECT_EQ(CaretByte(view), 0u);
+    EXPECT_EQ(TopRow(view), 0u);
+    EXPECT_EQ(HorzOffset(view), 0u);
+    EXPECT_TRUE(view.IsLayoutPending());
+    EXPECT_FALSE(view.HasSystemCaret());
+    EXPECT_TRUE(CaretHigh(view));
+    EXPECT_FALSE(view.GetAutoBytesPerRow() || view.GetShowAddress() || view.GetShowCharacters() ||
+                 view.GetReadOnly() || DragOf(view).autoScrollActive);
+    EXPECT_EQ(ColorsOf(view).addressBk, RGB(90, 0, 0));
+    EXPECT_EQ(ColorsOf(view).addressText, RGB(255, 0, 0));
+    EXPECT_EQ(ColorsOf(view).charsBk, RGB(0, 20, 0));
+    EXPECT_EQ(ColorsOf(view).charsText, RGB(0, 255, 0));
+    EXPECT_EQ(ColorsOf(view).hexText, RGB(0, 0, 255));
+    EXPECT_EQ(ColorsOf(view).hexBk, RGB(180, 210, 190));
+    EXPECT_EQ(ColorsOf(view).background, RGB(210, 210, 210));
+    EXPECT_EQ(ColorsOf(view).selTextInactive, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(ColorsOf(view).selBkInactive, GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(ColorsOf(view).selTextActive, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(ColorsOf(view).selBkActive, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(view.GetCopyMenuText(), "Copy");
+    EXPECT_EQ(view.GetPasteMenuText(), "Paste");
+    EXPECT_EQ(view.GetClipboardFormat(), RegisterClipboardFormat("BinaryData"));
+    EXPECT_NE(view.GetClipboardFormat(), 0u);
+    EXPECT_EQ(DragOf(view).autoScrollStep, 0);
+    EXPECT_EQ(DragOf(view).autoScrollDelay, 0);
+    EXPECT_EQ(DragOf(view).autoScrollCountdown, 0);
     EXPECT_EQ(view.GetData(), nullptr);
     EXPECT_EQ(view.GetDataLength(), 0u);
     EXPECT_FALSE(view.HasSelection());
@@ -84,21 +83,27 @@ TEST(HexViewModel, SetDataCopiesAttachDataBorrowsAndBothStartAfresh) {
         bytes[3] = 0xEE;
         EXPECT_EQ(view.GetData()[3], 3) << "SetData shows a copy";
 
+        // A click on byte 30's low digit puts the caret and the anchor there.
+        Layout(view);
+        SendMouse(view, WM_LBUTTONDOWN, DigitPoint(view, 30, false), MK_LBUTTON);
+        SendMouse(view, WM_LBUTTONUP, DigitPoint(view, 30, false));
         view.SetSelection(2, 9, false, false);
-        view.PlaceCaret(30, false);
-        view.m_nSelAnchor = 2;
-        view.m_bLayoutDirty = false;
+        ASSERT_EQ(CaretByte(view), 30u);
+        ASSERT_FALSE(CaretHigh(view));
+        ASSERT_EQ(SelAnchor(view), 30u);
+        ASSERT_TRUE(view.HasSelection());
         view.AttachData(bytes.data(), 40, false);
         EXPECT_EQ(view.GetData(), bytes.data());
         EXPECT_EQ(view.GetDataLength(), 40u);
         EXPECT_FALSE(view.HasSelection());
-        EXPECT_EQ(view.m_nSelStart, kNone);
-        EXPECT_EQ(view.m_nSelAnchor, kNone);
-        EXPECT_EQ(view.m_nCaretPos, 0u);
-        EXPECT_TRUE(view.m_bHighNibble);
+        EXPECT_EQ(SelStart(view), kNone);
+        EXPECT_EQ(SelAnchor(view), kNone);
+        EXPECT_EQ(CaretByte(view), 0u);
+        EXPECT_TRUE(CaretHigh(view));
 
         // Clearing an attached buffer leaves it to its owner (the sanitizer build would see a
-        // wrong free); the length argument of a null pointer is ignored.
+        // wrong free, here or when the next SetData frees what the control holds); the length
+        // argument of a null pointer is ignored.
         view.SetData(nullptr, 77, true);
         EXPECT_EQ(view.GetData(), nullptr);
         EXPECT_EQ(view.GetDataLength(), 0u);
@@ -150,54 +155,64 @@ TEST(HexViewModel, SettersMarkTheLayoutAndRepaintAsTheirRulesSay) {
             Layout(view);
             ValidateRect(view.m_hWnd, nullptr);
             c.set();
-            EXPECT_EQ(view.m_bLayoutDirty, c.dirty) << c.name;
+            EXPECT_EQ(view.IsLayoutPending(), c.dirty) << c.name;
             EXPECT_EQ(Invalidated(view), c.repaint) << c.name;
         }
-        EXPECT_EQ(view.m_nBytesPerRowSetting, 8u);
-        EXPECT_TRUE(view.m_bAutoBytesPerRow && view.m_bShowAddress && view.m_bShowCharacters);
-        EXPECT_TRUE(view.m_bReadOnly);
-        EXPECT_EQ(view.m_crHexBk, RGB(1, 2, 3));
-        EXPECT_EQ(view.m_crHexText, RGB(4, 5, 6));
-        EXPECT_EQ(view.m_crAddressBk, RGB(1, 2, 3));
-        EXPECT_EQ(view.m_crCharsBk, RGB(7, 8, 9));
-        EXPECT_EQ(view.m_crCharsText, RGB(1, 1, 1));
+        EXPECT_EQ(view.GetBytesPerRowSetting(), 8u);
+        EXPECT_TRUE(view.GetAutoBytesPerRow() && view.GetShowAddress() && view.GetShowCharacters());
+        EXPECT_TRUE(view.GetReadOnly());
+        EXPECT_EQ(ColorsOf(view).hexBk, RGB(1, 2, 3));
+        EXPECT_EQ(ColorsOf(view).hexText, RGB(4, 5, 6));
+        EXPECT_EQ(ColorsOf(view).addressBk, RGB(1, 2, 3));
+        EXPECT_EQ(ColorsOf(view).charsBk, RGB(7, 8, 9));
+        EXPECT_EQ(ColorsOf(view).charsText, RGB(1, 1, 1));
 
         // With data and a window, a changed setting places the caret, which lays out at once.
         const std::vector<BYTE> bytes = Counting(100);
         view.SetData(bytes.data(), 100, false);
         view.SetShowAddress(false, false);
-        EXPECT_FALSE(view.m_bLayoutDirty);
-        EXPECT_EQ(view.m_layout.nAddressWidth, 0u);
+        EXPECT_FALSE(view.IsLayoutPending());
+        EXPECT_EQ(LayoutOf(view).nAddressWidth, 0u);
     });
 }
 
-TEST(HexViewModel, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
+// How SetSelection clamps and stores the ends, keeping caret and anchor, is checked without a
+// window (StateEditorTest.SetSelectionClampsEndsAndKeepsCaretAndAnchor); here the control's
+// interface and its picture.
+TEST(HexViewModel, SetSelectionReachesTheStateAndRepaintsOnlyWhenItChangesSomething) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         const std::vector<BYTE> bytes = Counting(100);
         view.AttachData(const_cast<BYTE*>(bytes.data()), 100, false);
-        view.PlaceCaret(42, false);
-        view.m_nSelAnchor = 7;
+        // A drag from byte 7 to byte 42's low digit: the anchor on 7, the caret on 42.
+        Layout(view);
+        SendMouse(view, WM_LBUTTONDOWN, DigitPoint(view, 7, true), MK_LBUTTON);
+        SendMouse(view, WM_MOUSEMOVE, DigitPoint(view, 42, false), MK_LBUTTON);
+        SendMouse(view, WM_LBUTTONUP, DigitPoint(view, 42, false));
+        ASSERT_EQ(CaretByte(view), 42u);
+        ASSERT_FALSE(CaretHigh(view));
+        ASSERT_EQ(SelAnchor(view), 7u);
         struct Case {
             UINT start, end;
             UINT storedStart, storedEnd;
             bool has;
         };
         const Case cases[] = {
-            {5, 1000, 5, 99, true},    {0, 99, 0, 99, true},         {150, 200, 99, 99, true},
-            {50, 10, 50, 10, true},    {kNone, kNone, kNone, kNone, false},
-            {7, kNone, 7, kNone, false}, {kNone, 3, kNone, 3, false},
+            {150, 200, 99, 99, true}, {50, 10, 50, 10, true}, {7, kNone, 7, kNone, false},
         };
         for (const Case& c : cases) {
             view.SetSelection(c.start, c.end, false, false);
-            EXPECT_EQ(view.m_nSelStart, c.storedStart) << c.start << "-" << c.end;
-            EXPECT_EQ(view.m_nSelEnd, c.storedEnd) << c.start << "-" << c.end;
+            UINT start = 0;
+            UINT end = 0;
+            view.GetSelection(start, end);
+            EXPECT_EQ(start, c.storedStart) << c.start << "-" << c.end;
+            EXPECT_EQ(end, c.storedEnd) << c.start << "-" << c.end;
             EXPECT_EQ(view.HasSelection(), c.has) << c.start << "-" << c.end;
         }
-        EXPECT_EQ(view.m_nCaretPos, 42u);
-        EXPECT_FALSE(view.m_bHighNibble);
-        EXPECT_EQ(view.m_nSelAnchor, 7u);
+        EXPECT_EQ(CaretByte(view), 42u);
+        EXPECT_FALSE(CaretHigh(view));
+        EXPECT_EQ(SelAnchor(view), 7u);
 
         // The same selection again changes nothing, not even the picture.
         view.SetSelection(1, 2, false, true);
@@ -208,8 +223,8 @@ TEST(HexViewModel, SetSelectionClampsEndsAndKeepsCaretAndAnchor) {
         // Without data every end becomes "none".
         view.SetData(nullptr, 0, false);
         view.SetSelection(3, 4, false, false);
-        EXPECT_EQ(view.m_nSelStart, kNone);
-        EXPECT_EQ(view.m_nSelEnd, kNone);
+        EXPECT_EQ(SelStart(view), kNone);
+        EXPECT_EQ(SelEnd(view), kNone);
     });
 }
 
@@ -227,7 +242,7 @@ TEST(HexViewModel, SetFontCopiesAFixedPitchFontAndIgnoresOthers) {
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         Layout(view);
-        const UINT stockWidth = view.m_layout.nCharWidth;
+        const UINT stockWidth = LayoutOf(view).nCharWidth;
         const HGDIOBJ stock = GetStockObject(ANSI_FIXED_FONT);
         ASSERT_EQ(reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT)), stock);
 
@@ -235,11 +250,12 @@ TEST(HexViewModel, SetFontCopiesAFixedPitchFontAndIgnoresOthers) {
         LOGFONT proportional = MonospaceFont(-20, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans");
         const HFONT sans = CreateFontIndirect(&proportional);
         for (const HFONT font : {sans, HFONT{nullptr}}) {
-            view.m_bLayoutDirty = false;
+            Layout(view);
+            ASSERT_FALSE(view.IsLayoutPending());
             ValidateRect(view.m_hWnd, nullptr);
             EXPECT_EQ(view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 1), 0);
             EXPECT_EQ(reinterpret_cast<HGDIOBJ>(view.SendMessage(WM_GETFONT)), stock);
-            EXPECT_TRUE(view.m_bLayoutDirty);
+            EXPECT_TRUE(view.IsLayoutPending());
             EXPECT_TRUE(Invalidated(view));
         }
         DeleteObject(sans);
@@ -259,7 +275,7 @@ TEST(HexViewModel, SetFontCopiesAFixedPitchFontAndIgnoresOthers) {
         EXPECT_EQ(kept.lfHeight, -26);
         EXPECT_STREQ(kept.lfFaceName, "Courier New");
         Layout(view);
-        EXPECT_GT(view.m_layout.nCharWidth, stockWidth) << "the larger font lays out wider";
+        EXPECT_GT(LayoutOf(view).nCharWidth, stockWidth) << "the larger font lays out wider";
 
         // A font handle that names nothing is ignored too.
         view.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(large), 0);

@@ -1,6 +1,7 @@
-// The hex view's caret, selection and mouse in a real window: the byte under a point, the caret
-// on its digit (and cut at the view's sides), selecting by dragging with auto-scroll beyond the
-// view, double clicks, ScrollIntoView, controls without bytes, and real input through the display.
+// The hex view's caret, selection and mouse in a real window: the caret on its digit (and cut at
+// the view's sides) mapping back to its byte, selecting by dragging, the auto-scroll timer,
+// double clicks, SetSelection scrolling into view, controls without bytes, and real input
+// through the display.
 #include "HexViewInput.h"
 #include "HexViewWindowFixture.h"
 
@@ -25,65 +26,13 @@ POINT Offset(POINT point, LONG dx, LONG dy) { return POINT{point.x + dx, point.y
 // A multi-line control of 16 bytes a row, its view exactly `rows` rows high.
 void ShowRows(TestHexEdit& view, const std::vector<BYTE>& bytes, int width, UINT rows) {
     Layout(view);
-    PlaceView(view, width, static_cast<int>(rows * view.m_layout.nRowHeight) + 10);
+    PlaceView(view, width, static_cast<int>(rows * LayoutOf(view).nRowHeight) + 10);
     view.SetData(bytes.data(), static_cast<UINT>(bytes.size()), true);
     Settle();
 }
 
-TEST(HexViewMouse, PointsMapToTheNearestDigitBoundaryOfTheirRow) {
-    HexViewDialog dialog;
-    RunInDialog(dialog, [&]() {
-        TestHexEdit& view = dialog.view;
-        PlaceView(view, 700, 200);
-        ASSERT_TRUE(UseFontWithCharWidth(view, 8));
-        view.SetShowAddress(true, false);
-        view.SetShowCharacters(true, false);
-        const std::vector<BYTE> bytes = Counting(100);
-        view.SetData(bytes.data(), 100, true);
-        Settle();
-        ASSERT_EQ(view.m_layout.nCharWidth, 8u);
-
-        // Around byte 5: 0 to 3 pixels right of its first digit give the high digit, 4 to 19
-        // the low digit, from 20 on the next byte's high digit.
-        const POINT first = DigitPoint(view, 5, true);
-        struct Case {
-            LONG dx;
-            UINT nPos;
-            bool bHighNibble;
-        };
-        const Case cases[] = {{-5, 4, false}, {-4, 5, true},  {0, 5, true},  {3, 5, true},
-                              {4, 5, false},  {11, 5, false}, {19, 5, false}, {20, 6, true},
-                              {23, 6, true}};
-        for (const Case& c : cases) {
-            const Position got = PositionAt(view, Offset(first, c.dx, 0));
-            EXPECT_EQ(got.nPos, c.nPos) << "dx " << c.dx;
-            EXPECT_EQ(got.bHighNibble, c.bHighNibble) << "dx " << c.dx;
-        }
-
-        const RECT& v = view.m_layout.rcView;
-        const LONG rowTwo = v.top + static_cast<LONG>(2 * view.m_layout.nRowHeight) + 3;
-        struct Place {
-            const char* where;
-            POINT point;
-            UINT nPos;
-            bool bHighNibble;
-        };
-        const Place places[] = {
-            {"address column", POINT{v.left + 2, rowTwo}, 32, true},
-            {"left of the view", POINT{0, rowTwo}, 32, true},
-            {"character column", POINT{v.left + static_cast<LONG>(view.m_layout.nCharsLeft) + 20, rowTwo}, 47, false},
-            {"above the view", POINT{first.x, 0}, 5, true},
-            {"below the data", POINT{first.x, v.top + static_cast<LONG>(8 * view.m_layout.nRowHeight)}, 99, false},
-            {"far below the view", POINT{first.x, 5000}, 99, false},
-        };
-        for (const Place& p : places) {
-            const Position got = PositionAt(view, p.point);
-            EXPECT_EQ(got.nPos, p.nPos) << p.where;
-            EXPECT_EQ(got.bHighNibble, p.bHighNibble) << p.where;
-        }
-    });
-}
-
+// Which byte and digit lie under a point is checked without a window
+// (HexGeometryTest.PointsMapToTheNearestDigitBoundaryOfTheirRow); here the caret maps back.
 TEST(HexViewMouse, TheCaretCoversItsDigitAndItsPositionMapsBackToIt) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
@@ -92,13 +41,13 @@ TEST(HexViewMouse, TheCaretCoversItsDigitAndItsPositionMapsBackToIt) {
         view.SetShowAddress(true, false);
         ShowRows(view, bytes, 700, 5);
         Focus(view);
-        const HexLayout& layout = view.m_layout;
+        const HexLayout& layout = LayoutOf(view);
         const Position positions[] = {{0, true}, {0, false}, {17, true}, {31, false}, {79, false}};
         for (const Position& p : positions) {
-            view.PlaceCaret(p.nPos, p.bHighNibble);
-            ASSERT_TRUE(view.m_bCaretCreated) << p.nPos;
-            EXPECT_EQ(view.m_nCaretWidth, layout.nCharWidth);
-            EXPECT_EQ(view.m_nCaretHeight, layout.nRowHeight - 1);
+            PutCaret(view, p.nPos, p.bHighNibble);
+            ASSERT_TRUE(view.HasSystemCaret()) << p.nPos;
+            EXPECT_EQ(SystemCaretWidth(view), layout.nCharWidth);
+            EXPECT_EQ(SystemCaretHeight(view), layout.nRowHeight - 1);
             POINT caret;
             ASSERT_TRUE(GetCaretPos(&caret));
             const POINT digit = DigitPoint(view, p.nPos, p.bHighNibble);
@@ -109,25 +58,27 @@ TEST(HexViewMouse, TheCaretCoversItsDigitAndItsPositionMapsBackToIt) {
             EXPECT_EQ(back.nPos, p.nPos);
             EXPECT_EQ(back.bHighNibble, p.bHighNibble);
         }
-        // A byte outside the visible rows has no caret.
-        view.PlaceCaret(80, true);
-        EXPECT_FALSE(view.m_bCaretCreated);
-        view.PlaceCaret(3, true);
-        ASSERT_TRUE(view.m_bCaretCreated);
+        // A byte outside the visible rows has no caret; back in sight, it has one again.
+        PutCaret(view, 3, true);
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        ASSERT_EQ(TopRow(view), 1u);
+        EXPECT_FALSE(view.HasSystemCaret());
+        view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+        ASSERT_TRUE(view.HasSystemCaret());
 
         // Without the focus, the caret goes; its last position stays known.
         POINT before;
         GetCaretPos(&before);
         Focus(*dialog.GetDlgItem(IDOK));
-        EXPECT_FALSE(view.m_bCaretCreated);
+        EXPECT_FALSE(view.HasSystemCaret());
         POINT after;
         GetCaretPos(&after);
         EXPECT_EQ(after.x, before.x);
         EXPECT_EQ(after.y, before.y);
         EXPECT_EQ(PositionAt(view, after).nPos, 3u);
-        view.PlaceCaret(5, false);
-        EXPECT_FALSE(view.m_bCaretCreated);
-        EXPECT_EQ(view.m_nCaretPos, 5u);
+        PutCaret(view, 5, false);
+        EXPECT_FALSE(view.HasSystemCaret());
+        EXPECT_EQ(CaretByte(view), 5u);
     });
 }
 
@@ -136,7 +87,7 @@ TEST(HexViewMouse, TheCaretIsCutAtThePartialRowAndTwoPixelsBeyondTheViewsSides) 
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         const std::vector<BYTE> bytes = Counting(1000);
-        const HexLayout& layout = view.m_layout;
+        const HexLayout& layout = LayoutOf(view);
 
         // On a partly visible bottom row the caret is as high as the visible part, less one.
         Layout(view);
@@ -146,9 +97,15 @@ TEST(HexViewMouse, TheCaretIsCutAtThePartialRowAndTwoPixelsBeyondTheViewsSides) 
         Focus(view);
         ASSERT_EQ(layout.nVisibleRows, 4u);
         ASSERT_EQ(layout.nLastRowHeight, 4u);
-        view.PlaceCaret(3 * 16 + 1, true);
-        ASSERT_TRUE(view.m_bCaretCreated);
-        EXPECT_EQ(view.m_nCaretHeight, 3u);
+        // A click on the visible part of the row, which scrolls nothing.
+        const POINT partial{DigitPoint(view, 3 * 16 + 1, true).x,
+                            layout.rcView.top + static_cast<LONG>(3 * layout.nRowHeight) + 1};
+        SendMouse(view, WM_LBUTTONDOWN, partial, MK_LBUTTON);
+        SendMouse(view, WM_LBUTTONUP, partial);
+        ASSERT_EQ(CaretByte(view), 3u * 16 + 1);
+        ASSERT_EQ(TopRow(view), 0u);
+        ASSERT_TRUE(view.HasSystemCaret());
+        EXPECT_EQ(SystemCaretHeight(view), 3u);
 
         PlaceView(view, 200, 150);
         const LONG cw = static_cast<LONG>(layout.nCharWidth);
@@ -156,25 +113,29 @@ TEST(HexViewMouse, TheCaretIsCutAtThePartialRowAndTwoPixelsBeyondTheViewsSides) 
         // The low digit of byte 15, the last of its row, put 2 pixels left of the right edge.
         const LONG unscrolled = v.left + static_cast<LONG>(layout.nHexLeft) + cw * 46;
         const UINT toRight = static_cast<UINT>(unscrolled - (v.right - 2));
-        ASSERT_LE(toRight, view.m_nMaxHorzOffset);
-        view.SetHorzOffset(toRight, true);
-        view.PlaceCaret(15, false);
-        ASSERT_TRUE(view.m_bCaretCreated);
-        EXPECT_EQ(view.m_nCaretWidth, 4u) << "cut at rcView.right + 2";
+        ASSERT_LE(toRight, MaxHorzOffset(view));
+        // The caret first, then the offset: the caret follows the scrolled columns.
+        PutCaret(view, 15, false);
+        TrackThumb(view, SB_HORZ, static_cast<int>(toRight), true);
+        ASSERT_EQ(HorzOffset(view), toRight);
+        ASSERT_TRUE(view.HasSystemCaret());
+        EXPECT_EQ(SystemCaretWidth(view), 4u) << "cut at rcView.right + 2";
 
         // Byte 0's high digit 5 pixels left of the view: cut at rcView.left - 2.
-        view.SetHorzOffset(static_cast<UINT>(layout.nHexLeft) + 5, true);
-        view.PlaceCaret(0, true);
-        ASSERT_TRUE(view.m_bCaretCreated);
-        EXPECT_EQ(view.m_nCaretWidth, static_cast<UINT>(cw - 3));
+        PutCaret(view, 0, true);
+        TrackThumb(view, SB_HORZ, static_cast<int>(layout.nHexLeft) + 5, true);
+        ASSERT_EQ(HorzOffset(view), layout.nHexLeft + 5);
+        ASSERT_TRUE(view.HasSystemCaret());
+        EXPECT_EQ(SystemCaretWidth(view), static_cast<UINT>(cw - 3));
         POINT caret;
         GetCaretPos(&caret);
         EXPECT_EQ(caret.x, v.left - 2);
 
         // Further left there is no caret at all.
-        view.SetHorzOffset(static_cast<UINT>(layout.nHexLeft + cw) + 2, true);
-        view.PlaceCaret(0, true);
-        EXPECT_FALSE(view.m_bCaretCreated);
+        TrackThumb(view, SB_HORZ, static_cast<int>(layout.nHexLeft + cw) + 2, true);
+        ASSERT_EQ(HorzOffset(view), layout.nHexLeft + static_cast<UINT>(cw) + 2);
+        ASSERT_EQ(CaretByte(view), 0u);
+        EXPECT_FALSE(view.HasSystemCaret());
     });
 }
 
@@ -189,150 +150,99 @@ TEST(HexViewMouse, DraggingSelectsFromTheAnchorOnceThePointerLeavesTheDragRectan
         const POINT down = DigitPoint(view, 40, true);
         SendMouse(view, WM_LBUTTONDOWN, down, MK_LBUTTON);
         EXPECT_TRUE(UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &view; }));
-        EXPECT_EQ(view.m_nCaretPos, 40u);
-        EXPECT_EQ(view.m_nSelAnchor, 40u);
+        EXPECT_EQ(CaretByte(view), 40u);
+        EXPECT_EQ(SelAnchor(view), 40u);
         EXPECT_FALSE(view.HasSelection()) << "a click ends the selection at once";
-        EXPECT_EQ(view.m_nSelEnd, 70u);
+        EXPECT_EQ(SelEnd(view), 70u);
         EXPECT_EQ(GetCapture(), view.m_hWnd);
         const int cx = GetSystemMetrics(SM_CXDRAG);
-        EXPECT_EQ(view.m_rcDragDetect.left, down.x - cx / 2);
-        EXPECT_EQ(view.m_rcDragDetect.right, down.x + cx / 2 + cx % 2);
+        EXPECT_EQ(DragOf(view).dragDetect.left, down.x - cx / 2);
+        EXPECT_EQ(DragOf(view).dragDetect.right, down.x + cx / 2 + cx % 2);
 
         // Inside the drag rectangle nothing changes.
         SendMouse(view, WM_MOUSEMOVE, Offset(down, cx / 2 - 1, 0), MK_LBUTTON);
         EXPECT_FALSE(view.HasSelection());
-        EXPECT_EQ(view.m_nCaretPos, 40u);
+        EXPECT_EQ(CaretByte(view), 40u);
         // Upwards to byte 10: 10 to 40 selected, the caret on byte 10.
         SendMouse(view, WM_MOUSEMOVE, DigitPoint(view, 10, true), MK_LBUTTON);
-        EXPECT_EQ(view.m_nSelStart, 10u);
-        EXPECT_EQ(view.m_nSelEnd, 40u);
-        EXPECT_EQ(view.m_nCaretPos, 10u);
-        EXPECT_EQ(view.m_rcDragDetect.left, -1);
+        EXPECT_EQ(SelStart(view), 10u);
+        EXPECT_EQ(SelEnd(view), 40u);
+        EXPECT_EQ(CaretByte(view), 10u);
+        EXPECT_EQ(DragOf(view).dragDetect.left, -1);
         // Back near the start point: the drag goes on, one byte selected.
         SendMouse(view, WM_MOUSEMOVE, Offset(down, 1, 0), MK_LBUTTON);
-        EXPECT_EQ(view.m_nSelStart, 40u);
-        EXPECT_EQ(view.m_nSelEnd, 40u);
+        EXPECT_EQ(SelStart(view), 40u);
+        EXPECT_EQ(SelEnd(view), 40u);
         // Moves without the button do nothing.
         SendMouse(view, WM_MOUSEMOVE, DigitPoint(view, 90, true), 0);
-        EXPECT_EQ(view.m_nSelEnd, 40u);
+        EXPECT_EQ(SelEnd(view), 40u);
 
         ValidateRect(view.m_hWnd, nullptr);
         SendMouse(view, WM_MOUSEMOVE, DigitPoint(view, 70, false), MK_LBUTTON);
         SendMouse(view, WM_LBUTTONUP, DigitPoint(view, 70, false));
         EXPECT_EQ(GetCapture(), nullptr);
         EXPECT_TRUE(GetUpdateRect(view.m_hWnd, nullptr, FALSE));
-        EXPECT_EQ(view.m_nSelStart, 40u);
-        EXPECT_EQ(view.m_nSelEnd, 70u);
-        EXPECT_EQ(view.m_nSelAnchor, 40u);
+        EXPECT_EQ(SelStart(view), 40u);
+        EXPECT_EQ(SelEnd(view), 70u);
+        EXPECT_EQ(SelAnchor(view), 40u);
 
         // Shift does not extend: a Shift-click starts anew at its byte.
         SendMouse(view, WM_LBUTTONDOWN, DigitPoint(view, 100, true), MK_LBUTTON | MK_SHIFT);
         EXPECT_FALSE(view.HasSelection());
-        EXPECT_EQ(view.m_nSelAnchor, 100u);
+        EXPECT_EQ(SelAnchor(view), 100u);
         SendMouse(view, WM_LBUTTONUP, DigitPoint(view, 100, true));
 
         // A double click selects the byte under the pointer alone.
         SendMouse(view, WM_LBUTTONDBLCLK, DigitPoint(view, 23, false), MK_LBUTTON);
-        EXPECT_EQ(view.m_nSelStart, 23u);
-        EXPECT_EQ(view.m_nSelEnd, 23u);
-        EXPECT_EQ(view.m_nCaretPos, 23u);
-        EXPECT_FALSE(view.m_bHighNibble);
-        EXPECT_EQ(view.m_nSelAnchor, 100u);
+        EXPECT_EQ(SelStart(view), 23u);
+        EXPECT_EQ(SelEnd(view), 23u);
+        EXPECT_EQ(CaretByte(view), 23u);
+        EXPECT_FALSE(CaretHigh(view));
+        EXPECT_EQ(SelAnchor(view), 100u);
         EXPECT_EQ(GetCapture(), nullptr);
     });
 }
 
-TEST(HexViewMouse, AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView) {
+// How fast the auto-scroll steps, and when it starts and stops, is checked without a window
+// (HexControllerTest.AutoScrollStepsFasterTheFurtherThePointerIsBeyondTheView); here the
+// control's own timer.
+TEST(HexViewMouse, TheRealTimerScrollsWhileThePointerStaysAboveTheView) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         const std::vector<BYTE> bytes = Counting(16000);
         ShowRows(view, bytes, 600, 5);
-        const RECT& v = view.m_layout.rcView;
-        struct Case {
-            LONG distance;  // beyond the top (negative: beyond the bottom)
-            int step;
-            WORD delay;
-        };
-        const Case cases[] = {{10, -1, 5}, {30, -1, 1}, {1, -1, 7}, {3, -1, 7}, {4, -1, 6},
-                              {10, +1, 5}, {29, +1, 1}};
-        for (const Case& c : cases) {
-            view.SetTopRow(100, true);
-            const POINT middle = DigitPoint(view, 100 * 16 + 32, true);
-            SendMouse(view, WM_LBUTTONDOWN, middle, MK_LBUTTON);
-            const POINT beyond{middle.x, c.step < 0 ? v.top - c.distance : v.bottom + c.distance};
-            SendMouse(view, WM_MOUSEMOVE, beyond, MK_LBUTTON);
-            ASSERT_TRUE(view.m_bAutoScrollActive) << c.distance;
-            EXPECT_EQ(view.m_nAutoScrollStep, c.step);
-            EXPECT_EQ(view.m_nAutoScrollDelay, c.delay) << c.distance;
-            // A step on every (delay + 1)-th tick; other timers change nothing.
-            const int ticksPerStep = c.delay + 1;
-            view.SendMessage(WM_TIMER, 7);
-            for (int tick = 1; tick <= 2 * ticksPerStep; ++tick) {
-                view.SendMessage(WM_TIMER, hexview::kAutoScrollTimer);
-                const int steps = tick / ticksPerStep;
-                ASSERT_EQ(view.m_nTopRow, static_cast<UINT>(100 + c.step * steps))
-                    << "distance " << c.distance << " tick " << tick;
-            }
-            // The selection follows the byte under the pointer.
-            EXPECT_EQ(view.m_nSelAnchor, 100 * 16 + 32u);
-            EXPECT_EQ(c.step < 0 ? view.m_nSelStart : view.m_nSelEnd, view.m_nCaretPos);
-            SendMouse(view, WM_LBUTTONUP, beyond);
-            EXPECT_FALSE(view.m_bAutoScrollActive);
-        }
-
-        // Beside the view the timer stays as it is; back inside it stops.
-        const POINT middle = DigitPoint(view, view.m_nTopRow * 16 + 32, true);
+        const RECT& v = LayoutOf(view).rcView;
+        ScrollToRow(view, 100);
+        ASSERT_EQ(TopRow(view), 100u);
+        const POINT middle = DigitPoint(view, 100 * 16 + 32, true);
         SendMouse(view, WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        SendMouse(view, WM_MOUSEMOVE, POINT{middle.x, v.top - 20}, MK_LBUTTON);
-        SendMouse(view, WM_MOUSEMOVE, POINT{v.left - 3, middle.y}, MK_LBUTTON);
-        EXPECT_TRUE(view.m_bAutoScrollActive);
-        SendMouse(view, WM_MOUSEMOVE, middle, MK_LBUTTON);
-        EXPECT_FALSE(view.m_bAutoScrollActive);
 
         // The real timer scrolls on its own while the pointer stays above the view.
         SendMouse(view, WM_MOUSEMOVE, POINT{middle.x, v.top - 40}, MK_LBUTTON);
-        const UINT top = view.m_nTopRow;
-        EXPECT_TRUE(UiTesting::PumpUntil([&]() { return view.m_nTopRow < top; }));
-        EXPECT_LT(view.m_nTopRow, top);
+        const UINT top = TopRow(view);
+        EXPECT_TRUE(UiTesting::PumpUntil([&]() { return TopRow(view) < top; }));
+        EXPECT_LT(TopRow(view), top);
         SendMouse(view, WM_LBUTTONUP, middle);
-        EXPECT_FALSE(view.m_bAutoScrollActive);
+        EXPECT_FALSE(DragOf(view).autoScrollActive);
     });
 }
 
-TEST(HexViewMouse, ScrollIntoViewMovesTheViewOnlyAsFarAsTheRangeNeeds) {
+// Which top row brings a range into view is checked without a window
+// (StateEditorTest.ScrollIntoViewMovesTheViewOnlyAsFarAsTheRangeNeeds); here SetSelection.
+TEST(HexViewMouse, SetSelectionScrollsTheRangeIntoViewAndLeavesTheCaret) {
     HexViewDialog dialog;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         const std::vector<BYTE> bytes = Counting(4000);
-        ShowRows(view, bytes, 600, 5);  // complete rows 10 to 14 at top row 10
-        struct Case {
-            const char* what;
-            UINT first;
-            UINT last;
-            UINT topRow;
-        };
-        const Case cases[] = {
-            {"first byte of the row below", 240, 240, 11},
-            {"another byte of that row", 250, 250, 11},
-            {"a byte inside the complete rows", 200, 200, 10},
-            {"a byte above", 80, 80, 5},
-            {"long range starting below the top", 16 * 12 + 3, 16 * 30, 12},
-            {"long range ending in the rows above", 32, 16 * 9 + 5, 5},
-            {"range over all complete rows", 150, 250, 10},
-        };
-        for (const Case& c : cases) {
-            view.SetTopRow(10, false);
-            view.ScrollIntoView(c.first, c.last, false);
-            EXPECT_EQ(view.m_nTopRow, c.topRow) << c.what;
-        }
-        // SetSelection scrolls the same way and leaves the caret where it was.
-        view.SetTopRow(10, false);
-        view.PlaceCaret(170, false);
+        ShowRows(view, bytes, 600, 5);
+        ScrollToRow(view, 10);
+        PutCaret(view, 170, false);
+        ASSERT_EQ(TopRow(view), 10u);
         view.SetSelection(1000, 1003, true, true);
-        EXPECT_EQ(view.m_nTopRow, 1000u / 16 - 4);
-        EXPECT_EQ(view.m_nCaretPos, 170u);
-        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(TopRow(view), 1000u / 16 - 4);
+        EXPECT_EQ(CaretByte(view), 170u);
+        EXPECT_FALSE(CaretHigh(view));
     });
 }
 
@@ -352,11 +262,11 @@ TEST(HexViewMouse, WithoutBytesTheMouseOnlyTakesTheFocus) {
             SendMouse(view, WM_MOUSEMOVE, POINT{90, 40}, MK_LBUTTON);
             SendMouse(view, WM_LBUTTONDBLCLK, POINT{50, 20}, MK_LBUTTON);
             view.SendMessage(WM_TIMER, hexview::kAutoScrollTimer);
-            EXPECT_EQ(view.m_nCaretPos, 0u);
-            EXPECT_TRUE(view.m_bHighNibble);
+            EXPECT_EQ(CaretByte(view), 0u);
+            EXPECT_TRUE(CaretHigh(view));
             EXPECT_FALSE(view.HasSelection());
-            EXPECT_EQ(view.m_nSelAnchor, kNone);
-            EXPECT_FALSE(view.m_bCaretCreated);
+            EXPECT_EQ(SelAnchor(view), kNone);
+            EXPECT_FALSE(view.HasSystemCaret());
             EXPECT_EQ(PositionAt(view, POINT{50, 20}).nPos, kNone);
             // The button-up still lets the capture go and repaints.
             SetCapture(view.m_hWnd);
@@ -373,7 +283,7 @@ TEST(HexViewMouse, WithoutBytesTheMouseOnlyTakesTheFocus) {
     const Position got = PositionAt(fresh, POINT{300, 300});
     EXPECT_EQ(got.nPos, 0u);
     EXPECT_TRUE(got.bHighNibble);
-    EXPECT_EQ(fresh.m_nCaretPos, 0u);
+    EXPECT_EQ(CaretByte(fresh), 0u);
 }
 
 TEST(HexViewMouse, ClicksDoubleClicksAndDragsOfARealMouseSelect) {
@@ -386,22 +296,22 @@ TEST(HexViewMouse, ClicksDoubleClicksAndDragsOfARealMouseSelect) {
 
         ClickAt(view, DigitPoint(view, 20, false));
         EXPECT_EQ(CWnd::GetFocus(), &view);
-        EXPECT_EQ(view.m_nCaretPos, 20u);
-        EXPECT_FALSE(view.m_bHighNibble);
-        EXPECT_TRUE(view.m_bCaretCreated);
+        EXPECT_EQ(CaretByte(view), 20u);
+        EXPECT_FALSE(CaretHigh(view));
+        EXPECT_TRUE(view.HasSystemCaret());
         EXPECT_EQ(GetCapture(), nullptr);
 
         DoubleClickAt(view, DigitPoint(view, 33, true));
-        EXPECT_EQ(view.m_nSelStart, 33u);
-        EXPECT_EQ(view.m_nSelEnd, 33u);
+        EXPECT_EQ(SelStart(view), 33u);
+        EXPECT_EQ(SelEnd(view), 33u);
 
         MouseDownAt(view, DigitPoint(view, 5, true));
         MouseMoveTo(view, DigitPoint(view, 22, true));
         MouseMoveTo(view, DigitPoint(view, 40, false));
         MouseUp();
-        EXPECT_EQ(view.m_nSelStart, 5u);
-        EXPECT_EQ(view.m_nSelEnd, 40u);
-        EXPECT_EQ(view.m_nCaretPos, 40u);
+        EXPECT_EQ(SelStart(view), 5u);
+        EXPECT_EQ(SelEnd(view), 40u);
+        EXPECT_EQ(CaretByte(view), 40u);
         EXPECT_EQ(GetCapture(), nullptr);
     });
 }

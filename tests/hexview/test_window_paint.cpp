@@ -27,9 +27,9 @@ void ShowColumns(TestHexEdit& view, UINT bytesPerRow) {
 
 // The cell of character `cell` of a hex row, `row` rows below the top of the view.
 RECT HexCell(const TestHexEdit& view, UINT row, UINT cell) {
-    const HexLayout& layout = view.m_layout;
+    const HexLayout& layout = LayoutOf(view);
     const LONG left = layout.rcView.left + static_cast<LONG>(layout.nHexLeft + cell * layout.nCharWidth) -
-                      static_cast<LONG>(view.m_nHorzOffset);
+                      static_cast<LONG>(HorzOffset(view));
     const LONG top = layout.rcView.top + static_cast<LONG>(row * layout.nRowHeight);
     return Area(left, top, left + static_cast<LONG>(layout.nCharWidth),
                 top + static_cast<LONG>(layout.nRowHeight));
@@ -70,7 +70,7 @@ TEST(HexViewPaint, ColumnsFillTheViewHeightAndMarginsKeepTheBackground) {
         view.SetData(bytes.data(), 20, true);
         Settle();
         const Picture picture(view);
-        const HexLayout& layout = view.m_layout;
+        const HexLayout& layout = LayoutOf(view);
         const RECT& v = layout.rcView;
         const LONG bottom = v.bottom;
         const LONG belowRows = v.top + 2 * static_cast<LONG>(layout.nRowHeight);
@@ -124,8 +124,8 @@ TEST(HexViewPaint, TheSelectionShowsInActiveOrInactiveColoursByFocus) {
             COLORREF text;
         };
         const Focus states[] = {
-            {"focused", &view, view.m_crSelBkActive, view.m_crSelTextActive},
-            {"not focused", dialog.GetDlgItem(IDOK), view.m_crSelBkInactive, view.m_crSelTextInactive},
+            {"focused", &view, ColorsOf(view).selBkActive, ColorsOf(view).selTextActive},
+            {"not focused", dialog.GetDlgItem(IDOK), ColorsOf(view).selBkInactive, ColorsOf(view).selTextInactive},
         };
         for (const Focus& state : states) {
             state.focus->SetFocus();
@@ -145,7 +145,7 @@ TEST(HexViewPaint, TheSelectionShowsInActiveOrInactiveColoursByFocus) {
             EXPECT_EQ(picture.At(after.left + 1, after.top + 3), kHexBk) << state.name;
             EXPECT_TRUE(picture.AllOf(HexCell(view, 2, 2), kHexBk)) << state.name;
         }
-        EXPECT_NE(view.m_crSelBkActive, view.m_crSelBkInactive);
+        EXPECT_NE(ColorsOf(view).selBkActive, ColorsOf(view).selBkInactive);
     });
 }
 
@@ -165,7 +165,7 @@ TEST(HexViewPaint, ASingleLineControlShowsNoSelectionWithoutTheFocus) {
         view.SetFocus();
         UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &view; });
         const Picture focused(view);
-        EXPECT_TRUE(focused.AllOf(BelowTopLine(HexCell(view, 0, 8)), view.m_crSelBkActive));
+        EXPECT_TRUE(focused.AllOf(BelowTopLine(HexCell(view, 0, 8)), ColorsOf(view).selBkActive));
     });
 }
 
@@ -178,17 +178,17 @@ TEST(HexViewPaint, HorizontalScrollingMovesTheColumnsAndCutsThemAtTheViewEdge) {
         const std::vector<BYTE> bytes = Counting(40);
         view.SetData(bytes.data(), 40, true);
         Settle();
-        const UINT cw = view.m_layout.nCharWidth;
-        view.SetHorzOffset(3 * cw, true);  // three cells
-        ASSERT_EQ(view.m_nHorzOffset, 3 * cw);
+        const UINT cw = LayoutOf(view).nCharWidth;
+        ScrollToOffset(view, 3 * cw);  // three cells
+        ASSERT_EQ(HorzOffset(view), 3 * cw);
         const Picture picture(view);
-        const RECT& v = view.m_layout.rcView;
+        const RECT& v = LayoutOf(view).rcView;
         const LONG belowRows = v.bottom - 2;
         // The address column starts 3 cells left of the view: cut 2 pixels left of it.
         EXPECT_EQ(picture.At(v.left - 3, belowRows), RGB(210, 210, 210));
         EXPECT_EQ(picture.At(v.left - 2, belowRows), kAddressBk);
         EXPECT_EQ(picture.At(v.left - 1, belowRows), kAddressBk);
-        const LONG hexLeft = v.left + static_cast<LONG>(view.m_layout.nHexLeft - 3 * cw);
+        const LONG hexLeft = v.left + static_cast<LONG>(LayoutOf(view).nHexLeft - 3 * cw);
         EXPECT_EQ(picture.At(hexLeft - 1, belowRows), RGB(210, 210, 210));
         EXPECT_EQ(picture.At(hexLeft, belowRows), kHexBk);
         // The right edge: the hex column runs on to 2 pixels beyond the view.
@@ -207,8 +207,8 @@ TEST(HexViewPaint, TheCaretInvertsItsDigitsCell) {
         const std::vector<BYTE> bytes(40, 0x00);
         view.SetData(bytes.data(), 40, true);
         view.SetFocus();
-        ASSERT_TRUE(UiTesting::PumpUntil([&]() { return view.m_bCaretCreated; }));
-        view.PlaceCaret(17, false);  // row 1, byte 1, low digit: cell 4
+        ASSERT_TRUE(UiTesting::PumpUntil([&]() { return view.HasSystemCaret(); }));
+        PutCaret(view, 17, false);  // row 1, byte 1, low digit: cell 4
         const RECT cell = HexCell(view, 1, 4);
         const Picture picture(view);
         const COLORREF inverted = RGB(255 - GetRValue(kHexBk), 255 - GetGValue(kHexBk),
@@ -240,17 +240,20 @@ TEST(HexViewPaint, RowsLongerThanThePaintBuffersAreDrawnAsFarAsTheyFit) {
         view.SetSelection(300, 999, false, false);
         view.SetFocus();
         UiTesting::PumpUntil([&]() { return CWnd::GetFocus() == &view; });
-        const UINT cw = view.m_layout.nCharWidth;
-        EXPECT_EQ(view.m_layout.nBytesPerRow, 1000u);
-        view.SetHorzOffset(view.m_layout.nHexLeft, true);
+        const UINT cw = LayoutOf(view).nCharWidth;
+        EXPECT_EQ(LayoutOf(view).nBytesPerRow, 1000u);
+        // The hex column at the view's left edge, give or take part of a character step.
+        ScrollToOffset(view, LayoutOf(view).nHexLeft);
+        ASSERT_LT(LayoutOf(view).nHexLeft - HorzOffset(view), cw);
         const Picture start(view);
         // (The caret inverts byte 0's first digit; its second is drawn as it is.)
         EXPECT_TRUE(start.Contains(HexCell(view, 0, 1), kText, 40));
         // Byte 340, the last that fits in the hex row's buffer, is drawn and selected; byte
         // 341 and the rest are not drawn.
-        view.SetHorzOffset(view.m_layout.nHexLeft + 3 * 338 * cw, true);
+        ScrollToOffset(view, LayoutOf(view).nHexLeft + 3 * 338 * cw);
+        ASSERT_LT(LayoutOf(view).nHexLeft + 3 * 338 * cw - HorzOffset(view), cw);
         const Picture end(view);
-        EXPECT_TRUE(end.Contains(HexCell(view, 0, 3 * 340), view.m_crSelTextActive, 60));
+        EXPECT_TRUE(end.Contains(HexCell(view, 0, 3 * 340), ColorsOf(view).selTextActive, 60));
         EXPECT_TRUE(end.AllOf(BelowTopLine(HexCell(view, 0, 3 * 341)), kHexBk));
     });
 }

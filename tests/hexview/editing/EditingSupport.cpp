@@ -11,7 +11,7 @@ void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, 
     view.AttachData(bytes.data(), count, true);
     Focus(view);
     Settle();
-    ASSERT_EQ(view.m_layout.nBytesPerRow, 16u);
+    ASSERT_EQ(LayoutOf(view).nBytesPerRow, 16u);
 }
 
 bool RecordingClipboard::SetItems(const std::vector<ClipboardItem>& newItems) {
@@ -41,13 +41,6 @@ std::string RecordingClipboard::Text() const {
         return std::string();
     }
     return std::string(item->data.begin(), item->data.end() - 1);
-}
-
-std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes) {
-    std::vector<BYTE> block(4 + bytes.size());
-    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<BYTE>(count >> (8 * i));
-    for (std::size_t i = 0; i < bytes.size(); ++i) block[4 + i] = bytes[i];
-    return block;
 }
 
 bool MenuItemEnabled(const RecordingPopupMenus& menus, UINT id) {

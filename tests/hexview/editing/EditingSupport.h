@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Clipboard.h"
+#include "HexViewCases.h"
 #include "HexViewWindowFixture.h"
 #include "Menu.h"
 #include "UiRecorders.h"
@@ -38,7 +39,7 @@ private:
 };
 
 // A "BinaryData" block: the count as given, then the bytes.
-std::vector<BYTE> BinaryDataBlock(UINT count, const std::vector<BYTE>& bytes);
+using hexcases::BinaryDataBlock;
 
 using testsupport::RecordingPopupMenus;
 

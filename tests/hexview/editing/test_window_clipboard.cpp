@@ -1,7 +1,6 @@
-// The hex view's edit commands, clipboard and context menu in a real dialog: the copy text and
-// "BinaryData" block, paste placement and its limits (the data's end, items whose count lies),
-// the menu's enabled and grayed items and where it opens, and the desktop's own clipboard,
-// shared with another program (xclip).
+// The hex view's edit commands, clipboard and context menu in a real dialog: the items a copy
+// offers, Ctrl+V writing a block into the data, the menu's enabled and grayed items and where it
+// opens, and the desktop's own clipboard, shared with another program (xclip).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 namespace {
 
 using namespace hexviewtest;
+using hexcases::Pairs;
 using hexview::kNone;
 using UiTesting::PressKey;
 using UiTesting::PumpUntil;
@@ -22,18 +22,10 @@ using UiTesting::PumpUntil;
 // 100 counting bytes at 16 a row, with the focus.
 void ShowHundredBytes(TestHexEdit& view, std::vector<BYTE>& bytes) { ShowCountingBytes(view, bytes, 100, 200); }
 
-std::string Pairs(UINT first, UINT last) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (UINT i = first; i <= last; ++i) {
-        if (i != first) text += ' ';
-        text += digits[(i >> 4) & 0xF];
-        text += digits[i & 0xF];
-    }
-    return text;
-}
-
-TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
+// Which bytes a copy takes, their text, and that caret and selection stay are checked without a
+// window (HexControllerTest.CopyTakesTheSelectedBytesAndTheirTextLaidOutLikeTheRows); here the
+// items the control offers.
+TEST(HexViewClipboard, CopyOffersTheBytesAsABlockFirstAndTheirTextLaidOutLikeTheRows) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RecordingClipboard clipboard;
@@ -46,44 +38,39 @@ TEST(HexViewClipboard, CopyOffersTheBytesAndTheirTextLaidOutLikeTheRows) {
             UINT nFirst, nCount;  // the bytes of the "BinaryData" block
         };
         const Case cases[] = {
-            {10, 10, "0A\n", 10, 1},
-            {5, 21, Pairs(5, 20) + "\n" + Pairs(21, 21) + "\n", 5, 17},  // 16 + 1: no indent
             {5, 22, std::string(15, ' ') + Pairs(5, 15) + "\n" + Pairs(16, 22) + "\n", 5, 18},
-            {32, 48, Pairs(32, 47) + "\n" + Pairs(48, 48) + "\n", 32, 17},
             {7, 5, "05 06 07\n", 5, 3},  // ends in the wrong order are taken in order
-            {90, 99, Pairs(90, 99) + "\n", 90, 10},
         };
         for (const Case& c : cases) {
+            PutCaret(view, 50, false);
             view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
-            view.PlaceCaret(50, false);
             const int before = clipboard.setCalls;
             view.SendMessage(WM_COMMAND, ID_EDIT_COPY, 0);
             ASSERT_EQ(clipboard.setCalls, before + 1) << c.nSelStart;
             EXPECT_EQ(clipboard.Text(), c.text) << c.nSelStart << "-" << c.nSelEnd;
-            const ClipboardItem* block = clipboard.Find(view.m_nClipboardFormat);
+            const ClipboardItem* block = clipboard.Find(view.GetClipboardFormat());
             ASSERT_NE(block, nullptr);
             std::vector<BYTE> expected(bytes.begin() + c.nFirst, bytes.begin() + c.nFirst + c.nCount);
             EXPECT_EQ(block->data, BinaryDataBlock(c.nCount, expected)) << c.nSelStart;
-            EXPECT_EQ(clipboard.items.front().format, view.m_nClipboardFormat) << "offered first";
-            // The caret and the selection stay.
-            EXPECT_EQ(view.m_nCaretPos, 50u);
-            EXPECT_EQ(view.m_nSelStart, c.nSelStart);
-            EXPECT_EQ(view.m_nSelEnd, c.nSelEnd);
+            EXPECT_EQ(clipboard.items.front().format, view.GetClipboardFormat()) << "offered first";
         }
 
         // Without both ends of a selection nothing is copied.
         const int before = clipboard.setCalls;
-        view.m_nSelStart = 5;
-        view.m_nSelEnd = kNone;
+        view.SetSelection(5, kNone, false, false);
+        ASSERT_EQ(SelStart(view), 5u);
         view.OnEditCopy();
-        view.m_nSelStart = kNone;
-        view.m_nSelEnd = 5;
+        view.SetSelection(kNone, 5, false, false);
+        ASSERT_EQ(SelEnd(view), 5u);
         view.OnEditCopy();
         EXPECT_EQ(clipboard.setCalls, before);
     });
 }
 
-TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
+// Where a paste writes, how many bytes, and where it leaves caret and selection are checked
+// without a window (HexControllerTest.PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd);
+// here Ctrl+V with the clipboard's items, the read-only setting, and the bytes written.
+TEST(HexViewClipboard, CtrlVWritesTheClipboardsBlockIntoTheData) {
     struct Case {
         const char* name;
         bool bReadOnly;
@@ -95,12 +82,6 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
     const Case cases[] = {
         {"caret, cut at the end", false, kNone, kNone, 96, BinaryDataBlock(10, ten), 96, 4},
         {"from the selection's start", false, 20, 29, 0, BinaryDataBlock(3, {1, 2, 3}), 20, 3},
-        {"longer than the selection", false, 20, 21, 0, BinaryDataBlock(4, {1, 2, 3, 4}), 20, 4},
-        {"count beyond the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1000, {7, 8, 9}), 40, 3},
-        {"count 0xFFFFFFFF", false, kNone, kNone, 40, BinaryDataBlock(0xFFFFFFFF, {7, 8}), 40, 2},
-        {"count below the item's bytes", false, kNone, kNone, 40, BinaryDataBlock(1, {7, 8, 9}), 40, 1},
-        {"count 0", false, 20, 29, 3, BinaryDataBlock(0, {7, 8, 9}), 0, 0},
-        {"too short for a count", false, kNone, kNone, 3, {1, 2}, 0, 0},
         {"only text", false, kNone, kNone, 3, {}, 0, 0},
         {"read-only", true, kNone, kNone, 3, BinaryDataBlock(2, {7, 8}), 0, 0},
     };
@@ -112,10 +93,10 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
             TestHexEdit& view = dialog.view;
             ShowHundredBytes(view, bytes);
             view.SetReadOnly(c.bReadOnly, false);
-            view.PlaceCaret(c.nCaret, true);
+            PutCaret(view, c.nCaret, true);
             view.SetSelection(c.nSelStart, c.nSelEnd, false, true);
             clipboard.items = {{CF_TEXT, {'7', '7', '\n', 0}}};
-            if (!c.block.empty()) clipboard.items.push_back({view.m_nClipboardFormat, c.block});
+            if (!c.block.empty()) clipboard.items.push_back({view.GetClipboardFormat(), c.block});
 
             PressKey('V', false, false, true);
 
@@ -125,15 +106,15 @@ TEST(HexViewClipboard, PasteOverwritesFromTheSelectionOrCaretAndStopsAtTheEnd) {
             EXPECT_EQ(ChangeCount(dialog), c.nWritten > 0 ? 1 : 0) << c.name;
             if (c.nWritten > 0) {
                 const UINT nLast = c.nWrittenAt + c.nWritten - 1;
-                EXPECT_EQ(view.m_nSelStart, c.nWrittenAt) << c.name;
-                EXPECT_EQ(view.m_nSelEnd, nLast) << c.name;
-                EXPECT_EQ(view.m_nCaretPos, nLast) << c.name;
-                EXPECT_FALSE(view.m_bHighNibble) << c.name;
+                EXPECT_EQ(SelStart(view), c.nWrittenAt) << c.name;
+                EXPECT_EQ(SelEnd(view), nLast) << c.name;
+                EXPECT_EQ(CaretByte(view), nLast) << c.name;
+                EXPECT_FALSE(CaretHigh(view)) << c.name;
             } else {
                 // Nothing written: caret and selection as they were.
-                EXPECT_EQ(view.m_nSelStart, c.nSelStart) << c.name;
-                EXPECT_EQ(view.m_nSelEnd, c.nSelEnd) << c.name;
-                EXPECT_EQ(view.m_nCaretPos, c.nCaret) << c.name;
+                EXPECT_EQ(SelStart(view), c.nSelStart) << c.name;
+                EXPECT_EQ(SelEnd(view), c.nSelEnd) << c.name;
+                EXPECT_EQ(CaretByte(view), c.nCaret) << c.name;
             }
         });
     }
@@ -161,7 +142,7 @@ TEST(HexViewClipboard, MenuGraysWhatCannotBeDoneAndItsChoiceRunsTheCommand) {
             view.SetSelection(c.bSelection ? 2 : kNone, c.bSelection ? 4 : kNone, false, true);
             clipboard.items = {{CF_TEXT, {'x', 0}}};
             if (c.bBinaryData) {
-                clipboard.items.push_back({view.m_nClipboardFormat, BinaryDataBlock(1, {9})});
+                clipboard.items.push_back({view.GetClipboardFormat(), BinaryDataBlock(1, {9})});
             }
             view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd),
                              MAKELPARAM(0xFFFF, 0xFFFF));
@@ -194,15 +175,15 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
         ShowHundredBytes(view, bytes);
 
         // Inside the selection: nothing changes before the menu opens.
+        PutCaret(view, 40, false);
         view.SetSelection(20, 40, false, true);
-        view.PlaceCaret(40, false);
         {
             RecordingPopupMenus menus;
             UiTesting::ClickAt(&view, DigitPoint(view, 30, false), true);
             ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
-            EXPECT_EQ(view.m_nSelStart, 20u);
-            EXPECT_EQ(view.m_nSelEnd, 40u);
-            EXPECT_EQ(view.m_nCaretPos, 40u);
+            EXPECT_EQ(SelStart(view), 20u);
+            EXPECT_EQ(SelEnd(view), 40u);
+            EXPECT_EQ(CaretByte(view), 40u);
             EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_COPY));
         }
         // Outside it: the selection ends, the caret goes to the clicked byte's high digit.
@@ -211,8 +192,8 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             UiTesting::ClickAt(&view, DigitPoint(view, 50, false), true);
             ASSERT_TRUE(PumpUntil([&]() { return menus.shown == 1; }));
             EXPECT_FALSE(view.HasSelection());
-            EXPECT_EQ(view.m_nCaretPos, 50u);
-            EXPECT_TRUE(view.m_bHighNibble);
+            EXPECT_EQ(CaretByte(view), 50u);
+            EXPECT_TRUE(CaretHigh(view));
             EXPECT_FALSE(MenuItemEnabled(menus, ID_EDIT_COPY));
             POINT client = menus.point;
             view.ScreenToClient(&client);
@@ -221,8 +202,8 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             EXPECT_NEAR(client.y, clicked.y, 1);
         }
         // Shift+F10 and the menu key: at client point (5, 5), caret and selection stay.
+        PutCaret(view, 65, false);
         view.SetSelection(60, 70, false, true);
-        view.PlaceCaret(65, false);
         Focus(view);
         for (const bool menuKey : {false, true}) {
             RecordingPopupMenus menus;
@@ -237,9 +218,9 @@ TEST(HexViewClipboard, RightClickAndKeyboardPlaceTheMenuAndTheCaret) {
             view.ClientToScreen(&expected);
             EXPECT_EQ(menus.point.x, expected.x);
             EXPECT_EQ(menus.point.y, expected.y);
-            EXPECT_EQ(view.m_nSelStart, 60u);
-            EXPECT_EQ(view.m_nSelEnd, 70u);
-            EXPECT_EQ(view.m_nCaretPos, 65u);
+            EXPECT_EQ(SelStart(view), 60u);
+            EXPECT_EQ(SelEnd(view), 70u);
+            EXPECT_EQ(CaretByte(view), 65u);
         }
     });
 }
@@ -310,14 +291,13 @@ TEST(HexViewDesktopClipboard, CopyAndPasteRoundTripThroughTheDesktopsClipboard) 
         EXPECT_EQ(std::string(text.begin(), text.end()), expected);
 
         // Back into the control, at the caret.
-        view.SetSelection(kNone, kNone, false, true);
-        view.PlaceCaret(60, true);
+        PutCaret(view, 60, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
         for (UINT i = 0; i < 18; ++i) EXPECT_EQ(bytes[60 + i], 5 + i) << i;
         EXPECT_EQ(bytes[78], 78);
-        EXPECT_EQ(view.m_nSelStart, 60u);
-        EXPECT_EQ(view.m_nSelEnd, 77u);
+        EXPECT_EQ(SelStart(view), 60u);
+        EXPECT_EQ(SelEnd(view), 77u);
     });
 }
 
@@ -334,7 +314,7 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
             view.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
             EXPECT_TRUE(MenuItemEnabled(menus, ID_EDIT_PASTE));
         }
-        view.PlaceCaret(10, true);
+        PutCaret(view, 10, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 1; }));
         EXPECT_EQ(bytes[10], 0xDE);
@@ -344,8 +324,7 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
 
         // An item whose count claims 60000 bytes but holds 2: the 2 are pasted.
         OfferFromAnotherProgram(BinaryDataBlock(60000, {0x11, 0x22}));
-        view.SetSelection(kNone, kNone, false, true);
-        view.PlaceCaret(50, true);
+        PutCaret(view, 50, true);
         PressKey('V', false, false, true);
         ASSERT_TRUE(PumpUntil([&]() { return ChangeCount(dialog) == 2; }));
         std::vector<BYTE> expected = Counting(100);
@@ -355,8 +334,8 @@ TEST(HexViewDesktopClipboard, PastesAnItemOfAnotherProgramAndNeverReadsPastIt) {
         expected[50] = 0x11;
         expected[51] = 0x22;
         EXPECT_EQ(bytes, expected);
-        EXPECT_EQ(view.m_nSelStart, 50u);
-        EXPECT_EQ(view.m_nSelEnd, 51u);
+        EXPECT_EQ(SelStart(view), 50u);
+        EXPECT_EQ(SelEnd(view), 51u);
     });
 }
 

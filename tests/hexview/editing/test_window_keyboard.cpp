@@ -1,6 +1,7 @@
 // The hex view's keyboard in a real dialog, with keys typed through the display server: the
-// caret keys and their fixed amounts, Shift selection from the anchor, Tab to the dialog's other
-// controls, typed digits in writable and read-only controls, and the Ctrl shortcuts.
+// caret keys reaching the control, the keyboard's Shift selecting from the anchor, Tab to the
+// dialog's other controls, typed digits in writable and read-only controls, and the Ctrl
+// shortcuts.
 #include "EditingSupport.h"
 
 namespace {
@@ -14,62 +15,33 @@ using UiTesting::PumpUntil;
 // 1000 counting bytes at 16 a row in a view of about ten rows, with the focus.
 void ShowThousandBytes(TestHexEdit& view, std::vector<BYTE>& bytes) {
     ASSERT_NO_FATAL_FAILURE(ShowCountingBytes(view, bytes, 1000, 150));
-    ASSERT_GT(view.m_layout.nVisibleRows, 2u);
+    ASSERT_GT(LayoutOf(view).nVisibleRows, 2u);
 }
 
-void PutCaret(TestHexEdit& view, UINT nPos, bool bHighNibble) {
-    view.m_nSelAnchor = kNone;
-    view.SetSelection(kNone, kNone, false, true);
-    view.PlaceCaret(nPos, bHighNibble);
-}
-
-struct Caret {
-    UINT nPos;
-    bool bHighNibble;
-};
-
-TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
+// Where each caret key takes the caret, and how Shift selects from the anchor, is checked
+// without a window (HexControllerTest.CaretKeysMoveByTheirAmountsClampedToTheData and
+// HexControllerTest.ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection). Here the keys come
+// through the display server: they reach the control, change no byte, and Enter stays with it.
+TEST(HexViewKeyboard, CaretKeysReachTheControlAndChangeNoByte) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         ShowThousandBytes(view, bytes);
-        const UINT page = (view.m_layout.nVisibleRows - 1) * 16;
+        const UINT page = (LayoutOf(view).nVisibleRows - 1) * 16;
         struct Case {
-            Caret from;
             UINT key;
-            Caret to;
+            UINT to;  // the caret's byte from byte 500, high digit
         };
         const Case cases[] = {
-            {{5, true}, VK_RIGHT, {5, false}},
-            {{5, false}, VK_RIGHT, {6, true}},
-            {{6, true}, VK_LEFT, {5, false}},
-            {{5, false}, VK_LEFT, {5, true}},
-            {{0, true}, VK_LEFT, {0, true}},        // nothing before byte 0
-            {{999, false}, VK_RIGHT, {999, false}},  // nothing after the last byte
-            {{4, true}, VK_DOWN, {20, true}},
-            {{20, false}, VK_UP, {4, false}},
-            {{990, true}, VK_DOWN, {999, false}},  // the last row ends before this column
-            {{3, false}, VK_UP, {0, true}},        // the first row: byte 0, high digit
-            {{0, false}, VK_NEXT, {page, false}},
-            {{500, true}, VK_PRIOR, {500 - page, true}},
-            {{995, true}, VK_NEXT, {999, false}},
-            {{2, false}, VK_PRIOR, {0, true}},
-            {{0, true}, VK_END, {999, false}},
-            {{999, false}, VK_HOME, {0, true}},
-            {{500, false}, VK_HOME, {0, true}},
-            // Keys that do nothing in the control.
-            {{7, false}, VK_RETURN, {7, false}},
-            {{7, false}, VK_DELETE, {7, false}},
-            {{7, false}, VK_INSERT, {7, false}},
-            {{7, false}, VK_BACK, {7, false}},
+            {VK_RIGHT, 500}, {VK_LEFT, 499},  {VK_DOWN, 516},   {VK_UP, 484},
+            {VK_NEXT, 500 + page}, {VK_PRIOR, 500 - page}, {VK_END, 999}, {VK_HOME, 0},
+            {VK_RETURN, 500}, {VK_DELETE, 500}, {VK_INSERT, 500}, {VK_BACK, 500},
         };
         for (const Case& c : cases) {
-            PutCaret(view, c.from.nPos, c.from.bHighNibble);
+            PutCaret(view, 500, true);
             PressKey(c.key);
-            EXPECT_EQ(view.m_nCaretPos, c.to.nPos) << "key " << c.key << " from " << c.from.nPos;
-            EXPECT_EQ(view.m_bHighNibble, c.to.bHighNibble)
-                << "key " << c.key << " from " << c.from.nPos;
+            EXPECT_EQ(CaretByte(view), c.to) << "key " << c.key;
             EXPECT_FALSE(view.HasSelection()) << "key " << c.key;
         }
         EXPECT_EQ(bytes, Counting(1000)) << "no key changed a byte";
@@ -78,44 +50,30 @@ TEST(HexViewKeyboard, CaretKeysMoveByTheirAmountsClampedToTheData) {
     });
 }
 
-TEST(HexViewKeyboard, ShiftSelectsFromTheAnchorAndAPlainMoveEndsTheSelection) {
+TEST(HexViewKeyboard, TheShiftKeyOfTheKeyboardSelectsAndAPlainMoveEndsTheSelection) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
     RunInDialog(dialog, [&]() {
         TestHexEdit& view = dialog.view;
         ShowThousandBytes(view, bytes);
         PutCaret(view, 10, true);
-        ASSERT_EQ(view.m_nSelAnchor, kNone);
+        ASSERT_EQ(SelAnchor(view), kNone);
 
-        struct Step {
-            UINT key;
-            bool shift;
-            Caret caret;
-            UINT nSelStart, nSelEnd, nAnchor;
-        };
-        const Step steps[] = {
-            {VK_RIGHT, true, {10, false}, 10, 10, 10},  // byte 10 alone
-            {VK_RIGHT, true, {11, true}, 10, 11, 10},
-            {VK_LEFT, true, {10, false}, 10, 10, 10},
-            {VK_LEFT, true, {10, true}, 10, 10, 10},
-            {VK_LEFT, true, {9, false}, 9, 10, 10},  // before the anchor: the ends swap
-            {VK_DOWN, true, {25, false}, 10, 25, 10},
-            {VK_HOME, true, {0, true}, 0, 10, 10},
-            {VK_RIGHT, false, {0, false}, kNone, kNone, kNone},  // a plain key ends it
-        };
-        for (const Step& step : steps) {
-            PressKey(step.key, false, step.shift);
-            EXPECT_EQ(view.m_nCaretPos, step.caret.nPos) << "key " << step.key;
-            EXPECT_EQ(view.m_bHighNibble, step.caret.bHighNibble) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelStart, step.nSelStart) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelEnd, step.nSelEnd) << "key " << step.key;
-            EXPECT_EQ(view.m_nSelAnchor, step.nAnchor) << "key " << step.key;
-        }
+        PressKey(VK_RIGHT, false, true);
+        EXPECT_EQ(SelStart(view), 10u);
+        EXPECT_EQ(SelEnd(view), 10u);
+        EXPECT_EQ(SelAnchor(view), 10u);
+        PressKey(VK_DOWN, false, true);
+        EXPECT_EQ(SelStart(view), 10u);
+        EXPECT_EQ(SelEnd(view), 26u);
+        PressKey(VK_RIGHT);
+        EXPECT_FALSE(view.HasSelection());
+        EXPECT_EQ(SelAnchor(view), kNone);
 
-        // Shift alone sets the anchor at the caret; the next Shift move selects from there.
+        // Shift alone sets the anchor at the caret.
         PutCaret(view, 40, true);
         PressKey(VK_SHIFT);
-        EXPECT_EQ(view.m_nSelAnchor, 40u);
+        EXPECT_EQ(SelAnchor(view), 40u);
         EXPECT_FALSE(view.HasSelection());
     });
 }
@@ -134,7 +92,7 @@ TEST(HexViewKeyboard, TabAndShiftTabMoveTheFocusInTheDialogsOrder) {
         EXPECT_TRUE(PumpUntil(
             [&]() { return CWnd::GetFocus() == dialog.GetDlgItem(kSelfCreatingId); }))
             << "Shift+Tab wraps round to the last control";
-        EXPECT_EQ(view.m_nCaretPos, 3u);
+        EXPECT_EQ(CaretByte(view), 3u);
 
         // Esc still ends the dialog, though the control asks for every key.
         Focus(view);
@@ -154,37 +112,40 @@ TEST(HexViewKeyboard, TypedDigitsOverwriteInPlaceAndNotifyTheParent) {
 
         UiTesting::TypeText("f");
         EXPECT_EQ(bytes[3], 0xF2) << "written into the caller's buffer";
-        EXPECT_EQ(view.m_nCaretPos, 3u);
-        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 3u);
+        EXPECT_FALSE(CaretHigh(view));
         EXPECT_EQ(ChangeCount(dialog), 1);
         UiTesting::TypeText("0");
         EXPECT_EQ(bytes[3], 0xF0);
-        EXPECT_EQ(view.m_nCaretPos, 4u);
-        EXPECT_TRUE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 4u);
+        EXPECT_TRUE(CaretHigh(view));
         EXPECT_EQ(ChangeCount(dialog), 2);
 
         // Refused characters: nothing changes, nothing is sent.
         UiTesting::TypeText("g ");
         PressKey(VK_BACK);
         EXPECT_EQ(bytes[4], 4);
-        EXPECT_EQ(view.m_nCaretPos, 4u);
+        EXPECT_EQ(CaretByte(view), 4u);
         EXPECT_EQ(ChangeCount(dialog), 2);
 
         // A capital letter comes with Shift held: it selects from the anchor like a move.
         UiTesting::TypeText("B");
         EXPECT_EQ(bytes[4], 0xB4);
-        EXPECT_EQ(view.m_nSelStart, 4u);
-        EXPECT_EQ(view.m_nSelEnd, 4u);
+        EXPECT_EQ(SelStart(view), 4u);
+        EXPECT_EQ(SelEnd(view), 4u);
 
         // The last byte's low digit keeps the caret.
         PutCaret(view, 999, false);
         UiTesting::TypeText("a");
         EXPECT_EQ(bytes[999], (999 & 0xF0) | 0x0A);
-        EXPECT_EQ(view.m_nCaretPos, 999u);
-        EXPECT_FALSE(view.m_bHighNibble);
+        EXPECT_EQ(CaretByte(view), 999u);
+        EXPECT_FALSE(CaretHigh(view));
     });
 }
 
+// Which character codes change a byte is checked without a window
+// (HexControllerTest.CharacterCodesChangeAByteOnlyWhenTheyAreDigitsOfAWritableControl); here
+// WM_CHAR's answer, the byte and the parent's notification.
 TEST(HexViewKeyboard, CharacterMessagesAnswerWhetherTheyChangedAByte) {
     HexViewDialog dialog;
     std::vector<BYTE> bytes;
@@ -197,10 +158,7 @@ TEST(HexViewKeyboard, CharacterMessagesAnswerWhetherTheyChangedAByte) {
             LRESULT result;
         };
         const Case cases[] = {
-            {false, 'C', 0},   {false, '7', 0},     {false, 'g', 1},  {false, ' ', 1},
-            {false, 8, 1},     {false, 0x141, 1},   {false, 0x10041, 1},  // not cut to 'A'
-            {false, 0xE4, 1},  // a letter of the locale, no digit
-            {true, 'c', 1},    {true, '7', 1},
+            {false, 'C', 0}, {false, 'g', 1}, {false, 0x10041, 1}, {true, '7', 1},
         };
         for (const Case& c : cases) {
             view.SetReadOnly(c.bReadOnly, false);
@@ -224,10 +182,10 @@ TEST(HexViewKeyboard, AReadOnlyControlMovesAndSelectsButTakesNoDigits) {
         PutCaret(view, 0, true);
         PressKey(VK_NEXT);
         PressKey(VK_RIGHT, false, true);
-        const UINT page = (view.m_layout.nVisibleRows - 1) * 16;
-        EXPECT_EQ(view.m_nCaretPos, page);
-        EXPECT_EQ(view.m_nSelStart, page);
-        EXPECT_EQ(view.m_nSelEnd, page);
+        const UINT page = (LayoutOf(view).nVisibleRows - 1) * 16;
+        EXPECT_EQ(CaretByte(view), page);
+        EXPECT_EQ(SelStart(view), page);
+        EXPECT_EQ(SelEnd(view), page);
         UiTesting::TypeText("12ab");
         EXPECT_EQ(bytes, Counting(1000));
         EXPECT_EQ(ChangeCount(dialog), 0);
@@ -246,9 +204,9 @@ TEST(HexViewKeyboard, WithoutBytesKeysAndDigitsDoNothing) {
         PressKey(VK_RIGHT);
         UiTesting::TypeText("7");
         PressKey('A', false, false, true);
-        EXPECT_EQ(view.m_nCaretPos, 0u);
+        EXPECT_EQ(CaretByte(view), 0u);
         EXPECT_FALSE(view.HasSelection());
-        EXPECT_EQ(view.m_nSelAnchor, kNone);
+        EXPECT_EQ(SelAnchor(view), kNone);
         EXPECT_EQ(none[0], 0x55);
         EXPECT_EQ(ChangeCount(dialog), 0);
     });
@@ -264,16 +222,16 @@ TEST(HexViewKeyboard, CtrlShortcutsRunTheEditCommandsWhateverShiftAndAlt) {
         PutCaret(view, 7, true);
 
         PressKey('A', false, true, true);  // Ctrl+Shift+A
-        EXPECT_EQ(view.m_nSelStart, 0u);
-        EXPECT_EQ(view.m_nSelEnd, 999u);
-        EXPECT_EQ(view.m_nCaretPos, 7u) << "select all leaves the caret";
+        EXPECT_EQ(SelStart(view), 0u);
+        EXPECT_EQ(SelEnd(view), 999u);
+        EXPECT_EQ(CaretByte(view), 7u) << "select all leaves the caret";
 
         view.SetSelection(2, 4, false, true);
         PressKey('C', true, false, true);  // Ctrl+Alt+C
         ASSERT_EQ(clipboard.setCalls, 1);
         EXPECT_EQ(clipboard.Text(), "02 03 04\n");
 
-        clipboard.items = {{view.m_nClipboardFormat, BinaryDataBlock(2, {0xAA, 0xBB})}};
+        clipboard.items = {{view.GetClipboardFormat(), BinaryDataBlock(2, {0xAA, 0xBB})}};
         PutCaret(view, 100, true);
         PressKey('V', false, false, true);
         EXPECT_EQ(bytes[100], 0xAA);
@@ -281,7 +239,7 @@ TEST(HexViewKeyboard, CtrlShortcutsRunTheEditCommandsWhateverShiftAndAlt) {
         EXPECT_EQ(ChangeCount(dialog), 1);
         // The shortcut letters never arrive as typed characters.
         EXPECT_EQ(bytes[102], 102);
-        EXPECT_EQ(view.m_nCaretPos, 101u);
+        EXPECT_EQ(CaretByte(view), 101u);
     });
 }
 

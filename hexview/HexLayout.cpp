@@ -163,9 +163,10 @@ int WheelRows(short nWheelDelta) {
 
 namespace {
 
-// Whether the rows fit into the bar's 32 bits as they are, one position per row.
+// Whether the rows fit into the bar's 32 bits as they are, one position per row. Nothing to
+// scroll (no last top row beyond 0) always fits, also in a view without a full row.
 bool RowsFitTheBar(const HexLayout& layout, HexPos nMaxTopRow) {
-    return nMaxTopRow + layout.nFullRows - 1 <= static_cast<HexPos>(INT_MAX);
+    return nMaxTopRow == 0 || nMaxTopRow + layout.nFullRows - 1 <= static_cast<HexPos>(INT_MAX);
 }
 
 // a * b / c rounded to the nearest, without overflow (c > 0).

@@ -354,6 +354,15 @@ TEST(HexLayoutTest, RowsAndScrollBarOfDataBeyondFourGiB) {
         EXPECT_EQ(TopRowFromScrollPosition(result.layout, INT_MAX, last), last);
         EXPECT_EQ(TopRowFromScrollPosition(result.layout, -5, last), 0u);
     }
+
+    // Nothing to scroll in a view without a full row (a wheel turned over an empty, flat view):
+    // position and row 0, no division by the missing rows.
+    const LayoutResult flat = ComputeLayout(MultiLineInput(600, 0, 0));
+    ASSERT_EQ(flat.layout.nFullRows, 0u);
+    ASSERT_EQ(flat.nMaxTopRow, 0u);
+    EXPECT_EQ(ScrollPositionFromTopRow(flat.layout, 0, 0), 0);
+    EXPECT_EQ(ScrollPositionFromTopRow(flat.layout, 7, 0), 0);
+    EXPECT_EQ(TopRowFromScrollPosition(flat.layout, 9, 0), 0u);
 }
 
 struct ScrollTargetCase {

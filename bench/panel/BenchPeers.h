@@ -115,4 +115,22 @@ inline void PrintRatio(const char* what, const std::vector<double>& ours,
     std::printf("\n");
 }
 
+// A check of the measured program that failed: said on standard error and counted, so that the
+// benchmark ends with status 1 after printing its figures.
+inline int& Failures() {
+    static int failures = 0;
+    return failures;
+}
+
+inline void Fail(const std::string& what) {
+    std::fprintf(stderr, "MISMATCH: %s\n", what.c_str());
+    ++Failures();
+}
+
+// The benchmark's exit status: 0, or 1 after naming the count of failed checks.
+inline int ExitStatus() {
+    if (Failures() != 0) std::fprintf(stderr, "%d mismatch(es)\n", Failures());
+    return Failures() == 0 ? 0 : 1;
+}
+
 }  // namespace benchpeers

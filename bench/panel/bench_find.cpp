@@ -31,6 +31,7 @@
 namespace {
 
 using benchpeers::Clock;
+using benchpeers::Fail;
 using benchpeers::Median;
 using benchpeers::PrintRatio;
 using benchpeers::PrintTimes;
@@ -38,12 +39,6 @@ using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
 using benchpeers::TextFromFile;
 
-int g_failures = 0;
-
-void Fail(const std::string& what) {
-    std::fprintf(stderr, "MISMATCH: %s\n", what.c_str());
-    ++g_failures;
-}
 
 // The search as Find next runs it on its worker: the file opened as the view opens it, then
 // searched from its start with a progress callback that never stops it.
@@ -138,6 +133,5 @@ int main(int argc, char** argv) {
     CheckPositions(path, size);
     Compare(path, text, runs);
     Compare(path, "\\x1f\\x8b\\x08" + text, runs);
-    if (g_failures != 0) std::fprintf(stderr, "%d mismatch(es)\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    return benchpeers::ExitStatus();
 }

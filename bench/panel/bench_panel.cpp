@@ -58,6 +58,7 @@
 namespace {
 
 using benchpeers::Clock;
+using benchpeers::Fail;
 using benchpeers::Median;
 using benchpeers::PrintRatio;
 using benchpeers::PrintTimes;
@@ -66,12 +67,6 @@ using benchpeers::SecondsSince;
 using benchpeers::TextFromFile;
 using hexview::HexPos;
 
-int g_failures = 0;
-
-void Fail(const std::string& what) {
-    std::fprintf(stderr, "MISMATCH: %s\n", what.c_str());
-    ++g_failures;
-}
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM", "RssAnon", ...); -1 when missing.
 long StatusKiB(const char* field) {
@@ -418,6 +413,5 @@ int main(int argc, char** argv) {
             3600);
     }
     AfxWinTerm();
-    if (g_failures != 0) std::fprintf(stderr, "%d mismatch(es)\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    return benchpeers::ExitStatus();
 }

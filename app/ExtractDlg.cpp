@@ -249,13 +249,10 @@ void CExtractDlg::OnProceed() {
     UpdateData(TRUE);
     // A refusal has been shown; No to a question leaves every file as it was.
     const std::optional<ValidatedRange> range = ValidateWithTheUser();
-    if (range) {
-        m_bBackgroundWork = true;
-        m_lastOutcome = RunExtractionInBackground(*range, this);
-        m_bBackgroundWork = false;
-    } else {
-        m_lastOutcome = ExtractOutcome{};
-    }
+    // Until the command has shown its messages and reloaded the view, the view does not follow
+    // the changes the command itself makes to its file.
+    m_bBackgroundWork = range.has_value();
+    m_lastOutcome = range ? RunExtractionInBackground(*range, this) : ExtractOutcome{};
     for (const ExtractMessage& message : m_lastOutcome.messages) {
         ShowExtractMessage(message, range->inputPath, range->outputPath);
     }
@@ -263,4 +260,5 @@ void CExtractDlg::OnProceed() {
     if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
         ReloadHexView(false);  // the selected bytes may have left: the selection goes
     }
+    m_bBackgroundWork = false;
 }

@@ -147,8 +147,8 @@ protected:
                                        // asked before it let the user choose it
     PathStatus m_hexViewFileStatus;  // the shown file's size, time and identity when it was read
     int m_nToldReadError;            // the view's read error the status line last named
-    bool m_bBackgroundWork;          // a copy, cut or search runs: the view waits to follow its
-                                     // file until it has ended
+    bool m_bBackgroundWork;          // a copy, cut or search runs, or shows its messages: the
+                                     // view waits to follow its file until it has ended
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
     std::string m_strPanelNotice; // what the status line says instead of the help text: why the
                                   // view is empty, a reload, a search without a match

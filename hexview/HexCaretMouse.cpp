@@ -174,12 +174,10 @@ bool HasSelection(UINT nSelStart, UINT nSelEnd) {
     return nSelStart != kNone && nSelEnd != kNone;
 }
 
-UINT ClampSelectionEnd(UINT nEnd, UINT nLength) {
-    return nEnd != kNone && nEnd >= nLength ? nLength - 1 : nEnd;
-}
-
-Selection ClampSelection(UINT nStart, UINT nEnd, UINT nLength) {
-    return {ClampSelectionEnd(nStart, nLength), ClampSelectionEnd(nEnd, nLength)};
+std::optional<HexPos> ClampSelectionEnd(std::optional<HexPos> end, HexPos nLength) {
+    if (!end || *end < nLength) return end;
+    if (nLength == 0) return std::nullopt;
+    return nLength - 1;
 }
 
 }  // namespace hexview

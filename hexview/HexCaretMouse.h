@@ -13,6 +13,8 @@
 //   maps to byte 0, high digit; the caret has no place; ScrollIntoView leaves the view alone.
 #pragma once
 
+#include <optional>
+
 #include "HexLayout.h"
 
 namespace hexview {
@@ -101,17 +103,11 @@ struct AutoScrollTick {
 
 AutoScrollTick TickAutoScroll(WORD nCountdown, WORD nDelay);
 
-// A selection, both ends included; kNone at either end means none.
-struct Selection {
-    UINT nStart;
-    UINT nEnd;
-};
-
+// Whether two ends in the control's 32-bit form make a selection (neither is kNone).
 bool HasSelection(UINT nSelStart, UINT nSelEnd);
 
-// SetSelection's rule: an end that is not kNone and not below nLength becomes nLength - 1 (kNone
-// without data). The ends are not reordered.
-UINT ClampSelectionEnd(UINT nEnd, UINT nLength);
-Selection ClampSelection(UINT nStart, UINT nEnd, UINT nLength);
+// SetSelection's rule for each end: one that is present and not below nLength becomes
+// nLength - 1 (none without data). The ends are not reordered.
+std::optional<HexPos> ClampSelectionEnd(std::optional<HexPos> end, HexPos nLength);
 
 }  // namespace hexview

@@ -61,13 +61,8 @@ void HexStateEditor::SetSelection(std::optional<HexPos> start, std::optional<Hex
                                   bool bMakeVisible, bool bRepaint) {
     HexSelection& selection = m_state.selection;
     if (end == selection.end && start == selection.start) return;
-    const auto clamp = [&](std::optional<HexPos> pos) -> std::optional<HexPos> {
-        if (!pos || *pos < m_context.length) return pos;
-        if (m_context.length == 0) return std::nullopt;
-        return m_context.length - 1;
-    };
-    selection.start = clamp(start);
-    selection.end = clamp(end);
+    selection.start = ClampSelectionEnd(start, m_context.length);
+    selection.end = ClampSelectionEnd(end, m_context.length);
     if (bMakeVisible && selection.Range()) ScrollIntoView(*selection.Range(), false);
     Repaint(bRepaint);
 }

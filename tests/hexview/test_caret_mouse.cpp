@@ -400,9 +400,10 @@ TEST(SelectionTest, SetSelectionClampsEndsWithoutReordering) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " of " << c.length);
-        const Selection selection = ClampSelection(c.start, c.end, c.length);
-        EXPECT_EQ(selection.nStart, c.expectedStart);
-        EXPECT_EQ(selection.nEnd, c.expectedEnd);
+        EXPECT_EQ(ToEdgePosition(ClampSelectionEnd(FromEdgePosition(c.start), c.length)),
+                  c.expectedStart);
+        EXPECT_EQ(ToEdgePosition(ClampSelectionEnd(FromEdgePosition(c.end), c.length)),
+                  c.expectedEnd);
     }
     EXPECT_TRUE(HasSelection(0, 0));
     EXPECT_FALSE(HasSelection(kNone, 5));

@@ -14,6 +14,7 @@
 
 #include "CommandLineOptions.h"
 #include "ConsoleMessages.h"
+#include "CutJournal.h"
 #include "CutRecovery.h"
 #include "Extract.h"
 #include "Paths.h"
@@ -47,7 +48,8 @@ const std::vector<CommandLineOption> kOptions = {
      false},
     {kRecover, nullptr, "--recover", "FILE", "a file",
      "complete the interrupted cut of FILE from its journal FILE.kelto-journal,\n"
-     "or remove a journal that has nothing left to do",
+     "or remove a journal that has nothing left to do; the only command that\n"
+     "completes one (a stop signal ends it after its current stretch: run it again)",
      false},
     {kHelp, nullptr, "--help", nullptr, nullptr, nullptr, true},
     {kVersion, nullptr, "--version", nullptr, nullptr, nullptr, true},
@@ -65,13 +67,16 @@ std::string Usage() {
            OptionHelpLines(kOptions) +
            "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
            "\n"
-           "A cut of a short range keeps a journal beside INPUT while it runs; any command given a file\n"
-           "whose cut was interrupted (a power loss, a crash) completes that cut first.\n"
+           "A cut of a short range keeps a journal beside INPUT while it runs. A command given a file\n"
+           "whose cut was interrupted (a power loss, a crash) is refused until kelto-cli --recover FILE\n"
+           "completes that cut. Only a journal of the user's own (or root's), a regular file with one\n"
+           "link that nobody else may write, is ever read; anything else at its name is left alone.\n"
            "\n"
            "Exit status: 0 when the range was copied or cut (--scan: the file was read through;\n"
            "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
-           "failed (or a journal does not match its file), 2 for a usage error, 3 when a cut is\n"
-           "complete but the input file could not be flushed to the disk (do not cut it again).\n";
+           "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
+           "2 for a usage error, 3 when a cut is complete but the input file could not be flushed to\n"
+           "the disk (do not cut it again).\n";
 }
 
 // OUTPUT that stands for standard output.
@@ -116,6 +121,12 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
     // kelto-cli asks nothing: it has warned of text after a number already, replaces an output
     // as scripts expect (--no-clobber keeps one), and warns of a Cut into memory and goes on.
     const auto answer = [&](const ExtractMessage& question) {
+        // An interrupted Cut is completed only when asked for with --recover.
+        if (question.stringId == IDS_COMPLETE_INTERRUPTED_CUT) {
+            PrintExtractMessages({ExtractMessage{IDS_RECOVER_FIRST, question.values, MessageKind::RefusedEntry}},
+                                 request.m_strInputFile, outputName, SuccessMessages::ToStandardOutput, progress);
+            return false;
+        }
         if (question.stringId == IDS_CUT_INTO_MEMORY) {
             PrintExtractMessages({ExtractMessage{IDS_CUT_INTO_MEMORY_WARNING, question.values, MessageKind::Warning}},
                                  request.m_strInputFile, outputName, SuccessMessages::ToStandardOutput, progress);
@@ -146,16 +157,34 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
 // --recover FILE: completes the interrupted Cut of FILE, or removes a journal with nothing left
 // to do. 0 when nothing is left to complete, 1 when the journal does not match or the
 // completion failed.
+// A stop signal ends the completion after its current stretch, with the journal kept for the
+// next run; kelto-cli then ends by that signal.
 int RunRecovery(const std::string& path, bool forceProgress) {
     StopSignalScope stopSignals;
-    ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return false; });
+    ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return StopSignalScope::Caught() != 0; });
     const CutRecovery recovery = RecoverInterruptedCut(path, progress);
     PrintExtractMessages(recovery.messages, path, "", SuccessMessages::ToStandardOutput, progress);
     progress.Clear();
     if (recovery.result == CutRecoveryResult::NoJournal) {
         std::printf("kelto-cli: %s has no journal of an interrupted cut\n", path.c_str());
     }
-    return recovery.StopsTheCommand() ? 1 : 0;
+    stopSignals.RaiseCaught();
+    return recovery.StopsTheCommand() || recovery.result == CutRecoveryResult::Untrusted ? 1 : 0;
+}
+
+// Before a scan: a file whose Cut was interrupted is refused until --recover completes it, as is
+// one whose journal does not match; a file at the journal's name that is not Kelto's own is
+// named and left alone. The scan only reads: it removes nothing. Returns the exit status to end
+// with, or -1 to go on.
+int CheckBeforeScan(const std::string& path) {
+    const CutJournalCheck journal = CheckCutJournal(path);
+    std::vector<ExtractMessage> messages = journal.messages;
+    if (journal.finding == JournalFinding::Interrupted) {
+        messages = {ExtractMessage{IDS_RECOVER_FIRST, {path, CutJournalPath(path)}, MessageKind::RefusedEntry}};
+    }
+    ProgressLine quiet(stderr, false, [] { return false; });
+    PrintExtractMessages(messages, path, "", SuccessMessages::ToStandardOutput, quiet);
+    return journal.finding == JournalFinding::Interrupted || journal.finding == JournalFinding::Mismatch ? 1 : -1;
 }
 
 int UsageError(const std::string& problem) {
@@ -193,10 +222,7 @@ int main(int argc, char** argv) {
     target.noClobber = reading.Has(kNoClobber);
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
-        if (HasCutJournal(operands[0])) {
-            const int status = RunRecovery(operands[0], forceProgress);
-            if (status != 0) return status;
-        }
+        if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
         return RunScanCommand(operands, extractFolder, forceProgress);
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");

@@ -27,6 +27,7 @@ struct Failure {
     bool notOnDisk = false;  // a flush failed and the bytes written since the last good one could
                              // not be written and flushed again: nothing more is written
     bool journal = false;    // the journal could not be written before a stretch
+    std::vector<std::string> values{};  // the message's values
 };
 
 Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Input, error}; }
@@ -93,6 +94,8 @@ public:
     ExtractOutcome Run() {
         const ExtractOutcome outcome = m_cut.resume ? Resume() : Cut();
         if (!m_journal.IsOpen()) return outcome;
+        // A completion that stopped keeps the journal as it stands: run again, it goes on.
+        if (m_cut.resume && outcome.result == ExtractResult::Interrupted) return outcome;
         // The journal goes once the input is cut or put back. Put back, it first says so: a
         // deletion that a power loss undoes must not lead to the Cut being completed after all.
         switch (outcome.result) {
@@ -118,8 +121,16 @@ private:
         m_moved = m_cut.moved;
         m_movedOnDisk = m_moved;
         m_rangeTouched = m_cut.length;
-        if (!m_journal.Continue(m_cut.inputPath, m_cut.input, *m_cut.journalRecord)) return Fail(JournalFailure());
+        if (m_cut.journalFile) m_journal.Continue(std::move(*m_cut.journalFile), m_cut.input, *m_cut.journalRecord);
+        m_honourStop = true;
         if (std::optional<Failure> failure = Complete()) return Recover(*failure);
+        if (m_stopPending) {
+            // What the stretch wrote goes to the disk; its record stays the newest.
+            if (std::optional<Failure> failure = FlushWritten()) return Recover(*failure);
+            ExtractOutcome outcome;
+            outcome.result = ExtractResult::Interrupted;
+            return outcome;
+        }
         return Succeeded();
     }
 
@@ -129,6 +140,10 @@ private:
         const int error = errno;
         Failure failure{IDS_JOURNAL_FAILED, MessageKind::Failure, ExtractFile::None, error};
         if (error == ENOSPC || error == EDQUOT) failure = Failure{IDS_NO_ROOM_FOR_TAIL, MessageKind::Failure, ExtractFile::Input, error};
+        if (!m_journal.Distrusted().empty()) {
+            failure = Failure{IDS_CUT_JOURNAL_NAME_TAKEN, MessageKind::RefusedEntry, ExtractFile::None, 0};
+            failure.values = {m_cut.inputPath, CutJournalPath(m_cut.inputPath), m_journal.Distrusted()};
+        }
         failure.notOnDisk = true;
         failure.journal = true;
         return failure;
@@ -207,7 +222,7 @@ private:
     }
 
     void Show(const Failure& failure) {
-        m_reporter.Report(ExtractMessage{failure.messageId, {}, failure.kind, failure.error, failure.file});
+        m_reporter.Report(ExtractMessage{failure.messageId, failure.values, failure.kind, failure.error, failure.file});
     }
 
     // A failure before the input changed.
@@ -318,6 +333,9 @@ private:
             m_tail = moreTail;
             m_state.total = length + m_tail;
         }
+        // The journal says that the whole tail stands at its new place, with the digest of
+        // its last stretch there, before the file gets shorter.
+        if (m_journal.IsOpen() && !m_journal.Mark(JournalStep::Moved, start + length + m_tail)) return JournalFailure();
         if (!TruncateFile(m_cut.input, start + m_tail)) return InputFailure(errno);
         m_shortened = true;
         if (!FlushFileData(m_cut.input)) return InputFailure(errno);

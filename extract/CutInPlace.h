@@ -35,7 +35,8 @@
 // stretch's bytes are written to it and flushed before the stretch, forward or back, so that
 // after a power loss the interrupted Cut can be completed from it. The journal is deleted when
 // the input is cut or put back, and kept when the bytes are left in two parts (or the last
-// flush failed), for the completion to use.
+// flush failed), for the completion to use. Once the whole tail is at its new place, a last
+// record says so before the truncation.
 //
 // A stop asked for through the request's progress (see ExtractProgress.h):
 // - before the input's first byte changes (while flushing the output or reserving, checked
@@ -44,7 +45,10 @@
 //   left to move (the input is as it was, 151, Interrupted), else completed (118, Succeeded).
 //   A failure of either goes on as above;
 // - during the collapse, the fix-up of an unaligned start, the last flush or the truncation:
-//   these are short and run to their end; the Cut completes.
+//   these are short and run to their end; the Cut completes;
+// - while an interrupted Cut is completed from its journal: the completion ends after its
+//   current stretch, flushed, with the journal as it stands (Interrupted): it completes the
+//   Cut when run again.
 #pragma once
 
 #include <string>
@@ -72,6 +76,7 @@ struct CutRequest {
     LONGLONG moved = 0;
     LONGLONG stretch = 0;
     const JournalRecord* journalRecord = nullptr;
+    JournalFile* journalFile = nullptr;  // the journal it was read from, taken over
 };
 
 // True when a Cut of `length` bytes with `tail` bytes behind them needs a journal: the move

@@ -1,9 +1,10 @@
-// Completing an interrupted Cut from its journal.
+// Completing an interrupted Cut from its journal, and looking at a journal without acting on it.
 #include "CutRecovery.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -22,103 +23,226 @@ public:
     std::vector<ExtractMessage> messages;
 };
 
-CutRecovery Mismatch(const std::string& path) {
+ExtractMessage MismatchMessage(const std::string& path) {
+    return ExtractMessage{IDS_JOURNAL_MISMATCH, {path, CutJournalPath(path)}, MessageKind::Failure};
+}
+
+ExtractMessage UntrustedMessage(const std::string& path, const std::string& reason) {
+    return ExtractMessage{IDS_JOURNAL_UNTRUSTED, {path, CutJournalPath(path), reason}, MessageKind::Warning};
+}
+
+CutRecovery Result(CutRecoveryResult result, std::vector<ExtractMessage> messages = {}) {
     CutRecovery recovery;
-    recovery.result = CutRecoveryResult::Mismatch;
-    recovery.messages.push_back(ExtractMessage{IDS_JOURNAL_MISMATCH, {path, CutJournalPath(path)}, MessageKind::Failure});
+    recovery.result = result;
+    recovery.messages = std::move(messages);
     return recovery;
 }
 
 CutRecovery InputFailed(UINT id, int error) {
-    CutRecovery recovery;
-    recovery.result = CutRecoveryResult::Failed;
-    recovery.messages.push_back(ExtractMessage{id, {}, MessageKind::Failure, error, ExtractFile::Input});
-    return recovery;
+    return Result(CutRecoveryResult::Failed, {ExtractMessage{id, {}, MessageKind::Failure, error, ExtractFile::Input}});
 }
 
-CutRecovery Removed(const std::string& path) {
-    CutRecovery recovery;
-    recovery.result = CutRecoveryResult::Removed;
-    if (unlink(CutJournalPath(path).c_str()) == 0) FlushFolderOf(CutJournalPath(path).c_str());
-    return recovery;
+// What the newest record says of the file as it is now.
+struct Verdict {
+    enum Kind { Finished, Complete, Mismatch } kind = Mismatch;
+    LONGLONG moved = 0;   // Complete: the tail's first bytes at the start address once redone
+    bool redo = false;    // Complete: the record's stretch is written again first
+};
+
+// True when the input holds `count` bytes of `bytes` at `offset`.
+bool InputHolds(HANDLE input, LONGLONG offset, const unsigned char* bytes, LONGLONG count) {
+    std::vector<unsigned char> held(static_cast<std::size_t>(count));
+    return ReadFileAt(input, held.data(), count, offset) == count && std::equal(held.begin(), held.end(), bytes);
 }
 
-// True when the input holds `bytes` at `offset`, except inside [skipFrom, skipFrom + skipCount).
-bool InputHolds(HANDLE input, LONGLONG offset, const std::vector<unsigned char>& bytes, LONGLONG skipFrom,
-                LONGLONG skipCount) {
-    std::vector<unsigned char> held(bytes.size());
-    const LONGLONG count = static_cast<LONGLONG>(bytes.size());
-    if (ReadFileAt(input, held.data(), count, offset) != count) return false;
-    for (LONGLONG i = 0; i < count; ++i) {
-        const LONGLONG at = offset + i;
-        if (at >= skipFrom && at < skipFrom + skipCount) continue;
-        if (held[static_cast<std::size_t>(i)] != bytes[static_cast<std::size_t>(i)]) return false;
+// The bytes of the image that the record's stretch does not write are still in the input.
+bool UnwrittenImageHolds(HANDLE input, const JournalRecord& record) {
+    const LONGLONG imageEnd = record.imageFrom + static_cast<LONGLONG>(record.image.size());
+    const LONGLONG writtenFrom = std::max(record.imageFrom, record.WrittenFrom());
+    const LONGLONG writtenEnd = std::min(imageEnd, std::max(writtenFrom, record.WrittenEnd()));
+    const unsigned char* image = record.image.data();
+    return InputHolds(input, record.imageFrom, image, writtenFrom - record.imageFrom) &&
+           InputHolds(input, writtenEnd, image + (writtenEnd - record.imageFrom), imageEnd - writtenEnd);
+}
+
+// The last finished stretch is at its new place: the digest of its bytes there, read from the
+// input, or from the image where the record's own stretch may have written over them.
+bool DigestHolds(HANDLE input, const JournalRecord& record) {
+    if (record.digestCount == 0) return true;
+    std::vector<unsigned char> placed(static_cast<std::size_t>(record.digestCount));
+    if (ReadFileAt(input, placed.data(), record.digestCount, record.digestFrom) != record.digestCount) return false;
+    if (record.step == JournalStep::Forward || record.step == JournalStep::Back) {
+        const LONGLONG from = std::max(record.digestFrom, record.WrittenFrom());
+        const LONGLONG end = std::min(record.digestFrom + record.digestCount, record.WrittenEnd());
+        for (LONGLONG at = from; at < end; ++at) {
+            placed[static_cast<std::size_t>(at - record.digestFrom)] =
+                record.image[static_cast<std::size_t>(at - record.imageFrom)];
+        }
     }
-    return true;
+    return JournalChecksum(0, placed.data(), placed.size()) == record.digest;
+}
+
+Verdict Judge(HANDLE input, const JournalRecord& record) {
+    Verdict verdict;
+    LONGLONG size = 0;
+    if (!record.identity.Names(IdentityOf(input)) || !GetFileSizeEx(input, &size)) return verdict;
+    const LONGLONG tail = record.sizeBefore - record.start - record.length;
+    const bool cut = size == record.sizeBefore - record.length;
+    const bool whole = size == record.sizeBefore;
+    switch (record.step) {
+        case JournalStep::PutBack:
+            if (whole) verdict.kind = Verdict::Finished;
+            break;
+        case JournalStep::Moved:
+            if ((cut || whole) && DigestHolds(input, record)) {
+                verdict.kind = cut ? Verdict::Finished : Verdict::Complete;
+                verdict.moved = tail;
+            }
+            break;
+        case JournalStep::Start:
+            if (whole && DigestHolds(input, record)) verdict.kind = Verdict::Complete;
+            break;
+        case JournalStep::Forward:
+        case JournalStep::Back:
+            // The first layout truncated after its last stretch without a further record.
+            if (cut && record.layout == JournalLayout::First && record.step == JournalStep::Forward &&
+                record.movedAfter == tail && InputHolds(input, record.to, record.Source(), record.count)) {
+                verdict.kind = Verdict::Finished;
+                break;
+            }
+            if (whole && DigestHolds(input, record) && UnwrittenImageHolds(input, record)) {
+                verdict.kind = Verdict::Complete;
+                verdict.moved = record.movedAfter;
+                verdict.redo = true;
+            }
+            break;
+    }
+    return verdict;
+}
+
+// The owner of the file at `path`, or nothing when it cannot be asked about.
+std::optional<uid_t> OwnerOf(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_uid;
 }
 
 }  // namespace
-
-bool HasCutJournal(const std::string& path) {
-    struct stat info;
-    return lstat(CutJournalPath(path).c_str(), &info) == 0;
-}
 
 ExtractMessage CompleteInterruptedCutQuestion(const std::string& path) {
     return ExtractMessage{IDS_COMPLETE_INTERRUPTED_CUT, {path, CutJournalPath(path)}, MessageKind::Question};
 }
 
+CutJournalCheck CheckCutJournal(const std::string& path) {
+    CutJournalCheck check;
+    const std::optional<uid_t> owner = OwnerOf(path);
+    JournalFile journal = JournalFile::Open(CutJournalPath(path), owner ? *owner : geteuid(), false);
+    switch (journal.trust) {
+        case JournalTrust::Missing:
+            return check;
+        case JournalTrust::Untrusted:
+            check.finding = JournalFinding::Untrusted;
+            check.messages.push_back(UntrustedMessage(path, journal.reason));
+            return check;
+        case JournalTrust::Failed:
+            check.finding = JournalFinding::Mismatch;
+            check.messages.push_back(MismatchMessage(path));
+            return check;
+        case JournalTrust::Trusted:
+            break;
+    }
+    const JournalContents contents = ReadJournal(journal.file);
+    if (!contents.newest) {
+        check.finding = contents.blank ? JournalFinding::Finished : JournalFinding::Mismatch;
+        if (!contents.blank) check.messages.push_back(MismatchMessage(path));
+        return check;
+    }
+    const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (input == INVALID_HANDLE_VALUE) return check;  // the command tells why it cannot open the file
+    const Verdict verdict = Judge(input, *contents.newest);
+    CloseHandle(input);
+    switch (verdict.kind) {
+        case Verdict::Finished: check.finding = JournalFinding::Finished; break;
+        case Verdict::Complete: check.finding = JournalFinding::Interrupted; break;
+        case Verdict::Mismatch:
+            check.finding = JournalFinding::Mismatch;
+            check.messages.push_back(MismatchMessage(path));
+            break;
+    }
+    return check;
+}
+
 CutRecovery RecoverInterruptedCut(const std::string& path, IExtractProgress& progress) {
-    if (!HasCutJournal(path)) return CutRecovery{};
-    const std::optional<JournalRecord> record = ReadNewestJournalRecord(CutJournalPath(path));
-    if (!record) return JournalHoldsARecord(CutJournalPath(path)) ? Mismatch(path) : Removed(path);
+    // The file first: one that is missing or cannot be read gives its own reason.
     FileHandles handles;
-    handles.input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    handles.input = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handles.input == INVALID_HANDLE_VALUE) return InputFailed(IDS_OPEN_INPUT_FAILED, errno);
     struct stat info;
-    LONGLONG size = 0;
-    if (fstat(handles.input, &info) != 0 || !GetFileSizeEx(handles.input, &size)) {
-        return InputFailed(IDS_INPUT_FILE_FAILED, errno);
-    }
-    if (static_cast<std::uint64_t>(info.st_ino) != record->inode) return Mismatch(path);
-    const LONGLONG start = record->start;
-    const LONGLONG length = record->length;
-    const LONGLONG tail = record->sizeBefore - start - length;
-    if (start < 0 || length <= 0 || tail <= 0) return Mismatch(path);
-    const bool moves = record->step == JournalStep::Forward || record->step == JournalStep::Back;
+    if (fstat(handles.input, &info) != 0) return InputFailed(IDS_INPUT_FILE_FAILED, errno);
 
-    // Put back, or cut to its end, before a power loss took the journal's deletion away.
-    if (record->step == JournalStep::PutBack) return size == record->sizeBefore ? Removed(path) : Mismatch(path);
-    if (size == record->sizeBefore - length) {
-        const bool lastStretch = record->step == JournalStep::Forward && record->movedAfter == tail;
-        if (lastStretch && InputHolds(handles.input, record->to, record->bytes, 0, 0)) return Removed(path);
-        return Mismatch(path);
+    JournalFile journal = JournalFile::Open(CutJournalPath(path), info.st_uid, true);
+    switch (journal.trust) {
+        case JournalTrust::Missing:
+            return Result(CutRecoveryResult::NoJournal);
+        case JournalTrust::Untrusted:
+            return Result(CutRecoveryResult::Untrusted, {UntrustedMessage(path, journal.reason)});
+        case JournalTrust::Failed:
+            return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
+        case JournalTrust::Trusted:
+            break;
     }
-    if (size != record->sizeBefore) return Mismatch(path);
+    const JournalContents contents = ReadJournal(journal.file);
+    if (!contents.newest) {
+        // A journal whose Start record never reached it was being created: the input had not
+        // changed. One with records none of which can be read stays for the user to look at.
+        if (!contents.blank) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
+        journal.Remove();
+        return Result(CutRecoveryResult::Removed);
+    }
+    const JournalRecord& record = *contents.newest;
+    Verdict verdict = Judge(handles.input, record);
+    if (verdict.kind == Verdict::Finished) {
+        journal.Remove();
+        return Result(CutRecoveryResult::Removed);
+    }
+    if (verdict.kind == Verdict::Mismatch) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
 
-    // The record's stretch may have begun: its bytes that it does not write over itself must
-    // still be at their place.
-    LONGLONG moved = 0;
-    if (moves) {
-        if (!InputHolds(handles.input, record->from, record->bytes, record->to, record->count)) return Mismatch(path);
-        if (WriteFileAt(handles.input, record->bytes.data(), record->count, record->to) != record->count ||
+    // To complete it, the same file opened for writing and locked, and judged again.
+    const HANDLE reader = handles.input;
+    handles.input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    const int openError = errno;
+    struct stat locked;
+    const bool same = handles.input != INVALID_HANDLE_VALUE && fstat(handles.input, &locked) == 0 &&
+                      locked.st_dev == info.st_dev && locked.st_ino == info.st_ino;
+    CloseHandle(reader);
+    if (handles.input == INVALID_HANDLE_VALUE) return InputFailed(IDS_OPEN_INPUT_FAILED, openError);
+    if (!same) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
+    verdict = Judge(handles.input, record);
+    if (verdict.kind != Verdict::Complete) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
+    if (verdict.redo) {
+        // The blocks the record's stretch writes, whole, as the stretch leaves them.
+        const std::vector<unsigned char> after = record.ImageAfter();
+        const auto count = static_cast<LONGLONG>(after.size());
+        if (WriteFileAt(handles.input, after.data(), count, record.WrittenFrom()) != count ||
             !FlushFileData(handles.input)) {
             return InputFailed(IDS_INPUT_FILE_FAILED, errno);
         }
-        moved = record->movedAfter;
     }
     CutRequest cut;
     cut.input = handles.input;
     cut.inputPath = path;
-    cut.start = start;
-    cut.length = length;
-    cut.fileSize = record->sizeBefore;
+    cut.start = record.start;
+    cut.length = record.length;
+    cut.fileSize = record.sizeBefore;
     cut.progress = &progress;
     cut.resume = true;
-    cut.moved = moved;
-    cut.stretch = record->stretch;
-    cut.journalRecord = &*record;
+    cut.moved = verdict.moved;
+    cut.stretch = record.stretch;
+    cut.journalRecord = &record;
+    cut.journalFile = &journal;
     Collector collector;
     const ExtractOutcome outcome = CutRangeOutOfInput(cut, collector);
     CutRecovery recovery;
@@ -127,6 +251,10 @@ CutRecovery RecoverInterruptedCut(const std::string& path, IExtractProgress& pro
         recovery.result = CutRecoveryResult::Completed;
         recovery.messages.push_back(
             ExtractMessage{IDS_INTERRUPTED_CUT_COMPLETED, {path, CutJournalPath(path)}, MessageKind::Success});
+    } else if (outcome.result == ExtractResult::Interrupted) {
+        recovery.result = CutRecoveryResult::Stopped;
+        recovery.messages.push_back(
+            ExtractMessage{IDS_RECOVERY_STOPPED, {path, CutJournalPath(path)}, MessageKind::Warning});
     } else {
         recovery.result = CutRecoveryResult::Failed;
     }

@@ -1,12 +1,16 @@
 // Completing a Cut that a power loss or a crash interrupted, from the journal beside its input
-// (see CutJournal.h). Any command that is given a file first looks for its journal.
+// (see CutJournal.h), and what a command that was not asked to complete one finds beside a file.
 //
-// The newest whole record tells how far the Cut got. Before anything is written, the journal
-// must match the file: the same inode, the size before the Cut, and the bytes of the record's
-// stretch that the stretch itself does not write over still at their place (a later stretch
-// would have changed them, and begins only after its own record is on the disk). Then the
-// record's stretch is written again from the journal and flushed, and the move goes on from
-// there to the truncation, with the journal kept up as in any Cut; at the end it is deleted.
+// Only a journal that is Kelto's own is read (JournalFile's rules of trust); anything else at
+// its name is left alone and named, and the command goes on as if there were none. The newest
+// whole record tells how far the Cut got. Before anything is written, the journal must name the
+// file (its inode, and its birth time and inode generation where kept), the file must have the
+// size the record gives, the digest of the last finished stretch must match the bytes at their
+// new place (only this Cut put them there), and the bytes the record's stretch neither writes
+// nor changes must still be those of its image. Then the blocks the stretch writes are written
+// again from the journal and flushed, and the move goes on from there to the truncation, with
+// the journal kept up as in any Cut; at the end it is removed. A journal whose records cannot be
+// read, or that does not match, is never removed: the command stops and names it.
 #pragma once
 
 #include <string>
@@ -18,11 +22,15 @@
 enum class CutRecoveryResult {
     NoJournal,  // no journal lies beside the file
     Removed,    // the journal of a Cut that had completed, had been put back, or had not begun to
-                // move (its journal still being created): deleted, no message
+                // move (its journal still being created): removed, no message
     Completed,  // the interrupted Cut was completed (176)
-    Mismatch,   // the journal does not match the file or is damaged: nothing changed (177)
+    Mismatch,   // the journal does not match the file or cannot be read: nothing changed (177)
     Failed,     // the file could not be opened or the completion failed: the messages say where
                 // the bytes are; the journal stays
+    Untrusted,  // the file at the journal's name is not Kelto's own: left alone (185); the
+                // command may go on as if there were no journal
+    Stopped,    // a stop was asked for: the completion ended after its current stretch, the
+                // journal keeps the rest (195)
 };
 
 struct CutRecovery {
@@ -31,15 +39,32 @@ struct CutRecovery {
 
     // The command that was given the file must not go on.
     bool StopsTheCommand() const {
-        return result == CutRecoveryResult::Mismatch || result == CutRecoveryResult::Failed;
+        return result == CutRecoveryResult::Mismatch || result == CutRecoveryResult::Failed ||
+               result == CutRecoveryResult::Stopped;
     }
 };
 
-// True when a journal lies beside `path`.
-bool HasCutJournal(const std::string& path);
+// What lies beside a file, found without writing anything.
+enum class JournalFinding {
+    None,         // no journal
+    Untrusted,    // a file at the journal's name that is not Kelto's own (185 in `messages`)
+    Finished,     // Kelto's own journal with nothing left to do: it may be removed
+    Interrupted,  // Kelto's own journal of an interrupted Cut of this very file
+    Mismatch,     // Kelto's own journal that does not match the file or cannot be read (177)
+};
+
+struct CutJournalCheck {
+    JournalFinding finding = JournalFinding::None;
+    std::vector<ExtractMessage> messages;
+};
+
+// Looks at the journal beside `path` and at the file, reading only.
+CutJournalCheck CheckCutJournal(const std::string& path);
 
 // The question to put before the completion (178), as a validation puts its questions.
 ExtractMessage CompleteInterruptedCutQuestion(const std::string& path);
 
-// Completes the interrupted Cut of `path`, or deletes a journal that has nothing left to do.
+// Completes the interrupted Cut of `path`, or removes a journal that has nothing left to do. A
+// file that cannot be opened fails with the system's reason (111), journal or not. A stop asked
+// for through `progress` ends the completion after its current stretch (Stopped).
 CutRecovery RecoverInterruptedCut(const std::string& path, IExtractProgress& progress = NoProgress());

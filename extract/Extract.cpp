@@ -99,9 +99,14 @@ namespace {
 
 ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                         IExtractReporter& reporter, IExtractProgress& progress) {
-    // An interrupted Cut of the input is completed first; a journal that does not match stops
-    // the command before any file changes.
-    if (HasCutJournal(range.inputPath)) {
+    // An interrupted Cut of the input is completed first (the validation asked), a journal with
+    // nothing left to do is removed, and one that does not match stops the command before any
+    // file changes. A file at the journal's name that is not Kelto's own is named and left alone.
+    const CutJournalCheck journal = CheckCutJournal(range.inputPath);
+    const bool journalNameTaken = journal.finding == JournalFinding::Untrusted;
+    if (journalNameTaken) {
+        for (const ExtractMessage& message : journal.messages) reporter.Report(message);
+    } else if (journal.finding != JournalFinding::None) {
         const CutRecovery recovery = RecoverInterruptedCut(range.inputPath, progress);
         for (const ExtractMessage& message : recovery.messages) reporter.Report(message);
         if (recovery.StopsTheCommand()) {
@@ -144,11 +149,18 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
         length = fileSize - start;
     }
     // A short range is cut with a journal beside the input: refused before any file changes
-    // where it cannot be written.
-    if (cut && CutNeedsJournal(length, fileSize - start - length) && !FolderIsWritable(range.inputPath)) {
-        reporter.Report(ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {range.inputPath, CutJournalPath(range.inputPath)},
-                                       MessageKind::RefusedEntry});
-        return ExtractOutcome{};
+    // where it cannot be written, or where its name is taken by a file that is not Kelto's own.
+    if (cut && CutNeedsJournal(length, fileSize - start - length)) {
+        if (journalNameTaken) {
+            const std::vector<std::string>& values = journal.messages.front().values;
+            reporter.Report(ExtractMessage{IDS_CUT_JOURNAL_NAME_TAKEN, values, MessageKind::RefusedEntry});
+            return ExtractOutcome{};
+        }
+        if (!FolderIsWritable(range.inputPath)) {
+            reporter.Report(ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {range.inputPath, CutJournalPath(range.inputPath)},
+                                           MessageKind::RefusedEntry});
+            return ExtractOutcome{};
+        }
     }
     // The output is locked before it is emptied. A new file's folder entry is flushed before a
     // Cut changes the input.

@@ -40,9 +40,10 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
 // come back in the outcome, in order.
 //
 // What the files hold after each way it can end:
-// - first, an interrupted Cut of the input is completed from its journal (CutRecovery.h); its
-//   messages come first, and a journal that does not match ends the command (177, Failed)
-//   with no file changed;
+// - first, an interrupted Cut of the input is completed from its journal (CutRecovery.h; the
+//   validation asked); its messages come first, and a journal that does not match ends the
+//   command (177, Failed); a file at the journal's name that is not Kelto's own is named (185)
+//   and left alone, and a Cut that needs that name is refused (186) with no file changed;
 // - 175 (a Cut of a short range whose input's folder is not writable, so it cannot keep its
 //   journal): no file has changed, the output is not created;
 // - 111, 112: no file has changed (a Cut refuses an input that is not a regular file, such as

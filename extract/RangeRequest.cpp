@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "CutJournal.h"
 #include "CutRecovery.h"
 #include "Files.h"
 #include "Messages.h"
@@ -82,9 +83,19 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
 
     // A Cut of the input was interrupted: it is completed before the command, once the user
     // agrees; the other tests then see the file as cut.
-    if (HasCutJournal(validation.inputPath)) {
+    if (CheckCutJournal(validation.inputPath).finding == JournalFinding::Interrupted) {
         ExtractMessage question = CompleteInterruptedCutQuestion(validation.inputPath);
         if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+    }
+    // An output with a journal of Kelto's own beside it is a file whose Cut is not complete:
+    // writing the range into it would empty it.
+    if (!toStream) {
+        const JournalFinding outputJournal = CheckCutJournal(validation.outputPath).finding;
+        if (outputJournal == JournalFinding::Interrupted || outputJournal == JournalFinding::Mismatch) {
+            return Stopped(validation, ExtractMessage{IDS_OUTPUT_HAS_JOURNAL,
+                                                      {validation.outputPath, CutJournalPath(validation.outputPath)},
+                                                      MessageKind::RefusedEntry});
+        }
     }
 
     LONGLONG start = 0;

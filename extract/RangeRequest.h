@@ -63,8 +63,9 @@ struct RangeValidation {
 // when the text holds no number, or nothing but blanks after it.
 std::string NumberReadBeforeText(const std::string& text);
 
-// Tests the request in a fixed order. An input whose Cut was interrupted (a journal lies beside
-// it) asks first whether to complete it (178); the command completes it before anything else.
+// Tests the request in a fixed order. An input whose Cut was interrupted (a journal of Kelto's
+// own that matches it lies beside it) asks first whether to complete it (178); the command
+// completes it before anything else. An output with such a journal beside it is refused (188).
 // Three more tests ask rather than refuse: an address with text
 // after its number (146: the number read, for Start and for End or Offset), a Cut into a file
 // system kept in memory from one that is not (171: cut it there?), and an output file that

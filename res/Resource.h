@@ -84,6 +84,15 @@
 #define IDS_HEXVIEW_FOLLOWED 182
 #define IDS_PHASE_SEARCHING 183
 #define IDS_FIND_READ_FAILED 184
+// What Kelto trusts beside a file: a journal that is not its own, a journal's name taken, an
+// interrupted Cut left for --recover, an output with a journal, the view's note, and a
+// completion that stopped.
+#define IDS_JOURNAL_UNTRUSTED 185
+#define IDS_CUT_JOURNAL_NAME_TAKEN 186
+#define IDS_RECOVER_FIRST 187
+#define IDS_OUTPUT_HAS_JOURNAL 188
+#define IDS_HEXVIEW_INTERRUPTED_CUT 189
+#define IDS_RECOVERY_STOPPED 195
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

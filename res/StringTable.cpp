@@ -130,6 +130,25 @@ const StringEntry kStrings[] = {
      "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete.\nDo you want to "
      "complete the interrupted Cut now?"},
     {IDS_JOURNAL_FAILED, "The journal that the Cut keeps beside the input file could not be written."},
+    {IDS_JOURNAL_UNTRUSTED,
+     "The file %2 beside %1 has the name of a Cut's journal, but it is not Kelto's own (%3): it was "
+     "neither read nor changed, and %1 is taken as it is.\nMove %2 away once you have checked what it is."},
+    {IDS_CUT_JOURNAL_NAME_TAKEN,
+     "The range cannot be cut out of %1: a Cut of a range this short keeps a journal as %2, and that "
+     "name is taken by a file that is not Kelto's own (%3). Nothing was changed.\nMove %2 away, or copy "
+     "the range instead."},
+    {IDS_RECOVER_FIRST,
+     "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete. Nothing was done.\n"
+     "Complete the interrupted Cut first: kelto-cli --recover %1"},
+    {IDS_OUTPUT_HAS_JOURNAL,
+     "The output file %1 has the journal %2 of an interrupted Cut beside it: writing the range into it "
+     "would empty a file whose Cut is not complete. Nothing was changed.\nComplete that Cut first, or "
+     "choose another output file."},
+    {IDS_HEXVIEW_INTERRUPTED_CUT,
+     "%1 has an interrupted Cut beside it (%2): Proceed asks to complete it first."},
+    {IDS_RECOVERY_STOPPED,
+     "The completion of the interrupted Cut of %1 was stopped: the file is not complete yet, and its "
+     "journal %2 keeps what is left to do.\nRun the recovery again to complete it."},
 };
 
 }  // namespace

@@ -8,12 +8,14 @@
 // leaves the pages it was to write marked clean: only bytes written again after it reach the
 // disk with the next good flush. A truncation may or may not have reached the disk until the
 // next good flush; a collapse is done or not (the state before it was checked already); a new
-// output file may be missing until its folder is flushed.
+// output file may be missing until its folder is flushed. With tearing, a 4 KiB block written
+// since its file's last good flush may also hold garbage: a write that the power loss tore.
 //
 // A state loses a byte when the byte is neither at its old place in the input, nor at its new
 // place (bytes behind the range: one range length lower), nor, for the range, in the output,
-// nor, for bytes behind the range, in the journal of a short range: in the newest record whose
-// slot is on the disk whole (a record still being written belongs to a stretch not yet begun).
+// nor in the journal of a short range: in the image of the newest record whose slot is on the
+// disk whole (a record still being written belongs to a stretch not yet begun), read as the
+// program reads it.
 // As the choices are independent per byte, a byte is lost in some state exactly when each of its
 // places may hold something else, which is what the check tests for every byte, after every
 // operation.
@@ -123,8 +125,10 @@ class PowerLossStates {
 public:
     static constexpr std::size_t kPage = 4096;
 
-    PowerLossStates(const Bytes& original, std::size_t start, std::size_t length)
-        : m_original(original), m_start(start), m_length(length) {
+    // With `tears`, any block written since its file's last flush may also come back as garbage
+    // (a write torn by the power loss), in the input, the output and the journal.
+    PowerLossStates(const Bytes& original, std::size_t start, std::size_t length, bool tears = false)
+        : m_original(original), m_start(start), m_length(length), m_tears(tears) {
         m_input.cache = original;
         m_input.smallest = original.size();
         m_input.pages.resize(PageCount(original.size()));
@@ -213,53 +217,38 @@ private:
         (file == CutFile::Input ? m_changedInput : m_changedOutput).push_back(page);
     }
 
-    // The record in the journal's slot at `offset` when every page of it is on the disk (no
-    // other version since the journal's last flush) and its checksum holds.
-    std::optional<JournalRecord> DurableRecord(std::size_t offset) const {
-        constexpr std::size_t kHeader = 128;
+    // The journal's newest record that the disk surely holds: read as recovery reads it, from
+    // the pages that have no other version since the journal's last flush and a size that is on
+    // the disk; a slot with a page still pending is no record.
+    std::optional<JournalRecord> DurableRecord() const {
         const Bytes& bytes = m_journal.cache;
-        if (bytes.size() < offset + kHeader) return std::nullopt;
-        std::uint64_t header[kHeader / 8];
-        std::memcpy(header, bytes.data() + offset, kHeader);
-        const std::size_t count = static_cast<std::size_t>(header[10]);
-        if (bytes.size() < offset + kHeader + count) return std::nullopt;
-        for (std::size_t page = offset / kPage; page * kPage < offset + kHeader + count; ++page) {
-            if (page < m_journal.pages.size() && !m_journal.pages[page].versions.empty()) return std::nullopt;
-        }
-        if (JournalChecksum(JournalChecksum(0, header, 12 * 8), bytes.data() + offset + kHeader, count) != header[12]) {
-            return std::nullopt;
-        }
-        JournalRecord record;
-        record.sequence = header[1];
-        record.step = static_cast<JournalStep>(header[2]);
-        record.stretch = static_cast<LONGLONG>(header[7]);
-        record.from = static_cast<LONGLONG>(header[8]);
-        record.count = static_cast<LONGLONG>(count);
-        record.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset + kHeader),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(offset + kHeader + count));
-        return record;
+        if (m_journal.missing || m_journal.smallest != bytes.size()) return std::nullopt;
+        const JournalReader read = [this, &bytes](void* buffer, LONGLONG count, LONGLONG offset) -> LONGLONG {
+            const auto from = static_cast<std::size_t>(offset);
+            if (offset < 0 || count < 0 || from + static_cast<std::size_t>(count) > bytes.size()) return -1;
+            for (std::size_t page = from / kPage; page * kPage < from + static_cast<std::size_t>(count); ++page) {
+                if (page < m_journal.pages.size() && !m_journal.pages[page].versions.empty()) return -1;
+            }
+            std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
+            return count;
+        };
+        return ReadJournalFrom(read, static_cast<LONGLONG>(bytes.size())).newest;
     }
 
-    // The original bytes behind the range that the journal's newest durable record holds: a
-    // record of the move down holds them as they were at their old place, one of the move back
-    // as they were at their new place.
+    // The original bytes that the journal's newest durable record holds: its image holds the
+    // bytes of every block its stretch reads or writes as they were before it, each a byte at
+    // its old place or a byte behind the range at its new place.
     void JournalHoldings() {
         m_journalChanged = false;
         std::vector<unsigned char> holds(m_original.size(), 0);
-        std::optional<JournalRecord> newest;
-        if (!m_journal.missing) {
-            newest = DurableRecord(0);
-            if (newest) {
-                const std::optional<JournalRecord> second = DurableRecord(128 + static_cast<std::size_t>(newest->stretch));
-                if (second && second->sequence > newest->sequence) newest = second;
-            }
-        }
+        const std::optional<JournalRecord> newest = DurableRecord();
         if (newest && (newest->step == JournalStep::Forward || newest->step == JournalStep::Back)) {
-            const std::size_t shift = newest->step == JournalStep::Back ? m_length : 0;
-            for (std::size_t i = 0; i < newest->bytes.size(); ++i) {
-                const std::size_t at = static_cast<std::size_t>(newest->from) + shift + i;
-                if (at >= m_start + m_length && at < m_original.size() && newest->bytes[i] == m_original[at]) {
-                    holds[at] = 1;
+            for (std::size_t i = 0; i < newest->image.size(); ++i) {
+                const std::size_t at = static_cast<std::size_t>(newest->imageFrom) + i;
+                const unsigned char value = newest->image[i];
+                if (at < m_original.size() && value == m_original[at]) holds[at] = 1;
+                if (at >= m_start && at + m_length < m_original.size() && value == m_original[at + m_length]) {
+                    holds[at + m_length] = 1;
                 }
             }
         }
@@ -419,8 +408,13 @@ private:
                               newEnd - newFrom);
             }
         }
-        // A byte behind the range that the journal holds lacks nowhere at its old place.
-        for (std::size_t at = std::max(from, m_start + m_length); at < end; ++at) {
+        // A block written since the last flush may come back from a power loss as garbage.
+        if (m_tears && page < m_input.pages.size() && !m_input.pages[page].versions.empty()) {
+            std::memset(old, 1, end - from);
+            std::memset(moved, 1, end - from);
+        }
+        // A byte that the journal holds lacks nowhere at its old place.
+        for (std::size_t at = from; at < end; ++at) {
             if (m_journalHolds[at]) old[at - from] = 0;
         }
     }
@@ -436,6 +430,9 @@ private:
         for (std::size_t index = 0; index < VersionCount(m_output, page); ++index) {
             const unsigned char* version = VersionOrCache(m_output, page, index, scratch);
             MarkDifferent(lacks, version, range + from, end - from);
+        }
+        if (m_tears && page < m_output.pages.size() && !m_output.pages[page].versions.empty()) {
+            std::memset(lacks, 1, end - from);
         }
     }
 
@@ -542,6 +539,7 @@ private:
     const Bytes& m_original;
     std::size_t m_start;
     std::size_t m_length;
+    bool m_tears;
     FileModel m_input;
     FileModel m_output;
     FileModel m_journal;

@@ -73,16 +73,24 @@ TEST_F(CutJournalTest, RecordsAlternateBetweenTwoSlotsAndTheNewestWholeOneWins) 
     const HANDLE input = CreateFileA(In().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     ASSERT_NE(input, INVALID_HANDLE_VALUE);
-    struct stat info;
-    ASSERT_EQ(fstat(input, &info), 0);
-    {
+    const FileIdentity identity = IdentityOf(input);
+    const auto newestRecord = [&] {
+        const JournalFile file = JournalFile::Open(Journal(), geteuid(), false);
+        EXPECT_EQ(file.trust, JournalTrust::Trusted) << file.reason;
+        return ReadJournal(file.file).newest;
+    };
+    for (const JournalLayout layout : {JournalLayout::Blocks, JournalLayout::First}) {
+        const std::string what = layout == JournalLayout::Blocks ? "blocks" : "first layout";
         CutJournal journal;
-        ASSERT_TRUE(journal.Create(In(), input, 100, 50, 10000, 1000));
+        ASSERT_TRUE(journal.Create(In(), input, 100, 50, 10000, 1000, layout)) << what;
+        struct stat info;
+        ASSERT_EQ(lstat(Journal().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << what << ": the journal holds the input's bytes";
         CutJournal second;
         EXPECT_FALSE(second.Create(In(), input, 100, 50, 10000, 1000)) << "one journal per file";
         EXPECT_EQ(errno, EEXIST);
-        std::optional<JournalRecord> newest = ReadNewestJournalRecord(Journal());
-        ASSERT_TRUE(newest);
+        std::optional<JournalRecord> newest = newestRecord();
+        ASSERT_TRUE(newest) << what;
         EXPECT_EQ(newest->step, JournalStep::Start);
         for (LONGLONG stretch = 0; stretch < 3; ++stretch) {
             const LONGLONG from = 150 + stretch * 1000;
@@ -90,29 +98,53 @@ TEST_F(CutJournalTest, RecordsAlternateBetweenTwoSlotsAndTheNewestWholeOneWins) 
         }
         EXPECT_FALSE(journal.Record(JournalStep::Forward, 0, 0, 1001, 0, 10000)) << "more than a slot holds";
         EXPECT_EQ(errno, EFBIG);
-        CloseHandle(input);
-        newest = ReadNewestJournalRecord(Journal());
-        ASSERT_TRUE(newest);
+        newest = newestRecord();
+        ASSERT_TRUE(newest) << what;
+        EXPECT_EQ(newest->layout, layout);
         EXPECT_EQ(newest->sequence, 3u);
-        EXPECT_EQ(newest->inode, static_cast<std::uint64_t>(info.st_ino));
+        EXPECT_TRUE(newest->identity.Names(identity)) << what;
         EXPECT_EQ(newest->sizeBefore, 10000);
         EXPECT_EQ(newest->start, 100);
         EXPECT_EQ(newest->length, 50);
         EXPECT_EQ(newest->from, 2150);
         EXPECT_EQ(newest->to, 2100);
         EXPECT_EQ(newest->movedAfter, 3000);
-        EXPECT_EQ(newest->bytes, Slice(original, 2150, 1000));
+        EXPECT_EQ(Bytes(newest->Source(), newest->Source() + 1000), Slice(original, 2150, 1000)) << what;
+        if (layout == JournalLayout::Blocks) {
+            // Every block the stretch reads or writes, and the last stretch's new place digested.
+            const LONGLONG block = newest->block;
+            EXPECT_GE(block, 4096);
+            const LONGLONG imageFrom = 2100 - 2100 % block;
+            const LONGLONG imageEnd = std::min<LONGLONG>(10000, (3150 + block - 1) / block * block);
+            EXPECT_EQ(newest->imageFrom, imageFrom);
+            EXPECT_EQ(newest->image, Slice(original, imageFrom, imageEnd - imageFrom));
+            EXPECT_EQ(newest->digestFrom, 1100);
+            EXPECT_EQ(newest->digestCount, 1000);
+            EXPECT_EQ(newest->digest, JournalChecksum(0, original.data() + 1100, 1000));
+        }
         // The newest record torn (its slot is the second one, sequence 3): the one before it.
-        Bytes torn = ReadBytes(Journal());
-        torn[128 + 1000 + 128 + 999] ^= 1;
+        const Bytes whole = ReadBytes(Journal());
+        const auto size = static_cast<LONGLONG>(whole.size());
+        Bytes torn = whole;
+        torn[JournalSlotOffset(*newest, size) + EncodeJournalRecord(*newest).size() - 1] ^= 1;
         WriteBytes(Journal(), torn);
-        newest = ReadNewestJournalRecord(Journal());
-        ASSERT_TRUE(newest);
+        newest = newestRecord();
+        ASSERT_TRUE(newest) << what;
         EXPECT_EQ(newest->sequence, 2u);
-        EXPECT_EQ(newest->bytes, Slice(original, 1150, 1000));
+        EXPECT_EQ(Bytes(newest->Source(), newest->Source() + 1000), Slice(original, 1150, 1000)) << what;
+        if (layout == JournalLayout::Blocks) {
+            // A torn header of the first slot does not hide the second: garbage over its first block.
+            torn = whole;
+            for (std::size_t i = 0; i < 4096; ++i) torn[i] = static_cast<unsigned char>(i * 7 + 3);
+            WriteBytes(Journal(), torn);
+            newest = newestRecord();
+            ASSERT_TRUE(newest);
+            EXPECT_EQ(newest->sequence, 3u);
+        }
         EXPECT_TRUE(journal.Remove());
+        EXPECT_FALSE(Exists(Journal())) << what;
     }
-    EXPECT_FALSE(Exists(Journal()));
+    CloseHandle(input);
 }
 
 TEST_F(CutJournalTest, ACutInterruptedAtAnyPointIsCompletedExactlyFromItsJournal) {
@@ -219,9 +251,13 @@ TEST_F(CutJournalTest, AJournalThatDoesNotMatchTheFileChangesNothing) {
     ASSERT_TRUE(Exists(Journal()));
     const Bytes interrupted = ReadBytes(In());
     const Bytes journal = ReadBytes(Journal());
-    const std::optional<JournalRecord> newest = ReadNewestJournalRecord(Journal());
+    const std::optional<JournalRecord> newest = [&] {
+        const JournalFile file = JournalFile::Open(Journal(), geteuid(), false);
+        return ReadJournal(file.file).newest;
+    }();
     ASSERT_TRUE(newest);
     ASSERT_EQ(newest->step, JournalStep::Forward);
+    ASSERT_GE(newest->from + newest->count - 1, newest->WrittenEnd()) << "the byte changed below is one no stretch writes";
 
     const std::string other = folder / "other.bin";
     const struct {
@@ -238,7 +274,7 @@ TEST_F(CutJournalTest, AJournalThatDoesNotMatchTheFileChangesNothing) {
          [&] {
              Bytes bad = journal;
              bad[200] ^= 1;
-             bad[bad.size() - 1] ^= 1;
+             bad[bad.size() / 2 + 200] ^= 1;
              WriteBytes(Journal(), bad);
              return In();
          }},

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "BackgroundExtraction.h"
+#include "CutJournal.h"
+#include "CutRecovery.h"
 #include "ExtractDlg.h"
 #include "ExtractProgress.h"
 #include "FindText.h"
@@ -211,6 +213,10 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_strHexViewFile = strPath;
     m_hexViewFileStatus = status;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
+    // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will.
+    if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)}));
+    }
 }
 
 void CExtractDlg::ReloadHexView(bool bKeepSelection) {

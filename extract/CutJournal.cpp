@@ -330,7 +330,9 @@ JournalFile JournalFile::Open(const std::string& path, uid_t inputOwner, bool fo
     journal.path = path;
     struct stat named;
     if (lstat(path.c_str(), &named) != 0) {
-        journal.trust = errno == ENOENT ? JournalTrust::Missing : JournalTrust::Failed;
+        // Nothing there, or nothing that can be asked about (a name too long, a folder that
+        // cannot be searched): the command meets the same when it opens its own file.
+        journal.trust = JournalTrust::Missing;
         journal.error = errno == ENOENT ? 0 : errno;
         return journal;
     }

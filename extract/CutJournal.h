@@ -106,11 +106,11 @@ struct JournalRecord {
 
 // Where the file at a journal's name stands, as the rules of trust see it.
 enum class JournalTrust {
-    Missing,    // nothing has the name
+    Missing,    // nothing has the name, or it cannot be asked about (`error`)
     Trusted,    // Kelto's own: opened, and read and written through `file` only
     Untrusted,  // something else (a link, a FIFO, another user's file, ...): never opened, read,
                 // followed, written or removed; `reason` says what it is
-    Failed,     // it could not be asked about or opened: `error`
+    Failed,     // it could not be opened: `error`
 };
 
 // The file at a journal's name, opened by the rules of trust. Closed when it ends.

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "Clipboard.h"
+#include "CutJournal.h"
 #include "ExtractDlg.h"
+#include "Files.h"
 #include "HexEditBase.h"
 #include "HexFileSource.h"
 #include "HexViewInput.h"
@@ -697,6 +699,43 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A file whose Cut was interrupted is shown as it is, and the line says that Proceed will ask to
+// complete it first; a file at the journal's name that is not Kelto's own says nothing.
+TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
+    const std::string path = folder / "cut.bin";
+    const Bytes bytes = testsupport::PatternBytes(200000);
+    testsupport::WriteBytes(path, bytes);
+    {
+        // A Cut of 1000 bytes from 100 on, ended after its first record.
+        const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        ASSERT_NE(input, INVALID_HANDLE_VALUE);
+        CutJournal journal;
+        ASSERT_TRUE(journal.Create(path, input, 100, 1000, 200000, 65536));
+        ASSERT_TRUE(journal.Record(JournalStep::Forward, 1100, 100, 65536, 65536, 200000));
+        CloseHandle(input);
+    }
+    const std::string planted = folder / "planted.bin";
+    testsupport::WriteBytes(planted, bytes);
+    ASSERT_EQ(symlink(path.c_str(), CutJournalPath(planted).c_str()), 0);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        const std::string help = TextOf(d, IDC_PANEL_HELP);
+        Toggle(d);
+        d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(path.c_str());
+        const std::string note = path + " has an interrupted Cut beside it (" + CutJournalPath(path) +
+                                 "): Proceed asks to complete it first.";
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == note; }, 3000))
+            << TextOf(d, IDC_PANEL_HELP);
+        d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(planted.c_str());
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+            << TextOf(d, IDC_PANEL_HELP);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(testsupport::ReadBytes(path), bytes) << "showing the file changes nothing";
 }
 
 // Another program changed the shown file: before a command uses the view's bytes, it reloads

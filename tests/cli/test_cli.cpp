@@ -386,12 +386,13 @@ TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
     TempFolder folder;
     const Bytes original = PatternBytes(100000);
     WriteBytes(folder / "in.bin", original);
-    // The fifth fdatasync fails: the first flushes the output, the second and third the
-    // journal's two records (the range is short), the fourth the moved bytes, the fifth the
-    // input after its truncation.
+    // The sixth fdatasync fails: the first flushes the output, the second and third the
+    // journal's first two records (the range is short), the fourth the moved bytes, the fifth
+    // the journal's record that the whole tail is moved, the sixth the input after its
+    // truncation.
     const Outcome outcome = RunCli(folder, {"--cut", "--offset", "in.bin", "out.bin", "1000", "5000"}, "", [] {
         setenv("LD_PRELOAD", FAILING_FLUSH_PATH, 1);
-        setenv("KELTO_TEST_FAILING_FLUSH", "5", 1);
+        setenv("KELTO_TEST_FAILING_FLUSH", "6", 1);
         // Under AddressSanitizer its runtime need not come first among the preloaded libraries.
         const char* options = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
@@ -417,10 +418,10 @@ TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
 
     // The help lists the status.
     const Outcome help = RunCli(folder, {"--help"});
-    EXPECT_NE(help.out.find("3 when a cut is\ncomplete but the input file could not be flushed"), std::string::npos);
+    EXPECT_NE(help.out.find("3 when a cut is complete but the input file could not be flushed"), std::string::npos);
 }
 
-TEST(KeltoCli, AnInterruptedCutIsCompletedBeforeAnyCommandAndAForeignJournalStopsIt) {
+TEST(KeltoCli, AnInterruptedCutIsCompletedOnlyByRecoverAndAForeignJournalStopsEveryCommand) {
     TempFolder folder;
     const Bytes original = RandomBytes(200000, 7);
     Bytes cut = Slice(original, 0, 300);
@@ -467,12 +468,41 @@ TEST(KeltoCli, AnInterruptedCutIsCompletedBeforeAnyCommandAndAForeignJournalStop
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "kelto-cli: in.bin has no journal of an interrupted cut\n");
 
-    // As the input of a copy: completed first, then the copy of the file as cut.
+    // Any other command on the file, a Copy and a scan included, is refused and names the
+    // journal and the command that completes it: nothing is read, written or created.
     interrupt();
+    const Bytes interruptedFile = ReadBytes(in);
+    const Bytes interruptedJournal = ReadBytes(journal);
+    const std::string recoverFirst = "kelto-cli: A Cut of " + in + " was interrupted; its journal " + journal +
+                                     " holds what it needs to complete. Nothing was done.\n"
+                                     "Complete the interrupted Cut first: kelto-cli --recover " + in + "\n";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"--offset", "in.bin", "copy.bin", "290", "20"},
+          {"--cut", "--offset", "in.bin", "copy.bin", "290", "20"}}) {
+        outcome = RunCli(folder, command);
+        EXPECT_EQ(outcome.status, 1) << command[1];
+        EXPECT_EQ(outcome.out, "") << command[1];
+        EXPECT_EQ(outcome.err, recoverFirst) << command[1];
+        EXPECT_FALSE(Exists(folder / "copy.bin")) << command[1];
+    }
+    outcome = RunCli(folder, {"--scan", in});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, recoverFirst);
+    EXPECT_EQ(ReadBytes(in), interruptedFile);
+    EXPECT_EQ(ReadBytes(journal), interruptedJournal);
+    // Once recovered, the copy runs on the file as cut.
+    ASSERT_EQ(RunCli(folder, {"--recover", "in.bin"}).status, 0);
     outcome = RunCli(folder, {"--offset", "in.bin", "copy.bin", "290", "20"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, completed(in) + kCopied + folder / "copy.bin" + "\n");
+    EXPECT_EQ(outcome.out, kCopied + folder / "copy.bin" + "\n");
     EXPECT_EQ(ReadBytes(folder / "copy.bin"), Slice(cut, 290, 20));
+
+    // --recover of a file that is not there gives the system's reason.
+    outcome = RunCli(folder, {"--recover", "missing.bin"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
 
     // Another file's journal: status 1, the journal named, nothing changed or deleted.
     interrupt();

@@ -228,11 +228,13 @@ TEST_F(CutFaults, TheOrderOfFlushesPutsTheRangeOnDiskFirstAndTheMovedBytesBefore
             default: break;
         }
     }
-    // A range shorter than the stretch: the journal, its folder entry and the stretch's record
-    // reach the disk before the input changes; it is deleted once the input is cut.
+    // A range shorter than the stretch: the journal (two slots long), its folder entry and the
+    // stretch's record reach the disk before the input changes; the record that the whole tail
+    // is at its new place before the truncation; it is deleted once the input is cut.
     EXPECT_EQ(order, (std::vector<std::string>{"write out", "flush out", "flush folder", "reserve in",
-                                               "reserve journal", "write journal", "flush journal", "flush folder",
-                                               "write journal", "flush journal", "write in", "flush in",
+                                               "reserve journal", "truncate journal", "write journal",
+                                               "flush journal", "flush folder", "write journal", "flush journal",
+                                               "write in", "flush in", "write journal", "flush journal",
                                                "truncate in", "flush in", "flush folder"}));
 }
 

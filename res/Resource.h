@@ -84,6 +84,8 @@
 #define IDS_HEXVIEW_FOLLOWED 182
 #define IDS_PHASE_SEARCHING 183
 #define IDS_FIND_READ_FAILED 184
+// A Cut into an output another user could take the range from.
+#define IDS_CUT_INTO_SHARED_OUTPUT 196
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

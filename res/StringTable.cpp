@@ -130,6 +130,9 @@ const StringEntry kStrings[] = {
      "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete.\nDo you want to "
      "complete the interrupted Cut now?"},
     {IDS_JOURNAL_FAILED, "The journal that the Cut keeps beside the input file could not be written."},
+    {IDS_CUT_INTO_SHARED_OUTPUT,
+     "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
+     "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
 };
 
 }  // namespace

@@ -1,11 +1,15 @@
 // kelto-cli --scan and --scan --extract.
 //
 // The listing goes to standard output only once the whole file has been read, so a scan that a
-// signal stops prints nothing and ends by that signal, as a copy does. --extract checks every
-// output name before it writes any: an existing file is never replaced, the run stops first.
+// signal stops prints nothing and ends by that signal, as a copy does. --extract opens its folder
+// once, refuses one that another user could empty or fill, and checks every output name in it
+// before it writes any: an existing file is never replaced, the run stops first. Each piece is
+// created exclusively in the open folder, never by its path.
 #include "Scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "Files.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
+#include "Resource.h"
 #include "StopSignals.h"
 
 namespace {
@@ -27,61 +32,149 @@ std::string OutputName(std::size_t number, const Piece& piece) {
     return prefix + piece.type;
 }
 
-// 0 when nothing has the name `path` (and the folder may be created or written), else why not:
-// EEXIST, or the error that asking about it gave.
-int NameTakenError(const std::string& path) {
+// The folder as the user named it, without trailing slashes, so that the last step of its path
+// is the folder's own name (a symbolic link is then seen as one); "/" stays "/".
+std::string WithoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// Prints why the pieces cannot go into `folder`; the run writes nothing.
+void RefuseFolder(ProgressLine& progress, const std::string& folder, const char* why) {
+    progress.Clear();
+    std::fprintf(stderr, "kelto-cli: %s: %s: nothing was written\n", folder.c_str(), why);
+}
+
+// Opens the folder the pieces go into, made with mode 0700 where it does not exist. The pieces
+// are created in the open folder, so its name cannot be turned elsewhere meanwhile; and only a
+// folder that no other user can empty or fill is taken: a folder itself (not a symbolic link to
+// one), owned by the effective user or by root, and sticky where its group or others may write
+// it (as /tmp is), so that nobody else can remove or replace a piece. Returns the descriptor, or
+// -1 once it has printed why not.
+int OpenPiecesFolder(const std::string& folder, ProgressLine& progress) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = open(folder.c_str(), kFlags);
+    if (descriptor < 0 && errno == ENOENT) {
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            RefuseFolder(progress, folder, std::strerror(error));
+            return -1;
+        }
+        descriptor = open(folder.c_str(), kFlags);
+    }
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat named;
+        if (error == ENOTDIR && lstat(folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+            RefuseFolder(progress, folder, "a symbolic link (pieces go only into a folder itself)");
+        } else {
+            RefuseFolder(progress, folder, std::strerror(error));
+        }
+        return -1;
+    }
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0) return EEXIST;
+    const char* refusal = nullptr;
+    if (fstat(descriptor, &info) != 0) {
+        refusal = std::strerror(errno);
+    } else if (info.st_uid != geteuid() && info.st_uid != 0) {
+        refusal = "another user's folder (pieces go only into a folder of your own)";
+    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
+        refusal = "other users may write in it and it is not sticky (they could remove or replace the pieces)";
+    }
+    if (refusal != nullptr) {
+        close(descriptor);
+        RefuseFolder(progress, folder, refusal);
+        return -1;
+    }
+    return descriptor;
+}
+
+// 0 when nothing in the open folder has the name `name`, else why not: EEXIST, or the error
+// that asking about it gave.
+int NameTakenError(int folder, const std::string& name) {
+    struct stat info;
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     return errno == ENOENT ? 0 : errno;
 }
 
-// Copies the outermost pieces into `folder`. Returns the exit status.
-int ExtractPieces(const std::string& file, const std::string& folder, const std::vector<Piece>& pieces,
-                  ProgressLine& progress) {
+// Removes the piece `name` that a failure left without a byte, while the name in the open
+// folder is still that file.
+void RemoveEmptyPiece(int folder, const std::string& name, HANDLE piece) {
+    struct stat opened;
+    struct stat named;
+    if (fstat(piece, &opened) != 0 || opened.st_size != 0) return;
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) unlinkat(folder, name.c_str(), 0);
+}
+
+// Copies the outermost pieces into `folder`, each made with `permissions` (the input's read
+// and write bits) less the umask. Returns the exit status.
+int ExtractPieces(const std::string& file, unsigned permissions, const std::string& folderNamed,
+                  const std::vector<Piece>& pieces, ProgressLine& progress) {
     const std::vector<Piece> outermost = OutermostPieces(pieces);
     if (outermost.empty()) return 0;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    std::vector<std::string> paths;
+    const std::string folder = WithoutTrailingSlashes(folderNamed);
+    const int folderDescriptor = OpenPiecesFolder(folder, progress);
+    if (folderDescriptor < 0) return 1;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < outermost.size(); ++i) {
-        paths.push_back(prefix + OutputName(i + 1, outermost[i]));
-        if (const int error = NameTakenError(paths.back())) {
+        names.push_back(OutputName(i + 1, outermost[i]));
+        if (const int error = NameTakenError(folderDescriptor, names.back())) {
+            const std::string path = prefix + names.back();
             progress.Clear();
             if (error == EEXIST) {
                 std::fprintf(stderr, "kelto-cli: %s exists: nothing was written (a piece is never written over a file)\n",
-                             paths.back().c_str());
+                             path.c_str());
             } else {
-                std::fprintf(stderr, "kelto-cli: %s: %s: nothing was written\n", paths.back().c_str(), std::strerror(error));
+                std::fprintf(stderr, "kelto-cli: %s: %s: nothing was written\n", path.c_str(), std::strerror(error));
             }
+            close(folderDescriptor);
             return 1;
         }
     }
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        progress.Clear();
-        std::fprintf(stderr, "kelto-cli: %s: %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
-    }
     int status = 0;
     for (std::size_t i = 0; i < outermost.size() && status == 0; ++i) {
+        const std::string path = prefix + names[i];
+        // The checks that the copy leaves out for a stream and that a piece needs: room for it,
+        // then a file of its own.
+        if (!HasEnoughFreeSpace(folder, static_cast<ULONGLONG>(outermost[i].length))) {
+            const ExtractMessage refused{IDS_NO_SPACE_ON_TARGET, {}, MessageKind::RefusedEntry};
+            PrintExtractMessages({refused}, file, path, SuccessMessages::LeftOut, progress);
+            status = 1;
+            break;
+        }
+        const HANDLE piece = CreateNewFileIn(folderDescriptor, names[i].c_str(), 0, permissions);
+        if (piece == INVALID_HANDLE_VALUE) {
+            const ExtractMessage failed{IDS_OPEN_OUTPUT_FAILED, {}, MessageKind::Failure, errno, ExtractFile::Output};
+            PrintExtractMessages({failed}, file, path, SuccessMessages::LeftOut, progress);
+            status = 1;
+            break;
+        }
         RangeRequest request;
         request.m_strInputFile = file;
-        request.m_strOutputFile = paths[i];
+        request.m_strOutputFile = path;
         request.m_strStart = std::to_string(outermost[i].start);
         request.m_strEnd = std::to_string(outermost[i].length);
         request.m_nEndKind = kEndOffset;
+        // The new file takes the range from its start, as a stream that nothing else can reach.
         OutputTarget target;
-        target.noClobber = true;
+        target.stream = piece;
         const ExtractOutcome outcome = ExtractRange(request, target, progress);
         // The scan prints its own line for each piece written.
-        PrintExtractMessages(outcome.messages, file, paths[i], SuccessMessages::LeftOut, progress);
+        PrintExtractMessages(outcome.messages, file, path, SuccessMessages::LeftOut, progress);
         if (!outcome.Succeeded()) {
+            if (outcome.result == ExtractResult::Failed) RemoveEmptyPiece(folderDescriptor, names[i], piece);
             status = 1;
         } else {
             progress.Clear();
-            std::fprintf(stderr, "kelto-cli: wrote %s (%lld bytes)\n", paths[i].c_str(),
+            std::fprintf(stderr, "kelto-cli: wrote %s (%lld bytes)\n", path.c_str(),
                          static_cast<long long>(outermost[i].length));
         }
+        CloseHandle(piece);
         if (StopSignalScope::Caught() != 0) break;
     }
+    close(folderDescriptor);
     return status;
 }
 
@@ -108,6 +201,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         progress.Update(state);
         return StopSignalScope::Caught() == 0;
     });
+    const unsigned permissions = GetReadWritePermissions(handle);
     CloseHandle(handle);
     if (outcome.stopped) {
         progress.Clear();
@@ -126,7 +220,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
     }
     std::fflush(stdout);
     int status = 0;
-    if (!extractFolder.empty()) status = ExtractPieces(file, extractFolder, outcome.pieces, progress);
+    if (!extractFolder.empty()) status = ExtractPieces(file, permissions, extractFolder, outcome.pieces, progress);
     progress.Clear();
     stopSignals.RaiseCaught();
     return status;

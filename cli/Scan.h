@@ -7,6 +7,7 @@
 
 // Runs `kelto-cli --scan [--extract FOLDER] FILE`. `operands` are the command's operands (one
 // FILE); `extractFolder` is empty without --extract. Returns the exit status: 0 when the file
-// was read through (and every piece written), 1 on a read or write failure or an output name
-// that exists, 2 on a usage error.
+// was read through (and every piece written), 1 on a read or write failure, an output name that
+// exists or a folder refused (another user's, a symbolic link, one that others may write and
+// that is not sticky), 2 on a usage error.
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress);

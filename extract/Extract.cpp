@@ -42,18 +42,23 @@ ExtractOutcome Succeeded(IExtractReporter& reporter, UINT idString, const std::s
     return outcome;
 }
 
-// Opens the output file for reading and writing, locked, creating it where it does not exist
-// (`isNew` then stays true); with `onlyNew`, an existing file is not opened (errno EEXIST).
-// INVALID_HANDLE_VALUE with errno set when it cannot be opened.
-HANDLE OpenOutputFile(const std::string& path, bool onlyNew, bool& isNew) {
-    HANDLE output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (output == INVALID_HANDLE_VALUE && errno == EEXIST && !onlyNew) {
+// Opens the output file for reading and writing, locked. Where it does not exist, it is made
+// exclusively with `permissions` less the umask (`isNew` then stays true): never wider than the
+// input's. With `onlyNew`, an existing file is not opened (errno EEXIST). A name that another
+// program removes between the two opens is tried again; a dangling symbolic link is never
+// followed to make a file. INVALID_HANDLE_VALUE with errno set when it cannot be opened.
+HANDLE OpenOutputFile(const std::string& path, unsigned permissions, bool onlyNew, bool& isNew) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        isNew = true;
+        HANDLE output = CreateNewFile(path.c_str(), 0, permissions);
+        if (output != INVALID_HANDLE_VALUE || errno != EEXIST || onlyNew) return output;
         isNew = false;
-        output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        output = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        if (output != INVALID_HANDLE_VALUE || errno != ENOENT) return output;
     }
-    return output;
+    return INVALID_HANDLE_VALUE;
 }
 
 // Empties the output file before the range goes into it. A file that reports no size (a device
@@ -166,7 +171,8 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
     // Cut changes the input.
     bool outputIsNew = true;
     if (!toStream) {
-        handles.output = OpenOutputFile(range.outputPath, range.noClobber, outputIsNew);
+        handles.output = OpenOutputFile(range.outputPath, GetReadWritePermissions(handles.input), range.noClobber,
+                                        outputIsNew);
         if (handles.output == INVALID_HANDLE_VALUE) {
             const int error = errno;
             if (range.noClobber && error == EEXIST) {
@@ -178,6 +184,12 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
         // The validation refused a device already; this holds when the path changed since.
         if (cut && !IsRegularFile(handles.output)) {
             return Stop(reporter, IDS_CUT_INTO_DEVICE, MessageKind::RefusedEntry, ExtractResult::Refused);
+        }
+        // The range's only copy must not land where another user may read it and empty it: an
+        // existing output is asked through its descriptor, whatever its name points at by now.
+        if (cut && !outputIsNew && OtherUsersMayTakeFrom(handles.output)) {
+            reporter.Report(ExtractMessage{IDS_CUT_INTO_SHARED_OUTPUT, {range.outputPath}, MessageKind::RefusedEntry});
+            return ExtractOutcome{};
         }
     }
     if (!toStream && !EmptyOutputFile(handles.output)) {

@@ -93,6 +93,8 @@
 #define IDS_OUTPUT_HAS_JOURNAL 188
 #define IDS_HEXVIEW_INTERRUPTED_CUT 189
 #define IDS_RECOVERY_STOPPED 195
+// A Cut into an output another user could take the range from.
+#define IDS_CUT_INTO_SHARED_OUTPUT 196
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

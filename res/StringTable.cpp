@@ -149,6 +149,9 @@ const StringEntry kStrings[] = {
     {IDS_RECOVERY_STOPPED,
      "The completion of the interrupted Cut of %1 was stopped: the file is not complete yet, and its "
      "journal %2 keeps what is left to do.\nRun the recovery again to complete it."},
+    {IDS_CUT_INTO_SHARED_OUTPUT,
+     "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
+     "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
 };
 
 }  // namespace

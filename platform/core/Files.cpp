@@ -58,6 +58,39 @@ HANDLE FailOpen(int fd, int error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Refuses what an opened name must not be (a folder, a FIFO, a socket), takes the share lock
+// of share mode 0 and only then empties the file where asked. A new file is told to the
+// observer of the file layer (FileRanges.h).
+HANDLE FinishOpen(int fd, DWORD shareMode, bool truncate, bool created) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return FailOpen(fd, errno);
+    if (S_ISDIR(info.st_mode)) return FailOpen(fd, EISDIR);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FailOpen(fd, EINVAL);
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailOpen(fd, errno);
+
+    bool claimed = false;
+    if (shareMode == 0) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return FailOpen(fd, EBUSY);
+        if (!TheExclusiveFiles().Claim(fd, info.st_dev, info.st_ino)) return FailOpen(fd, EBUSY);
+        claimed = true;
+    }
+    if (truncate && S_ISREG(info.st_mode) && info.st_size != 0 && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        if (claimed) TheExclusiveFiles().Release(fd);
+        return FailOpen(fd, error);
+    }
+    if (created) TellFileCreated(fd);
+    return fd;
+}
+
+HANDLE CreateNewFileAt(int folder, const char* name, DWORD shareMode, unsigned permissions) {
+    if (name == nullptr || *name == '\0') return FailOpen(-1, ENOENT);
+    const int fd = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          static_cast<mode_t>(permissions & 0777));
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    return FinishOpen(fd, shareMode, false, true);
+}
+
 }  // namespace
 
 HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
@@ -86,27 +119,28 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
     // O_NONBLOCK keeps a FIFO from blocking the open; such files are refused right after.
     const int fd = open(fileName, flags, 0666);
     if (fd < 0) return INVALID_HANDLE_VALUE;
+    // O_EXCL: the file is new.
+    return FinishOpen(fd, shareMode, truncate, creationDisposition == CREATE_NEW);
+}
 
+HANDLE CreateNewFile(const char* fileName, DWORD shareMode, unsigned permissions) {
+    return CreateNewFileAt(AT_FDCWD, fileName, shareMode, permissions);
+}
+
+HANDLE CreateNewFileIn(HANDLE folder, const char* name, DWORD shareMode, unsigned permissions) {
+    return CreateNewFileAt(folder, name, shareMode, permissions);
+}
+
+unsigned GetReadWritePermissions(HANDLE file) {
     struct stat info;
-    if (fstat(fd, &info) != 0) return FailOpen(fd, errno);
-    if (S_ISDIR(info.st_mode)) return FailOpen(fd, EISDIR);
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FailOpen(fd, EINVAL);
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailOpen(fd, errno);
+    if (fstat(file, &info) != 0) return 0600;
+    return static_cast<unsigned>(info.st_mode) & 0666u;
+}
 
-    bool claimed = false;
-    if (shareMode == 0) {
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return FailOpen(fd, EBUSY);
-        if (!TheExclusiveFiles().Claim(fd, info.st_dev, info.st_ino)) return FailOpen(fd, EBUSY);
-        claimed = true;
-    }
-    if (truncate && S_ISREG(info.st_mode) && info.st_size != 0 && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        if (claimed) TheExclusiveFiles().Release(fd);
-        return FailOpen(fd, error);
-    }
-    // O_EXCL: the file is new. The observer of the file layer is told (FileRanges.h).
-    if (creationDisposition == CREATE_NEW) TellFileCreated(fd);
-    return fd;
+bool OtherUsersMayTakeFrom(HANDLE file) {
+    struct stat info;
+    if (fstat(file, &info) != 0) return true;
+    return info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void*) {

@@ -35,6 +35,24 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
                    void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
                    HANDLE templateFile);
 
+// Creates `fileName` as a new regular file, open for reading and writing, with the permission
+// bits `permissions` less the umask. The name must be free: a file or a symbolic link there
+// fails with EEXIST, and nothing is followed or emptied. Share mode 0 locks the file as
+// CreateFileA does; the observer of the file layer is told, as for CREATE_NEW.
+// INVALID_HANDLE_VALUE on failure, with errno set.
+HANDLE CreateNewFile(const char* fileName, DWORD shareMode, unsigned permissions);
+// The same, for `name` in the open folder `folder`: the file lands in that folder whatever its
+// path names by now.
+HANDLE CreateNewFileIn(HANDLE folder, const char* name, DWORD shareMode, unsigned permissions);
+
+// The read and write permission bits of the open file (its mode & 0666): those a file made from
+// it gets, less the umask, as cp gives them. 0600 when the file cannot be asked.
+unsigned GetReadWritePermissions(HANDLE file);
+
+// True when a user other than the effective one could take what the open file holds: another
+// user owns it, or its group or others may write it. True also when the file cannot be asked.
+bool OtherUsersMayTakeFrom(HANDLE file);
+
 // Reads up to `bytesToRead` bytes, retrying interrupted and partial reads; fewer bytes are read
 // only at the end of the file. `*bytesRead` is the count actually read, also on failure.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);

@@ -154,6 +154,37 @@ TEST(KeltoCli, NoClobberRefusesAnExistingOutputAndCreatesANewOne) {
     }
 }
 
+// An output that others may write could lose the range's only copy to them: the Cut is refused
+// with status 1 and the message on standard error; the new files of a Copy and a Cut are as
+// private as the input.
+TEST(KeltoCli, ACutIntoAnOutputOthersMayWriteIsRefusedAndNewOutputsAreAsPrivateAsTheInput) {
+    TempFolder folder;
+    const UmaskScope mask(022);
+    const Bytes original = PatternBytes(1000);
+    WriteBytes(folder / "in.bin", original);
+    ASSERT_EQ(chmod((folder / "in.bin").c_str(), 0600), 0);
+    WriteBytes(folder / "shared.bin", Bytes());
+    ASSERT_EQ(chmod((folder / "shared.bin").c_str(), 0666), 0);
+    const Outcome cut = RunCli(folder, {"--cut", "in.bin", "shared.bin", "0", "9"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "kelto-cli: The range cannot be cut into " + folder / "shared.bin" +
+                           ": another user owns it or may write it, and could take the range's only copy from it. "
+                           "Nothing was changed.\nChoose an output file of your own that only you may write.\n");
+    EXPECT_TRUE(cut.out.empty());
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+    EXPECT_TRUE(ReadBytes(folder / "shared.bin").empty());
+
+    const Outcome copy = RunCli(folder, {"in.bin", "shared.bin", "0", "9"});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(ReadBytes(folder / "shared.bin"), Slice(original, 0, 10));
+
+    EXPECT_EQ(RunCli(folder, {"in.bin", "copy.bin", "0", "9"}).status, 0);
+    EXPECT_EQ(RunCli(folder, {"--cut", "in.bin", "cut.bin", "0", "9"}).status, 0);
+    EXPECT_EQ(PermissionsOf(folder / "copy.bin"), 0600);
+    EXPECT_EQ(PermissionsOf(folder / "cut.bin"), 0600);
+    EXPECT_EQ(PermissionsOf(folder / "shared.bin"), 0666) << "an existing output keeps its mode";
+}
+
 // A Cut into a file system kept in memory from a disk goes on after a warning on standard error;
 // a Copy there gets none.
 TEST(KeltoCli, ACutIntoMemoryIsWarnedAboutAndCarriedOut) {

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CliProcess.h"
+#include "PrivateMounts.h"
 #include "SamplePdf.h"
 #include "TestFiles.h"
 
@@ -27,11 +29,15 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& arguments) {
-    const CliEnded ended = WaitKeltoCli(folder, StartKeltoCli(folder, arguments, [] {
+// Runs kelto-cli in `folder`; `inChild` runs in its process right before it starts (to give up
+// root).
+Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& arguments,
+               const std::function<void()>& inChild = nullptr) {
+    const CliEnded ended = WaitKeltoCli(folder, StartKeltoCli(folder, arguments, [&] {
         unsetenv("LC_ALL");
         unsetenv("LANGUAGE");
         setenv("LC_MESSAGES", "C", 1);
+        if (inChild) inChild();
     }));
     Outcome outcome;
     if (WIFEXITED(ended.status)) outcome.status = WEXITSTATUS(ended.status);
@@ -169,7 +175,7 @@ TEST(KeltoCliScan, ExtractedImagesDatabasesAndSoundsPassTheirTools) {
 TEST(KeltoCliScan, ExtractStopsBeforeWritingAnythingWhenANameExists) {
     TempFolder folder;
     const Sample sample = MakeSample(folder);
-    ASSERT_EQ(mkdir((folder / "out").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((folder / "out").c_str(), 0700), 0);
     const std::string tarName = "002-" + std::to_string(sample.tarStart) + ".tar";
     WriteBytes(folder / ("out/" + tarName), Bytes{'k', 'e', 'e', 'p'});
     const Outcome run = RunCli(folder, {"--scan", "--extract", "out", "firmware.bin"});
@@ -181,9 +187,143 @@ TEST(KeltoCliScan, ExtractStopsBeforeWritingAnythingWhenANameExists) {
     // A folder that cannot be: a path through a file.
     const Outcome throughFile = RunCli(folder, {"--scan", "--extract", "firmware.bin/out", "firmware.bin"});
     EXPECT_EQ(throughFile.status, 1);
-    EXPECT_NE(throughFile.err.find("firmware.bin/out/001-1001.gzip: Not a directory: nothing was written"),
+    EXPECT_NE(throughFile.err.find("kelto-cli: firmware.bin/out: Not a directory: nothing was written"),
               std::string::npos)
         << throughFile.err;
+}
+
+// The names of the two outermost pieces of the sample, sorted.
+std::vector<std::string> SamplePieceNames(const Sample& sample) {
+    return {"001-1001.gzip", "002-" + std::to_string(sample.tarStart) + ".tar"};
+}
+
+std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names = FolderEntries(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The pieces are as private as the file they come from: its read and write bits less the umask.
+TEST(KeltoCliScan, ExtractedPiecesGetTheInputsReadAndWriteBitsLessTheUmask) {
+    TempFolder folder;
+    const Sample sample = MakeSample(folder);
+    const UmaskScope mask(022);
+    const struct {
+        mode_t input;
+        int piece;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644}, {0755, 0644}, {0666, 0644}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod((folder / "firmware.bin").c_str(), c.input), 0);
+        const std::string out = "out" + std::to_string(c.input);
+        const Outcome run = RunCli(folder, {"--scan", "--extract", out, "firmware.bin"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> names = SamplePieceNames(sample);
+        ASSERT_EQ(SortedEntries(folder / out), names);
+        for (const std::string& name : names) {
+            EXPECT_EQ(PermissionsOf(folder / (out + "/" + name)), c.piece) << std::oct << c.input << " " << name;
+        }
+        EXPECT_EQ(ReadBytes(folder / (out + "/" + names[0])), sample.gzip);
+    }
+}
+
+// A folder that does not exist is made for the user alone; a trailing slash names the same
+// folder, and a sticky folder that anyone may write (as /tmp) takes the pieces.
+TEST(KeltoCliScan, ExtractMakesAMissingFolderPrivateAndTakesASlashAndAStickyFolder) {
+    TempFolder folder;
+    const Sample sample = MakeSample(folder);
+    const UmaskScope mask(0);
+    ASSERT_EQ(mkdir((folder / "sticky").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder / "sticky").c_str(), 01777), 0);
+    ASSERT_EQ(mkdir((folder / "mine").c_str(), 0755), 0);
+    const struct {
+        const char* argument;
+        const char* folder;
+        const char* written;  // the folder as "wrote ..." names it
+    } cases[] = {
+        {"new", "new", "new/"},
+        {"new2///", "new2", "new2/"},
+        {"sticky/", "sticky", "sticky/"},
+        {"mine", "mine", "mine/"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = RunCli(folder, {"--scan", "--extract", c.argument, "firmware.bin"});
+        EXPECT_EQ(run.status, 0) << c.argument << ": " << run.err;
+        EXPECT_EQ(SortedEntries(folder / c.folder), SamplePieceNames(sample)) << c.argument;
+        EXPECT_NE(run.err.find(std::string("kelto-cli: wrote ") + c.written + "001-1001.gzip (" +
+                               std::to_string(sample.gzip.size()) + " bytes)\n"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(PermissionsOf(folder / "new"), 0700) << "made for the user alone, even under umask 0";
+    EXPECT_EQ(PermissionsOf(folder / "new2"), 0700);
+    EXPECT_EQ(PermissionsOf(folder / "sticky"), 01777);
+}
+
+// A folder that another user can empty or fill is refused before anything is written: a
+// symbolic link to a folder (it can be turned elsewhere), a folder that others may write and that
+// is not sticky (they can swap a piece for their own file), and another user's folder.
+TEST(KeltoCliScan, ExtractRefusesAFolderAnotherUserCouldEmptyOrFill) {
+    TempFolder folder;
+    MakeSample(folder);
+    ASSERT_EQ(mkdir((folder / "real").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("real", (folder / "link").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "group").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder / "group").c_str(), 0770), 0);
+    ASSERT_EQ(mkdir((folder / "world").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder / "world").c_str(), 0777), 0);
+    const struct {
+        const char* argument;
+        const char* folder;
+        const char* why;
+    } cases[] = {
+        {"link", "real", "kelto-cli: link: a symbolic link (pieces go only into a folder itself): nothing was written\n"},
+        {"link/", "real", "kelto-cli: link: a symbolic link (pieces go only into a folder itself): nothing was written\n"},
+        {"group", "group",
+         "kelto-cli: group: other users may write in it and it is not sticky (they could remove or replace the "
+         "pieces): nothing was written\n"},
+        {"world", "world",
+         "kelto-cli: world: other users may write in it and it is not sticky (they could remove or replace the "
+         "pieces): nothing was written\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = RunCli(folder, {"--scan", "--extract", c.argument, "firmware.bin"});
+        EXPECT_EQ(run.status, 1) << c.argument;
+        EXPECT_EQ(run.err, c.why) << c.argument;
+        EXPECT_TRUE(FolderEntries(folder / c.folder).empty()) << c.argument;
+    }
+}
+
+// A piece is written through an open descriptor, whose copy checks no free space: the run checks
+// it itself, as for a range, before the piece is made.
+TEST(KeltoCliScan, APieceWithoutRoomIsRefusedBeforeItsFileIsMade) {
+    TempFolder folder;
+    const Sample sample = MakeSample(folder);
+    const std::string small = folder / "small";
+    RunWithPrivateMounts([&] { return MountTmpfs(small, "16k"); },
+                         [&] {
+                             const Outcome run = RunCli(folder, {"--scan", "--extract", "small", "firmware.bin"});
+                             EXPECT_EQ(run.status, 1);
+                             EXPECT_EQ(run.err, "kelto-cli: Not enough space on target drive\n");
+                             EXPECT_TRUE(FolderEntries(small).empty());
+                         });
+    EXPECT_GT(sample.gzip.size(), 16384u) << "the piece must not fit";
+}
+
+TEST(KeltoCliScan, ExtractRefusesAnotherUsersFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root (CI runs as root)";
+    TempFolder folder;
+    MakeSample(folder);
+    ASSERT_EQ(chmod((folder / "firmware.bin").c_str(), 0644), 0);
+    // Another user's folder that anyone may enter and write in, sticky or not: the pieces would
+    // be in that user's hands. The run is the unprivileged user's; root's own folders are taken.
+    ASSERT_EQ(mkdir((folder / "theirs").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder / "theirs").c_str(), 01777), 0);
+    ASSERT_EQ(chown((folder / "theirs").c_str(), 1, 1), 0);
+    const Outcome run = RunCli(folder, {"--scan", "--extract", "theirs", "firmware.bin"}, BecomeUnprivileged);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelto-cli: theirs: another user's folder (pieces go only into a folder of your own): nothing "
+                       "was written\n");
+    EXPECT_TRUE(FolderEntries(folder / "theirs").empty());
 }
 
 // Ctrl+C during a scan ends kelto-cli by that signal at once, with nothing listed, as for a copy;

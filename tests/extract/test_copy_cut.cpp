@@ -161,6 +161,107 @@ TEST_F(CopyOrCut, TheEngineRefusesACutIntoADeviceAfterValidation) {
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
+// A new output is as private as the input: its read and write bits, less the umask, as cp gives
+// them. An output that exists keeps its mode.
+TEST_F(CopyOrCut, ANewOutputGetsTheInputsReadAndWriteBitsLessTheUmask) {
+    const struct {
+        mode_t umask;
+        mode_t input;
+        int output;
+    } cases[] = {
+        {022, 0600, 0600}, {022, 0644, 0644}, {022, 0640, 0640}, {022, 0400, 0400},
+        {022, 0755, 0644}, {022, 0666, 0644}, {077, 0644, 0600}, {002, 0664, 0664},
+    };
+    for (const auto& c : cases) {
+        for (const int mode : {kModeCopy, kModeCut}) {
+            const UmaskScope mask(c.umask);
+            MakeInput(10000);
+            ASSERT_EQ(chmod("in.bin", c.input), 0);
+            std::remove("out.bin");
+            const ExtractOutcome outcome = Run("in.bin", "out.bin", mode, "9000", "9999");
+            EXPECT_TRUE(outcome.Succeeded()) << std::oct << c.input << " " << mode;
+            EXPECT_EQ(PermissionsOf(folder / "out.bin"), c.output) << std::oct << c.umask << " " << c.input << " " << mode;
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 9000, 1000));
+        }
+    }
+    // An existing output of one's own is only emptied: its mode stays.
+    const UmaskScope mask(022);
+    for (const mode_t existing : {0600, 0640, 0644}) {
+        for (const int mode : {kModeCopy, kModeCut}) {
+            MakeInput(10000);
+            ASSERT_EQ(chmod("in.bin", 0600), 0);
+            WriteBytes(folder / "out.bin", PatternBytes(10));
+            ASSERT_EQ(chmod("out.bin", existing), 0);
+            const ExtractOutcome outcome = Run("in.bin", "out.bin", mode, "9000", "9999");  // 133 answered Yes
+            EXPECT_TRUE(outcome.Succeeded()) << std::oct << existing << " " << mode;
+            EXPECT_EQ(PermissionsOf(folder / "out.bin"), static_cast<int>(existing)) << std::oct << existing << " " << mode;
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 9000, 1000));
+        }
+    }
+}
+
+// A Cut leaves the range's only copy in its output: one that another user may write (or that
+// another user owns, below) lets that user read it and empty it, and the range is gone from both
+// places. Such a Cut is refused before any file changes; a Copy, which keeps the input, works.
+TEST_F(CopyOrCut, ACutIntoAnOutputThatOthersMayWriteIsRefusedAndACopyWorks) {
+    for (const mode_t shared : {0666, 0620, 0602}) {
+        for (const std::size_t held : {0u, 10u}) {
+            MakeInput(100000);
+            WriteBytes(folder / "out.bin", PatternBytes(held));
+            ASSERT_EQ(chmod("out.bin", shared), 0);
+            const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCut, "1000", "1999");  // 133 answered Yes
+            EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_SHARED_OUTPUT}) << std::oct << shared << " " << held;
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].kind, MessageKind::RefusedEntry);
+            EXPECT_EQ(told[0].Text(), "The range cannot be cut into " + folder / "out.bin" +
+                                          ": another user owns it or may write it, and could take the range's only copy "
+                                          "from it. Nothing was changed.\nChoose an output file of your own that only "
+                                          "you may write.");
+            EXPECT_EQ(outcome.result, ExtractResult::Refused);
+            EXPECT_EQ(ReadBytes(folder / "in.bin"), original) << std::oct << shared;
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), PatternBytes(held)) << std::oct << shared;
+            EXPECT_EQ(PermissionsOf(folder / "out.bin"), static_cast<int>(shared));
+
+            EXPECT_TRUE(Run("in.bin", "out.bin", kModeCopy, "1000", "1999").Succeeded());
+            EXPECT_EQ(ReadBytes(folder / "out.bin"), Slice(original, 1000, 1000));
+            EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+        }
+    }
+    EXPECT_FALSE(Exists(folder / "in.bin.kelto-journal"));
+}
+
+TEST_F(CopyOrCut, ACutIntoAnEmptyOutputThatAnotherUserPlantedIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of two users need root (CI runs as root)";
+    MakeInput(100000);
+    // The victim (nobody, in the child) owns the input; the output is another user's (root's),
+    // made empty and writable by everyone for the victim to fill.
+    ASSERT_EQ(chown("in.bin", 65534, 65534), 0);
+    WriteBytes(folder / "planted.bin", Bytes());
+    ASSERT_EQ(chmod("planted.bin", 0666), 0);
+    RunInChild([&] {
+        BecomeUnprivileged();
+        ASSERT_NE(geteuid(), 0u);
+        Run("in.bin", "planted.bin", kModeCut, "1000", "1999");
+        EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_SHARED_OUTPUT});
+        EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+        EXPECT_TRUE(ReadBytes(folder / "planted.bin").empty());
+        Run("in.bin", "planted.bin", kModeCopy, "1000", "1999");
+        EXPECT_EQ(MessageIds(), Ids{115});
+        EXPECT_EQ(ReadBytes(folder / "planted.bin"), Slice(original, 1000, 1000));
+    });
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+
+    // Root may write any file: another user's file that only its owner may write is refused too,
+    // as its owner can read it and empty it.
+    WriteBytes(folder / "theirs.bin", Bytes());
+    ASSERT_EQ(chmod("theirs.bin", 0600), 0);
+    ASSERT_EQ(chown("theirs.bin", 65534, 65534), 0);
+    Run("in.bin", "theirs.bin", kModeCut, "1000", "1999");
+    EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_SHARED_OUTPUT});
+    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+    EXPECT_TRUE(ReadBytes(folder / "theirs.bin").empty());
+}
+
 TEST_F(CopyOrCut, NoRoomForTheTailShows119AndLeavesTheInputUnchanged) {
     // A sparse terabyte: moving its tail writes into holes that no disk here can hold.
     WriteBytes(folder / "big.bin", Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});

@@ -78,6 +78,27 @@ inline bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// The permission bits of `path` itself (a symbolic link is not followed), or -1 when it cannot
+// be asked.
+inline int PermissionsOf(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+// Sets the process's umask while it lives, so that the modes of new files are known, and puts
+// the previous one back.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(umask(mask)) {}
+    ~UmaskScope() { umask(m_previous); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
 inline Bytes Slice(const Bytes& bytes, std::size_t start, std::size_t length) {
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                  bytes.begin() + static_cast<std::ptrdiff_t>(start + length));

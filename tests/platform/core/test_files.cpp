@@ -1,6 +1,8 @@
-// File operations: exclusive opens, refused file kinds, reads, seeks and sizes, free space.
+// File operations: exclusive opens, new files and their modes, who else may write a file, refused
+// file kinds, reads, seeks and sizes, free space.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -84,6 +86,90 @@ TEST(CreateFileA, CharacterDevicesOpenAsOutput) {
     EXPECT_EQ(WriteFileAt(full, &byte, 1, 0), 0);
     EXPECT_EQ(errno, ENOSPC);
     CloseHandle(full);
+}
+
+TEST(CreateNewFile, MakesAFreeNameWithTheGivenBitsLessTheUmaskAndLocksIt) {
+    TempFolder folder;
+    const UmaskScope mask(022);
+    const struct {
+        unsigned permissions;
+        int expected;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644}, {0666, 0644}, {0400, 0400}};
+    for (const auto& c : cases) {
+        const std::string path = folder / ("new-" + std::to_string(c.permissions));
+        const HANDLE file = CreateNewFile(path.c_str(), 0, c.permissions);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.permissions;
+        EXPECT_EQ(PermissionsOf(path), c.expected) << c.permissions;
+        EXPECT_EQ(OpenExclusive(path, GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE) << "share mode 0 locks it";
+        EXPECT_EQ(WriteFileAt(file, "abc", 3, 0), 3) << "open for writing";
+        CloseHandle(file);
+    }
+}
+
+TEST(CreateNewFile, ATakenNameIsNeitherOpenedNorFollowedNorEmptied) {
+    TempFolder folder;
+    WriteBytes(folder / "taken", PatternBytes(10));
+    ASSERT_EQ(symlink("target", (folder / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("taken", (folder / "link").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0700), 0);
+    for (const char* name : {"taken", "dangling", "link", "sub"}) {
+        errno = 0;
+        EXPECT_EQ(CreateNewFile((folder / name).c_str(), 0, 0600), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_FALSE(Exists(folder / "target")) << "the link was followed";
+    EXPECT_EQ(ReadBytes(folder / "taken"), PatternBytes(10));
+}
+
+TEST(CreateNewFile, InAnOpenFolderTheFileLandsThereWhateverItsPathNamesNow) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir((folder / "pieces").c_str(), 0700), 0);
+    const int pieces = open((folder / "pieces").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(pieces, 0);
+    // The folder's name is given to another folder meanwhile.
+    ASSERT_EQ(rename((folder / "pieces").c_str(), (folder / "moved").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "pieces").c_str(), 0777), 0);
+    const HANDLE file = CreateNewFileIn(pieces, "001.bin", 0, 0600);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_TRUE(Exists(folder / "moved/001.bin"));
+    EXPECT_TRUE(FolderEntries(folder / "pieces").empty());
+    EXPECT_EQ(CreateNewFileIn(pieces, "001.bin", 0, 0600), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(errno, EEXIST);
+    close(pieces);
+}
+
+TEST(OtherUsersMayTakeFrom, AFileOfAnotherUserOrThatGroupOrOthersMayWrite) {
+    TempFolder folder;
+    const struct {
+        mode_t mode;
+        bool others;
+    } cases[] = {{0600, false}, {0644, false}, {0400, false}, {0700, false}, {0620, true},
+                 {0602, true},  {0666, true},  {0660, true},  {02600, false}};
+    for (const auto& c : cases) {
+        const std::string path = folder / "file";
+        WriteBytes(path, PatternBytes(3));
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(OtherUsersMayTakeFrom(file), c.others) << std::oct << c.mode;
+        CloseHandle(file);
+    }
+}
+
+TEST(OtherUsersMayTakeFrom, AFileOwnedByAnotherUserEvenWhenOnlyItsOwnerMayWriteIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (CI runs as root)";
+    TempFolder folder;
+    const std::string path = folder / "file";
+    WriteBytes(path, PatternBytes(3));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(OtherUsersMayTakeFrom(file));
+    CloseHandle(file);
 }
 
 TEST(ReadWriteSeek, TransferAndReportTheCountsThatMoved) {

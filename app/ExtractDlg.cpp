@@ -1,6 +1,8 @@
 // The main dialog.
 #include "ExtractDlg.h"
 
+#include <algorithm>
+
 #include "AboutDlg.h"
 #include "BackgroundExtraction.h"
 #include "Extract.h"
@@ -256,9 +258,15 @@ void CExtractDlg::OnProceed() {
     for (const ExtractMessage& message : m_lastOutcome.messages) {
         ShowExtractMessage(message, range->inputPath, range->outputPath);
     }
-    // A Cut may have changed the file the view shows, and a Copy may have written into it.
-    if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile) {
+    // A Cut may have changed the file the view shows, and a Copy may have written into it; the
+    // completion of an interrupted Cut, asked for first, changed the input.
+    const bool bCompleted = std::any_of(m_lastOutcome.messages.begin(), m_lastOutcome.messages.end(),
+                                        [](const ExtractMessage& message) {
+                                            return message.stringId == IDS_INTERRUPTED_CUT_COMPLETED;
+                                        });
+    if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile || bCompleted) {
         ReloadHexView(false);  // the selected bytes may have left: the selection goes
+        UpdatePanelStatus();
     }
     m_bBackgroundWork = false;
 }

@@ -213,9 +213,14 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_strHexViewFile = strPath;
     m_hexViewFileStatus = status;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
-    // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will.
+    // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will,
+    // until the Cut is completed.
+    const std::string strInterrupted =
+        FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
     if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
-        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)}));
+        SetPanelNotice(strInterrupted);
+    } else if (m_strPanelNotice == strInterrupted) {
+        ClearPanelNotice();
     }
 }
 

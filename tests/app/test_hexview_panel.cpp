@@ -730,12 +730,28 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
                                  "): Proceed asks to complete it first.";
         EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == note; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
+        // Proceed asks, completes the Cut on Yes and copies; the view shows the file as cut and the
+        // note goes.
+        messages.questionAnswer = IDYES;
+        d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText((folder / "copy.bin").c_str());
+        d.GetDlgItem(IDC_START)->SetWindowText("0");
+        d.GetDlgItem(IDC_END)->SetWindowText("9");
+        UiTesting::Click(d.GetDlgItem(IDC_PROCEED));
+        ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() >= 3; })) << messages.shown.size();
+        EXPECT_EQ(messages.shown[1].text, "An interrupted Cut of " + path + " was completed from its journal " +
+                                              CutJournalPath(path) + ": the range is out of the file.");
+        EXPECT_TRUE(PumpUntil([&] { return view.GetLength() == 199000 && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+            << TextOf(d, IDC_PANEL_HELP);
+        messages.shown.clear();
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(planted.c_str());
         EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(testsupport::ReadBytes(path), bytes) << "showing the file changes nothing";
+    Bytes cut = testsupport::Slice(bytes, 0, 100);
+    cut.insert(cut.end(), bytes.begin() + 1100, bytes.end());
+    EXPECT_EQ(testsupport::ReadBytes(path), cut);
+    EXPECT_EQ(testsupport::ReadBytes(planted), bytes) << "showing a file changes nothing";
 }
 
 // Another program changed the shown file: before a command uses the view's bytes, it reloads

@@ -23,6 +23,7 @@
 #include "Files.h"
 #include "FileRanges.h"
 #include "FlushStretchScope.h"
+#include "PrivateMounts.h"
 #include "Resource.h"
 
 namespace {
@@ -384,6 +385,36 @@ TEST_F(CutJournalTest, AShortRangeInAFolderThatIsNotWritableIsRefusedBeforeAnyth
         EXPECT_EQ(ReadBytes(in), Slice(original, 0, 99000));
     });
     chmod(locked.c_str(), 0755);
+}
+
+TEST_F(CutJournalTest, AJournalThatItsFileSystemMakesAnyonesIsRefusedBeforeTheInputChanges) {
+    // A file system that gives every file mode 0777 (a FAT one mounted with umask=000; here a
+    // folder mounted again through bindfs with every permission): the journal just made there
+    // would let anyone read and change the input's bytes, so the Cut does not keep it.
+    const std::string real = folder / "real";
+    const std::string mounted = folder / "anyones";
+    RunWithPrivateMounts(
+        [&] {
+            if (geteuid() != 0 || !Quietly("command -v bindfs")) return std::string("needs root and bindfs");
+            mkdir(real.c_str(), 0700);
+            mkdir(mounted.c_str(), 0700);
+            if (!Quietly("bindfs -p a=rwx '" + real + "' '" + mounted + "'")) return std::string("bindfs cannot mount here");
+            return std::string();
+        },
+        [&] {
+            const std::string in = mounted + "/in.bin";
+            MakeRandomInput(100000);
+            WriteBytes(in, original);
+            Fill(in, Out(), kModeCut, "10", "500", kEndOffset);
+            const ExtractOutcome outcome = ExtractRange(request);
+            ASSERT_EQ(outcome.messages.size(), 1u);
+            EXPECT_EQ(outcome.messages[0].stringId, static_cast<UINT>(IDS_CUT_JOURNAL_NAME_TAKEN));
+            EXPECT_NE(outcome.messages[0].Text().find("mode 0777"), std::string::npos) << outcome.messages[0].Text();
+            EXPECT_FALSE(outcome.Succeeded());
+            EXPECT_EQ(ReadBytes(in), original);
+            EXPECT_FALSE(Exists(CutJournalPath(in))) << "the journal goes again";
+            Quietly("fusermount -u '" + mounted + "'");
+        });
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ private:
             for (std::size_t page = from / kPage; page * kPage < from + static_cast<std::size_t>(count); ++page) {
                 if (page < m_journal.pages.size() && !m_journal.pages[page].versions.empty()) return -1;
             }
-            std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
+            // A record without an image asks for no bytes, into no buffer.
+            if (count > 0) std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
             return count;
         };
         return ReadJournalFrom(read, static_cast<LONGLONG>(bytes.size())).newest;

@@ -136,6 +136,7 @@ public:
         m_output.pages.clear();
         m_journal.missing = true;
         m_journalHolds.assign(original.size(), 0);
+        m_notHeld.assign(original.size(), 1);
         m_lackOld.assign(original.size(), 0);
         m_lackNew.assign(original.size(), 1);
         m_outputLacks.assign(length, 1);
@@ -237,13 +238,14 @@ private:
     }
 
     // The original bytes that the journal's newest durable record holds: its image holds the
-    // bytes of every block its stretch reads or writes as they were before it, each a byte at
-    // its old place or a byte behind the range at its new place.
+    // bytes of every block its stretch reads or writes as they were before it (or the blocks that
+    // the range going back or the truncation writes), each a byte at its old place or a byte
+    // behind the range at its new place.
     void JournalHoldings() {
         m_journalChanged = false;
         std::vector<unsigned char> holds(m_original.size(), 0);
         const std::optional<JournalRecord> newest = DurableRecord();
-        if (newest && (newest->step == JournalStep::Forward || newest->step == JournalStep::Back)) {
+        if (newest) {
             for (std::size_t i = 0; i < newest->image.size(); ++i) {
                 const std::size_t at = static_cast<std::size_t>(newest->imageFrom) + i;
                 const unsigned char value = newest->image[i];
@@ -255,6 +257,7 @@ private:
         }
         if (holds == m_journalHolds) return;
         m_journalHolds = std::move(holds);
+        for (std::size_t at = 0; at < m_original.size(); ++at) m_notHeld[at] = !m_journalHolds[at];
         for (std::size_t page = 0; page < PageCount(m_original.size()); ++page) m_changedInput.push_back(page);
         m_checkAll = true;
     }
@@ -459,7 +462,8 @@ private:
     // Counts the lost bytes among the original's addresses [from, end), and notes the first.
     // A byte is lost where its old place may lack it and its other place (none before the
     // range, the output for the range, the new place behind it) may too; a place past the
-    // smallest size the file may have lacks every byte.
+    // smallest size the file may have lacks every byte, and an old place there every byte the
+    // journal does not hold (recovery writes those back from it).
     void CountLost(std::size_t from, std::size_t end, std::size_t& first, std::size_t& count) const {
         end = std::min(end, m_original.size());
         const std::size_t inputHas = std::min(m_input.smallest, m_input.cache.size());
@@ -478,7 +482,7 @@ private:
                 const std::size_t a = splits[k];
                 const std::size_t b = splits[k + 1];
                 if (a >= b) continue;
-                const unsigned char* old = a < inputHas ? m_lackOld.data() + a : nullptr;
+                const unsigned char* old = a < inputHas ? m_lackOld.data() + a : m_notHeld.data() + a;
                 const unsigned char* second = nullptr;
                 std::size_t n = b - a;
                 if (hasOther && a - otherOffset < otherHas) second = other + (a - otherOffset);
@@ -518,17 +522,27 @@ private:
             CountLost(0, m_original.size(), first, count);
         } else {
             // The bytes of a changed page, as the bytes at their old place or as the bytes whose
-            // new place it is; the range's bytes of changed output pages.
+            // new place it is; the range's bytes of changed output pages. Each byte is counted
+            // once: the stretches are merged first.
+            std::vector<std::pair<std::size_t, std::size_t>> stretches;
             for (const std::size_t page : m_changedInput) {
-                CountLost(page * kPage, (page + 1) * kPage, first, count);
+                stretches.emplace_back(page * kPage, (page + 1) * kPage);
                 if ((page + 1) * kPage > m_start) {
-                    CountLost(std::max(page * kPage, m_start) + m_length, (page + 1) * kPage + m_length, first, count);
+                    stretches.emplace_back(std::max(page * kPage, m_start) + m_length, (page + 1) * kPage + m_length);
                 }
             }
             for (const std::size_t page : m_changedOutput) {
                 if (page * kPage < m_length) {
-                    CountLost(m_start + page * kPage, m_start + std::min(m_length, (page + 1) * kPage), first, count);
+                    stretches.emplace_back(m_start + page * kPage, m_start + std::min(m_length, (page + 1) * kPage));
                 }
+            }
+            std::sort(stretches.begin(), stretches.end());
+            for (std::size_t i = 0; i < stretches.size();) {
+                std::size_t end = stretches[i].second;
+                std::size_t j = i + 1;
+                for (; j < stretches.size() && stretches[j].first <= end; ++j) end = std::max(end, stretches[j].second);
+                CountLost(stretches[i].first, end, first, count);
+                i = j;
             }
         }
         m_changedInput.clear();
@@ -545,6 +559,7 @@ private:
     FileModel m_output;
     FileModel m_journal;
     std::vector<unsigned char> m_journalHolds;  // per input address: the journal holds the original byte
+    std::vector<unsigned char> m_notHeld;       // the opposite: the old place lacks it past the file's end
     bool m_journalChanged = false;
     std::vector<unsigned char> m_lackOld;      // per input address: may differ from the original there
     std::vector<unsigned char> m_lackNew;      // per input address: may differ from the byte one range length behind

@@ -53,9 +53,10 @@ protected:
     }
 
     // Cuts [start, start + length) out of in.bin into a new out.bin while the record runs, then
-    // replays the record: the lines of the states that lose bytes, none expected.
+    // replays the record: the lines of the states that lose bytes, none expected. With `tears`,
+    // a page written since its file's last good flush may be garbage too.
     std::vector<std::string> CutAndReplay(std::size_t start, std::size_t length, IExtractProgress& progress,
-                                          ExtractOutcome& outcome) {
+                                          ExtractOutcome& outcome, bool tears) {
         unlink(Out().c_str());
         FillInToOut(kModeCut, start, length);
         std::vector<FileOperation> operations;
@@ -73,7 +74,7 @@ protected:
                             (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
                              operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
         }
-        return PowerLossStates(original, start, length).Replay(operations);
+        return PowerLossStates(original, start, length, tears).Replay(operations);
     }
 
     int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
@@ -121,6 +122,8 @@ TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
     };
     EXPECT_FALSE(PowerLossStates(original, start, length).Replay(record(tail)).empty());
     EXPECT_TRUE(PowerLossStates(original, start, length).Replay(record(length)).empty());
+    // A torn page: the bytes before the unaligned start share the first block the move writes.
+    EXPECT_FALSE(PowerLossStates(original, start, length, true).Replay(record(length)).empty());
 
     // A flush that failed is not trusted: flushing again without writing again loses bytes.
     std::vector<FileOperation> retried = record(length);
@@ -135,25 +138,30 @@ TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
 }
 
 TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
-    // The real stretch between two flushes: the range's own length.
+    // The real stretch between two flushes: the range's own length. Without a journal, a torn
+    // page is survived only where every page written holds nothing else: a start, a length and
+    // an end on whole blocks. Elsewhere nothing else holds the bytes before an unaligned start
+    // in its block, the tail's first bytes in the block where a stretch's write ends, or the
+    // bytes before the new end in the block that the truncation writes.
     const struct {
         const char* what;
         std::size_t size;
         std::size_t start;
         std::size_t length;
         bool sparse;
+        bool tears;
     } cases[] = {
-        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false},
+        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false, true},
         {"unaligned start, block-multiple length: fix-up and collapse", 22 * MiB + 1000, 2 * MiB + 1000, 16 * MiB,
-         false},
-        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false},
-        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true},
-        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false},
+         false, false},
+        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false, false},
+        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true, false},
+        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false, false},
     };
     for (const auto& c : cases) {
         MakeCutInput(c.size, c.sparse);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome, c.tears);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         ExpectNoLoss(losses, c.what);
@@ -162,9 +170,10 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
 }
 
 TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
-    // Each stretch writes over its own bytes: they are in the journal, on the disk, first. The
-    // least stretch is lowered to 1 MiB so that the tail moves in several; the first case keeps
-    // the real one.
+    // Each stretch writes over its own bytes: they are in the journal, on the disk, first, with
+    // every block it writes, so that a torn page loses nothing either; so is the block that the
+    // truncation writes. The least stretch is lowered to 1 MiB so that the tail moves in several;
+    // the first case keeps the real one.
     const struct {
         const char* what;
         std::size_t stretch;
@@ -187,7 +196,7 @@ TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
         FaultPlan plan;  // no collapse: the move in place is the way under test
         plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome, true);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         ExpectNoLoss(losses, c.what);
@@ -196,6 +205,8 @@ TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
 }
 
 TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal) {
+    // Torn pages included: the blocks that the range changes when it goes back are in the
+    // journal first, as are those of every stretch.
     FlushStretchScope stretch(1 << 20);
     const std::size_t start = 1000;
     const std::size_t length = 5003;
@@ -225,7 +236,7 @@ TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal)
         StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying,
                              c.stopAt > 0 ? c.stopAt : 1 << 30);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome, true);
         EXPECT_EQ(outcome.result, c.result) << c.what;
         ExpectNoLoss(losses, c.what);
         const bool journalKept = access(CutJournalPath(In()).c_str(), F_OK) == 0;
@@ -243,7 +254,8 @@ TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal)
 TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
     // A range of 2 MiB and 3 bytes moves in stretches of its own length (the least stretch is
     // lowered to 1 MiB), each stretch in three read/write pieces, so that a stop or a failure
-    // can come in the middle of a stretch; 8 MiB behind it.
+    // can come in the middle of a stretch; 8 MiB behind it. No journal: torn pages would lose the
+    // bytes before the unaligned start and those in the blocks where the stretches meet.
     FlushStretchScope stretch(1 << 20);
     const std::size_t start = 1000;
     const std::size_t length = 2 * MiB + 3;
@@ -296,7 +308,7 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
         if (c.plan) c.plan(plan, In(), Out());
         StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying, c.stopAt > 0 ? c.stopAt : 1 << 30);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome, false);
         EXPECT_EQ(outcome.result, c.result) << c.what;
         EXPECT_EQ(MessageIds(), c.messages) << c.what;
         EXPECT_EQ(ReadBytes(Out()), Slice(original, start, length)) << c.what;

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,105 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
             EXPECT_EQ(input, c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
         }
         ExpectNoLoss(losses, c.what);
+    }
+}
+
+TEST_F(CutPowerLoss, RecoveryOnDrawnStatesAfterEachOperationLeavesTheInputCutOrAsItWas) {
+    // The journal's promise on real files: after each operation of a short Cut, a few states that
+    // a power loss could leave there (PowerLossDisk) are written out as in.bin and its journal,
+    // and the recovery must leave the input exactly cut or exactly as it was. A refusal (177)
+    // changes nothing, so it too must find the input so; it is allowed, and counted.
+    const struct {
+        const char* what;
+        std::size_t stretch;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        std::function<void(FaultPlan&, const std::string& in)> faults;
+        ExtractResult result;
+    } cases[] = {
+        {"unaligned", 16 << 10, 200000, 1000, 4096 + 7, nullptr, ExtractResult::Succeeded},
+        {"at the start", 64 << 10, 200000, 0, 3001, nullptr, ExtractResult::Succeeded},
+        {"a last stretch shorter than a block", 16 << 10, 5000 + 2000 + 8 * (16 << 10) + 300, 5000, 2000, nullptr,
+         ExtractResult::Succeeded},
+        {"put back after a failed write in the fourth stretch: the range goes back over two blocks", 64 << 10, 300000,
+         4000, 3000, [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 4, 4, EIO); }, ExtractResult::Restored},
+        {"a failed flush after a stretch: the journal stays for the completion", 16 << 10, 200000, 3333, 5000,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 3, 3, EIO); }, ExtractResult::KeptElsewhere},
+    };
+    // After each operation (or a spread of them): one state with every page written since its
+    // last good flush torn, then random ones with a tenth of those pages torn.
+    constexpr int kStatesPerOperation = 3;
+    constexpr std::size_t kMostOperations = 150;
+    constexpr double kGarbage = 0.1;
+    unsigned seed = 0;
+    for (const auto& c : cases) {
+        FlushStretchScope stretch(static_cast<LONGLONG>(c.stretch));
+        MakeCutInput(c.size, false);
+        const Bytes cut = WithoutRange(c.start, c.length);
+        unlink(Out().c_str());
+        FillInToOut(kModeCut, c.start, c.length);
+        std::vector<FileOperation> operations;
+        {
+            FaultPlan plan;  // no collapse; read and write move every piece
+            plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP).FailFrom(FileStep::CopyRange, In(), 1, ENOSYS);
+            if (c.faults) c.faults(plan, In());
+            OperationRecord record(In(), Out());
+            ASSERT_EQ(ExtractRange(request).result, c.result) << c.what;
+            operations = std::move(record.operations);
+        }
+        const std::string journal = CutJournalPath(In());
+        unlink(journal.c_str());
+
+        std::mt19937 random(++seed);
+        PowerLossDisk disk(original);
+        std::map<CutRecoveryResult, int> results;
+        int states = 0;
+        int withJournal = 0;
+        int wrong = 0;
+        const std::size_t every = std::max<std::size_t>(1, operations.size() / kMostOperations);
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            disk.Apply(operations[i]);
+            if (i % every != 0 && i + 1 != operations.size()) continue;
+            for (int k = 0; k < kStatesPerOperation; ++k) {
+                const PowerLossDisk::State state = disk.Draw(random, k == 0 ? 1.0 : kGarbage);
+                ++states;
+                WriteBytes(In(), state.input);  // the same inode: the journal names it
+                if (state.journal) {
+                    const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(write(fd, state.journal->data(), state.journal->size()),
+                              static_cast<ssize_t>(state.journal->size()));
+                    close(fd);
+                    ++withJournal;
+                }
+                const CutRecovery recovery = RecoverInterruptedCut(In());
+                ++results[recovery.result];
+                const Bytes now = ReadBytes(In());
+                const bool done = recovery.result == CutRecoveryResult::Completed ||
+                                  recovery.result == CutRecoveryResult::Removed;
+                const bool right = recovery.result == CutRecoveryResult::Completed ? now == cut
+                                                                                   : now == cut || now == original;
+                if ((!right || (done && Exists(journal))) && ++wrong <= 5) {
+                    ADD_FAILURE() << c.what << ": after operation " << i << " (" << Describe(operations[i])
+                                  << "), recovery " << static_cast<int>(recovery.result) << " left " << now.size()
+                                  << " bytes, " << (right ? "and its journal" : "neither cut nor as before") << "; "
+                                  << state.Describe();
+                }
+                unlink(journal.c_str());
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+        const int completed = results[CutRecoveryResult::Completed];
+        const int removed = results[CutRecoveryResult::Removed];
+        const int refused = results[CutRecoveryResult::Mismatch];
+        EXPECT_EQ(completed + removed + refused + results[CutRecoveryResult::NoJournal], states)
+            << c.what << ": no other result";
+        EXPECT_GT(10 * (completed + removed), 9 * withJournal) << c.what << ": refused " << refused;
+        EXPECT_GT(completed, withJournal / 2) << c.what;
+        RecordProperty(std::string(c.what) + ": states, with a journal, completed, removed, refused",
+                       std::to_string(states) + ", " + std::to_string(withJournal) + ", " + std::to_string(completed) +
+                           ", " + std::to_string(removed) + ", " + std::to_string(refused));
     }
 }
 

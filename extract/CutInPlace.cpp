@@ -388,7 +388,9 @@ private:
             if (std::optional<Failure> failure = FlushInput()) return failure;
         }
         m_moved = 0;  // the whole tail stands where it was; only the range's place differs
-        if (m_journal.IsOpen() && !m_journal.Mark(JournalStep::Start, start + length + m_tail)) return JournalFailure();
+        if (m_journal.IsOpen() && !m_journal.Mark(JournalStep::Start, start + length + m_tail, m_rangeTouched)) {
+            return JournalFailure();
+        }
         m_unflushed = true;
         const CopyResult range = CopyBytes(m_cut.output, 0, m_cut.input, start, m_rangeTouched);
         Written(m_cut.output, 0, start, range.done);

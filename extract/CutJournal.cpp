@@ -47,6 +47,8 @@ LONGLONG ImageFromFor(const JournalRecord& r) {
 }
 LONGLONG ImageEndFor(const JournalRecord& r) {
     if (r.layout == JournalLayout::First) return r.from + r.count;
+    // The Moved record's bytes end with the file as cut.
+    if (r.step == JournalStep::Moved) return r.to + r.count;
     return std::min(r.sizeBefore, AlignUp(std::max(r.from, r.to) + r.count, r.block));
 }
 
@@ -63,6 +65,10 @@ LONGLONG JournalBlock(HANDLE input) {
 }
 
 bool HasStretch(JournalStep step) { return step == JournalStep::Forward || step == JournalStep::Back; }
+
+// A record holds an image when it has a stretch, or bytes that a write without one changes: the
+// range written back over its place (Start), the block that the truncation writes (Moved).
+bool HasImage(const JournalRecord& r) { return HasStretch(r.step) || r.count > 0; }
 
 // The fields of a record against each other and against the rules of a Cut, before anything is
 // allocated for its image: a record that fails them was not written by a Cut.
@@ -92,7 +98,17 @@ bool Plausible(const JournalRecord& r) {
         case JournalStep::PutBack:
         case JournalStep::Moved:
             if (r.step == JournalStep::Moved && r.layout == JournalLayout::First) return false;
-            if (r.count != 0) return false;
+            if (r.count == 0) break;
+            // Only the second layout keeps the bytes of a Start before the range goes back and of
+            // the Moved before the truncation; a PutBack has none.
+            if (r.layout == JournalLayout::First || r.step == JournalStep::PutBack || r.count < 0 || r.from != r.to) {
+                return false;
+            }
+            if (r.step == JournalStep::Start && (r.to != r.start || r.count > r.length)) return false;
+            if (r.step == JournalStep::Moved &&
+                (r.to != AlignDown(r.start + tail, r.block) || r.count != r.start + tail - r.to)) {
+                return false;
+            }
             break;
         default:
             return false;
@@ -183,9 +199,9 @@ std::optional<JournalRecord> ReadBlocksSlot(const JournalReader& read, LONGLONG 
         slotSize > SlotSizeFor(kMostJournalStretch, kMostJournalStretch, kMostBlock)) {
         return std::nullopt;
     }
-    const LONGLONG expected = HasStretch(record.step) ? ImageEndFor(record) - ImageFromFor(record) : 0;
-    if (imageCount != expected || (HasStretch(record.step) ? record.imageFrom != ImageFromFor(record)
-                                                           : record.imageFrom != 0) ||
+    const LONGLONG expected = HasImage(record) ? ImageEndFor(record) - ImageFromFor(record) : 0;
+    if (imageCount != expected || (HasImage(record) ? record.imageFrom != ImageFromFor(record)
+                                                    : record.imageFrom != 0) ||
         imageCount > slotSize - kHeaderSize) {
         return std::nullopt;
     }
@@ -296,7 +312,8 @@ LONGLONG JournalRecord::WrittenEnd() const {
 std::vector<unsigned char> JournalRecord::ImageAfter() const {
     if (layout == JournalLayout::First) return std::vector<unsigned char>(Source(), Source() + count);
     std::vector<unsigned char> after = image;
-    std::copy(Source(), Source() + count, after.begin() + (to - imageFrom));
+    // A Start or Moved record's bytes stay where they are (from = to).
+    if (from != to) std::copy(Source(), Source() + count, after.begin() + (to - imageFrom));
     return std::vector<unsigned char>(after.begin() + (WrittenFrom() - imageFrom),
                                       after.begin() + (WrittenEnd() - imageFrom));
 }
@@ -603,6 +620,13 @@ bool CutJournal::Record(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG c
     record.count = count;
     record.movedAfter = movedAfter;
     record.sizeBefore = sizeBefore;
+    if (!ReadImage(record) || !Digest(record) || !Write(record)) return false;
+    m_placedFrom = to;
+    m_placedCount = count;
+    return true;
+}
+
+bool CutJournal::ReadImage(JournalRecord& record) const {
     record.imageFrom = ImageFromFor(record);
     const LONGLONG imageCount = ImageEndFor(record) - record.imageFrom;
     record.image.resize(static_cast<std::size_t>(imageCount));
@@ -611,13 +635,10 @@ bool CutJournal::Record(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG c
         if (read >= 0) errno = EIO;
         return false;
     }
-    if (!Digest(record) || !Write(record)) return false;
-    m_placedFrom = to;
-    m_placedCount = count;
     return true;
 }
 
-bool CutJournal::Mark(JournalStep step, LONGLONG sizeBefore) {
+bool CutJournal::Mark(JournalStep step, LONGLONG sizeBefore, LONGLONG rangeBack) {
     JournalRecord record = m_last;
     record.step = step;
     record.sizeBefore = sizeBefore;
@@ -627,6 +648,22 @@ bool CutJournal::Mark(JournalStep step, LONGLONG sizeBefore) {
     record.imageFrom = 0;
     record.image.clear();
     record.movedAfter = step == JournalStep::Moved ? sizeBefore - record.start - record.length : 0;
+    if (record.layout == JournalLayout::Blocks) {
+        if (step == JournalStep::Start && rangeBack > 0) {
+            record.to = record.start;
+            record.count = std::min(rangeBack, record.length);
+        } else if (step == JournalStep::Moved) {
+            const LONGLONG end = sizeBefore - record.length;  // the size once cut
+            record.to = AlignDown(end, record.block);
+            record.count = end - record.to;
+        }
+        if (record.count > 0) {
+            record.from = record.to;
+            if (!ReadImage(record)) return false;
+        } else {
+            record.to = 0;
+        }
+    }
     return Digest(record) && Write(record);
 }
 

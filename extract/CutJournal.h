@@ -12,7 +12,8 @@
 // time and the inode generation where the file system keeps them), its size before the Cut, the
 // range, the stretch, what the record's stretch moves, and the bytes of every file-system block
 // the stretch writes and reads as they were before it (a block torn by a power loss is written
-// again whole from there), a digest of the last finished stretch at its new place (bytes only
+// again whole from there; so too the blocks the range changes when it goes back, and the block
+// the truncation writes), a digest of the last finished stretch at its new place (bytes only
 // this Cut placed there), and a checksum over the record. The newest record whose checksum
 // holds wins: a record torn by a power loss leaves the one before it, whose stretch had not
 // started the next one yet.
@@ -47,6 +48,9 @@ enum class JournalStep : std::uint64_t {
     PutBack = 4,   // the input is as it was before the Cut: nothing to complete
     Moved = 5,     // the whole tail stands at its new place: only the truncation is left
 };
+// A Start or Moved record with a `count` holds an image too (from = to, see CutJournal::Mark):
+// the Start one of the blocks that the range's `count` bytes written back from `to` change, the
+// Moved one of the `count` bytes from `to` up to the new end, in its block.
 
 // What tells one file from another that got its inode number after it was deleted: the inode,
 // and where the file system keeps them, the birth time and the inode generation.
@@ -195,8 +199,13 @@ public:
     bool Record(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG count, LONGLONG movedAfter,
                 LONGLONG sizeBefore);
 
-    // Writes a record without bytes (Start, PutBack, Moved) and flushes it.
-    bool Mark(JournalStep step, LONGLONG sizeBefore);
+    // Writes a record without a stretch (Start, PutBack, Moved) and flushes it. A torn write can
+    // garble a whole block, so two records keep the blocks a write without a stretch changes, as
+    // they are: a Start with `rangeBack` > 0, before the range goes back over that many bytes from
+    // the start address, those blocks (the bytes before the start and behind the range's place
+    // are nowhere else); the Moved, the block that holds the new end, which the truncation writes
+    // (its bytes before the end were moved there, their old place goes with the truncation).
+    bool Mark(JournalStep step, LONGLONG sizeBefore, LONGLONG rangeBack = 0);
 
     // Closes and deletes the journal, then flushes its folder. False with errno set.
     bool Remove();
@@ -207,6 +216,7 @@ public:
 private:
     bool Write(JournalRecord& record);
     bool Digest(JournalRecord& record) const;
+    bool ReadImage(JournalRecord& record) const;
 
     JournalFile m_file;
     HANDLE m_input = INVALID_HANDLE_VALUE;

@@ -71,7 +71,7 @@ bool DigestHolds(HANDLE input, const JournalRecord& record) {
     if (record.digestCount == 0) return true;
     std::vector<unsigned char> placed(static_cast<std::size_t>(record.digestCount));
     if (ReadFileAt(input, placed.data(), record.digestCount, record.digestFrom) != record.digestCount) return false;
-    if (record.step == JournalStep::Forward || record.step == JournalStep::Back) {
+    if (!record.image.empty()) {
         const LONGLONG from = std::max(record.digestFrom, record.WrittenFrom());
         const LONGLONG end = std::min(record.digestFrom + record.digestCount, record.WrittenEnd());
         for (LONGLONG at = from; at < end; ++at) {
@@ -94,13 +94,24 @@ Verdict Judge(HANDLE input, const JournalRecord& record) {
             if (whole) verdict.kind = Verdict::Finished;
             break;
         case JournalStep::Moved:
+            // Cut already, with the block that holds the new end as the record keeps it: done.
+            // Else that block is written again and the file cut.
             if ((cut || whole) && DigestHolds(input, record)) {
-                verdict.kind = cut ? Verdict::Finished : Verdict::Complete;
+                const bool endHolds = record.image.empty() ||
+                                      InputHolds(input, record.imageFrom, record.image.data(),
+                                                 static_cast<LONGLONG>(record.image.size()));
+                verdict.kind = cut && endHolds ? Verdict::Finished : Verdict::Complete;
                 verdict.moved = tail;
+                verdict.redo = !record.image.empty();
             }
             break;
         case JournalStep::Start:
-            if (whole && DigestHolds(input, record)) verdict.kind = Verdict::Complete;
+            // A Start with an image came before the range went back: its blocks are written again
+            // as they were, and the move begins anew over the range's place.
+            if (whole && DigestHolds(input, record) && (record.image.empty() || UnwrittenImageHolds(input, record))) {
+                verdict.kind = Verdict::Complete;
+                verdict.redo = !record.image.empty();
+            }
             break;
         case JournalStep::Forward:
         case JournalStep::Back:

@@ -9,7 +9,10 @@
 // new place (only this Cut put them there), and the bytes the record's stretch neither writes
 // nor changes must still be those of its image. Then the blocks the stretch writes are written
 // again from the journal and flushed, and the move goes on from there to the truncation, with
-// the journal kept up as in any Cut; at the end it is removed. A journal whose records cannot be
+// the journal kept up as in any Cut; at the end it is removed. The same holds for the blocks
+// kept by a Start written before the range went back (then the move begins anew) and by the
+// Moved written before the truncation (then the file is cut again, unless it is cut already
+// and that block is as kept: then only the journal goes). A journal whose records cannot be
 // read, or that does not match, is never removed: the command stops and names it.
 #pragma once
 

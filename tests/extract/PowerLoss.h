@@ -1,5 +1,7 @@
 // Test support: every change a Cut makes to its files, recorded with its bytes through the file
-// layer's observer, and the states a power loss could leave, built from that record.
+// layer's observer, and the states a power loss could leave, built from that record: all of
+// them at once, byte by byte (PowerLossStates), or a few concrete ones drawn at random, to be
+// written out as files (PowerLossDisk).
 //
 // What the disk may hold after a power loss, file by file: everything up to the file's last
 // completed flush; after it, each byte written since may hold any of the values it had since,
@@ -26,7 +28,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +140,7 @@ public:
         m_output.pages.clear();
         m_journal.missing = true;
         m_journalHolds.assign(original.size(), 0);
+        m_notHeld.assign(original.size(), 1);
         m_lackOld.assign(original.size(), 0);
         m_lackNew.assign(original.size(), 1);
         m_outputLacks.assign(length, 1);
@@ -229,20 +234,22 @@ private:
             for (std::size_t page = from / kPage; page * kPage < from + static_cast<std::size_t>(count); ++page) {
                 if (page < m_journal.pages.size() && !m_journal.pages[page].versions.empty()) return -1;
             }
-            std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
+            // A record without an image asks for no bytes, into no buffer.
+            if (count > 0) std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
             return count;
         };
         return ReadJournalFrom(read, static_cast<LONGLONG>(bytes.size())).newest;
     }
 
     // The original bytes that the journal's newest durable record holds: its image holds the
-    // bytes of every block its stretch reads or writes as they were before it, each a byte at
-    // its old place or a byte behind the range at its new place.
+    // bytes of every block its stretch reads or writes as they were before it (or the blocks that
+    // the range going back or the truncation writes), each a byte at its old place or a byte
+    // behind the range at its new place.
     void JournalHoldings() {
         m_journalChanged = false;
         std::vector<unsigned char> holds(m_original.size(), 0);
         const std::optional<JournalRecord> newest = DurableRecord();
-        if (newest && (newest->step == JournalStep::Forward || newest->step == JournalStep::Back)) {
+        if (newest) {
             for (std::size_t i = 0; i < newest->image.size(); ++i) {
                 const std::size_t at = static_cast<std::size_t>(newest->imageFrom) + i;
                 const unsigned char value = newest->image[i];
@@ -254,6 +261,7 @@ private:
         }
         if (holds == m_journalHolds) return;
         m_journalHolds = std::move(holds);
+        for (std::size_t at = 0; at < m_original.size(); ++at) m_notHeld[at] = !m_journalHolds[at];
         for (std::size_t page = 0; page < PageCount(m_original.size()); ++page) m_changedInput.push_back(page);
         m_checkAll = true;
     }
@@ -458,7 +466,8 @@ private:
     // Counts the lost bytes among the original's addresses [from, end), and notes the first.
     // A byte is lost where its old place may lack it and its other place (none before the
     // range, the output for the range, the new place behind it) may too; a place past the
-    // smallest size the file may have lacks every byte.
+    // smallest size the file may have lacks every byte, and an old place there every byte the
+    // journal does not hold (recovery writes those back from it).
     void CountLost(std::size_t from, std::size_t end, std::size_t& first, std::size_t& count) const {
         end = std::min(end, m_original.size());
         const std::size_t inputHas = std::min(m_input.smallest, m_input.cache.size());
@@ -477,7 +486,7 @@ private:
                 const std::size_t a = splits[k];
                 const std::size_t b = splits[k + 1];
                 if (a >= b) continue;
-                const unsigned char* old = a < inputHas ? m_lackOld.data() + a : nullptr;
+                const unsigned char* old = a < inputHas ? m_lackOld.data() + a : m_notHeld.data() + a;
                 const unsigned char* second = nullptr;
                 std::size_t n = b - a;
                 if (hasOther && a - otherOffset < otherHas) second = other + (a - otherOffset);
@@ -517,17 +526,27 @@ private:
             CountLost(0, m_original.size(), first, count);
         } else {
             // The bytes of a changed page, as the bytes at their old place or as the bytes whose
-            // new place it is; the range's bytes of changed output pages.
+            // new place it is; the range's bytes of changed output pages. Each byte is counted
+            // once: the stretches are merged first.
+            std::vector<std::pair<std::size_t, std::size_t>> stretches;
             for (const std::size_t page : m_changedInput) {
-                CountLost(page * kPage, (page + 1) * kPage, first, count);
+                stretches.emplace_back(page * kPage, (page + 1) * kPage);
                 if ((page + 1) * kPage > m_start) {
-                    CountLost(std::max(page * kPage, m_start) + m_length, (page + 1) * kPage + m_length, first, count);
+                    stretches.emplace_back(std::max(page * kPage, m_start) + m_length, (page + 1) * kPage + m_length);
                 }
             }
             for (const std::size_t page : m_changedOutput) {
                 if (page * kPage < m_length) {
-                    CountLost(m_start + page * kPage, m_start + std::min(m_length, (page + 1) * kPage), first, count);
+                    stretches.emplace_back(m_start + page * kPage, m_start + std::min(m_length, (page + 1) * kPage));
                 }
+            }
+            std::sort(stretches.begin(), stretches.end());
+            for (std::size_t i = 0; i < stretches.size();) {
+                std::size_t end = stretches[i].second;
+                std::size_t j = i + 1;
+                for (; j < stretches.size() && stretches[j].first <= end; ++j) end = std::max(end, stretches[j].second);
+                CountLost(stretches[i].first, end, first, count);
+                i = j;
             }
         }
         m_changedInput.clear();
@@ -544,6 +563,7 @@ private:
     FileModel m_output;
     FileModel m_journal;
     std::vector<unsigned char> m_journalHolds;  // per input address: the journal holds the original byte
+    std::vector<unsigned char> m_notHeld;       // the opposite: the old place lacks it past the file's end
     bool m_journalChanged = false;
     std::vector<unsigned char> m_lackOld;      // per input address: may differ from the original there
     std::vector<unsigned char> m_lackNew;      // per input address: may differ from the byte one range length behind
@@ -551,6 +571,198 @@ private:
     std::vector<std::size_t> m_changedInput;
     std::vector<std::size_t> m_changedOutput;
     bool m_checkAll = true;
+};
+
+// Concrete states that a power loss after some operation of a record could leave on the disk,
+// drawn at random, for the input and its journal, by the same rules as PowerLossStates: each
+// file holds what it held at its last good flush; each 4 KiB page written since holds one of
+// the versions it had since (a failed flush leaves its pages so until they are written again and
+// flushed), or with tearing garbage; the size is one of those it had since its last good flush;
+// a journal whose folder was not flushed since its creation may be missing.
+class PowerLossDisk {
+public:
+    static constexpr std::size_t kPage = PowerLossStates::kPage;
+
+    explicit PowerLossDisk(const Bytes& original) {
+        m_input.cache = original;
+        m_input.sizes = {original.size()};
+        m_input.exists = true;
+    }
+
+    void Apply(const FileOperation& operation) {
+        if (operation.file == CutFile::Output || operation.file == CutFile::OutputFolder) {
+            if (operation.step == FileStep::FlushFolder && operation.error == 0) m_journal.mayBeMissing = false;
+            return;
+        }
+        File& file = operation.file == CutFile::Input ? m_input : m_journal;
+        const bool ok = operation.error == 0;
+        switch (operation.step) {
+            case FileStep::Create:
+                m_journal = File{};
+                m_journal.exists = true;
+                m_journal.mayBeMissing = true;
+                m_journal.sizes = {0};
+                break;
+            case FileStep::Write:
+            case FileStep::CopyRange:
+                if (!operation.bytes.empty()) Write(file, static_cast<std::size_t>(operation.offset), operation.bytes);
+                break;
+            case FileStep::Truncate:
+                if (ok) Resize(file, static_cast<std::size_t>(operation.offset));
+                break;
+            case FileStep::FlushData:
+                for (auto page = file.pages.begin(); page != file.pages.end();) {
+                    const bool written = page->second.dirty;
+                    page->second.dirty = false;
+                    page = ok && written ? file.pages.erase(page) : std::next(page);
+                }
+                if (ok) {
+                    file.sizes = {file.cache.size()};
+                    file.longest.clear();
+                }
+                break;
+            case FileStep::Collapse:
+                if (ok) ADD_FAILURE() << "a collapse is not drawn";
+                break;
+            case FileStep::FlushFolder:  // the input's folder is the output's
+            case FileStep::Reserve:
+            case FileStep::Read:
+                break;
+        }
+    }
+
+    struct State {
+        Bytes input;
+        std::optional<Bytes> journal;  // none: missing
+        std::vector<std::size_t> tornInput;  // the pages drawn as garbage
+        std::vector<std::size_t> tornJournal;
+
+        std::string Describe() const {
+            const auto pages = [](const std::vector<std::size_t>& torn) {
+                std::string text;
+                for (const std::size_t page : torn) text += " " + std::to_string(page * kPage);
+                return text.empty() ? std::string(" none") : text;
+            };
+            std::string text = "input of " + std::to_string(input.size()) + " bytes, torn at" + pages(tornInput);
+            if (!journal) return text + "; no journal";
+            text += "; journal of " + std::to_string(journal->size()) + " bytes, torn at" + pages(tornJournal);
+            const Bytes& bytes = *journal;
+            const JournalReader read = [&bytes](void* buffer, LONGLONG count, LONGLONG offset) -> LONGLONG {
+                if (offset < 0 || count < 0 || static_cast<std::size_t>(offset + count) > bytes.size()) return -1;
+                if (count > 0) std::memcpy(buffer, bytes.data() + offset, static_cast<std::size_t>(count));
+                return count;
+            };
+            const std::optional<JournalRecord> newest = ReadJournalFrom(read, static_cast<LONGLONG>(bytes.size())).newest;
+            if (!newest) return text + ", no whole record";
+            return text + ", newest record " + std::to_string(newest->sequence) + ": step " +
+                   std::to_string(static_cast<int>(newest->step)) + ", from " + std::to_string(newest->from) + " to " +
+                   std::to_string(newest->to) + ", " + std::to_string(newest->count) + " bytes, " +
+                   std::to_string(newest->movedAfter) + " moved after it";
+        }
+    };
+
+    // One state; `garbage` is the chance of each page written since its last good flush to be torn.
+    State Draw(std::mt19937& random, double garbage) const {
+        State state;
+        state.input = Draw(m_input, random, garbage, state.tornInput);
+        if (m_journal.exists && (!m_journal.mayBeMissing || random() % 2 == 0)) {
+            state.journal = Draw(m_journal, random, garbage, state.tornJournal);
+        }
+        return state;
+    }
+
+private:
+    struct Page {
+        std::vector<Bytes> versions;  // since the last good flush, the cache's last
+        bool dirty = false;           // written since the last flush that ran
+    };
+    struct File {
+        Bytes cache;
+        std::map<std::size_t, Page> pages;  // those that may differ from the cache on the disk
+        std::vector<std::size_t> sizes;     // the sizes it had since its last good flush
+        Bytes longest;                      // its bytes at the largest of them, when it was cut since
+        bool exists = false;
+        bool mayBeMissing = false;
+    };
+
+    static Bytes PageOf(const Bytes& cache, std::size_t page) {
+        Bytes bytes(kPage, 0);
+        const std::size_t from = page * kPage;
+        if (from < cache.size()) {
+            std::copy(cache.begin() + static_cast<std::ptrdiff_t>(from),
+                      cache.begin() + static_cast<std::ptrdiff_t>(std::min(cache.size(), from + kPage)), bytes.begin());
+        }
+        return bytes;
+    }
+
+    // Changes [from, end) of the cache by `change`, noting each page's versions.
+    template <typename Edit>
+    static void Change(File& file, std::size_t from, std::size_t end, Edit change) {
+        const std::size_t first = from / kPage;
+        const std::size_t last = (end + kPage - 1) / kPage;
+        for (std::size_t page = first; page < last; ++page) {
+            Page& state = file.pages[page];
+            if (state.versions.empty()) state.versions.push_back(PageOf(file.cache, page));
+        }
+        change();
+        for (std::size_t page = first; page < last; ++page) {
+            Page& state = file.pages[page];
+            Bytes now = PageOf(file.cache, page);
+            if (state.versions.back() != now) state.versions.push_back(std::move(now));
+            state.dirty = true;
+        }
+    }
+
+    static void Write(File& file, std::size_t offset, const Bytes& bytes) {
+        const std::size_t end = offset + bytes.size();
+        Change(file, offset, end, [&] {
+            if (file.cache.size() < end) file.cache.resize(end, 0);
+            std::copy(bytes.begin(), bytes.end(), file.cache.begin() + static_cast<std::ptrdiff_t>(offset));
+        });
+        if (file.sizes.back() != file.cache.size()) file.sizes.push_back(file.cache.size());
+    }
+
+    // A truncation, as PowerLossStates sees one: the page that holds the new end reads zeros after
+    // it, a write; the bytes cut off stay for a state in which the size did not reach the disk.
+    // An extension writes no page: the new bytes read zeros.
+    static void Resize(File& file, std::size_t size) {
+        if (size < file.cache.size()) {
+            if (file.longest.size() < file.cache.size()) file.longest = file.cache;
+            const std::size_t pageEnd = std::min(file.cache.size(), (size + kPage - 1) / kPage * kPage);
+            if (size < pageEnd) {
+                Change(file, size, pageEnd, [&] { std::fill(file.cache.begin() + static_cast<std::ptrdiff_t>(size),
+                                                            file.cache.begin() + static_cast<std::ptrdiff_t>(pageEnd), 0); });
+            }
+        }
+        file.cache.resize(size, 0);
+        if (file.sizes.back() != size) file.sizes.push_back(size);
+    }
+
+    static Bytes Draw(const File& file, std::mt19937& random, double garbage, std::vector<std::size_t>& torn) {
+        const std::size_t size = file.sizes[random() % file.sizes.size()];
+        const std::size_t pages = (size + kPage - 1) / kPage;
+        Bytes bytes = file.cache;
+        bytes.resize(pages * kPage, 0);
+        for (std::size_t at = file.cache.size(); at < std::min(size, file.longest.size()); ++at) bytes[at] = file.longest[at];
+        std::uniform_real_distribution<double> chance(0, 1);
+        for (const auto& [page, state] : file.pages) {
+            if (page >= pages) break;
+            Bytes version;
+            if (chance(random) < garbage) {
+                version.resize(kPage);
+                for (unsigned char& byte : version) byte = static_cast<unsigned char>(random());
+                torn.push_back(page);
+            } else {
+                version = state.versions[random() % state.versions.size()];
+            }
+            std::copy(version.begin(), version.end(), bytes.begin() + static_cast<std::ptrdiff_t>(page * kPage));
+        }
+        bytes.resize(size);
+        return bytes;
+    }
+
+    File m_input;
+    File m_journal;
 };
 
 }  // namespace testsupport

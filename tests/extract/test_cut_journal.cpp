@@ -141,6 +141,33 @@ TEST_F(CutJournalTest, RecordsAlternateBetweenTwoSlotsAndTheNewestWholeOneWins) 
             newest = newestRecord();
             ASSERT_TRUE(newest);
             EXPECT_EQ(newest->sequence, 3u);
+            // The records without a stretch that keep blocks a write changes: the Start before 30
+            // bytes of the range go back, the Moved before the truncation to 9950 bytes.
+            const LONGLONG block = newest->block;
+            const struct {
+                JournalStep step;
+                LONGLONG rangeBack;
+                LONGLONG from;
+                LONGLONG count;
+                LONGLONG imageFrom;
+                LONGLONG imageEnd;
+            } marks[] = {
+                {JournalStep::Start, 30, 100, 30, 0, std::min<LONGLONG>(10000, block)},
+                {JournalStep::Moved, 0, 9950 - 9950 % block, 9950 % block, 9950 - 9950 % block, 9950},
+                {JournalStep::PutBack, 30, 0, 0, 0, 0},
+            };
+            for (const auto& m : marks) {
+                ASSERT_TRUE(journal.Mark(m.step, 10000, m.rangeBack));
+                newest = newestRecord();
+                ASSERT_TRUE(newest);
+                EXPECT_EQ(newest->step, m.step);
+                EXPECT_EQ(newest->from, m.from);
+                EXPECT_EQ(newest->to, m.from);
+                EXPECT_EQ(newest->count, m.count);
+                EXPECT_EQ(newest->imageFrom, m.imageFrom);
+                EXPECT_EQ(newest->image, Slice(original, static_cast<std::size_t>(m.imageFrom),
+                                               static_cast<std::size_t>(m.imageEnd - m.imageFrom)));
+            }
         }
         EXPECT_TRUE(journal.Remove());
         EXPECT_FALSE(Exists(Journal())) << what;

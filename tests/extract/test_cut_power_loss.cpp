@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,10 @@ protected:
     }
 
     // Cuts [start, start + length) out of in.bin into a new out.bin while the record runs, then
-    // replays the record: the lines of the states that lose bytes, none expected.
+    // replays the record: the lines of the states that lose bytes, none expected. With `tears`,
+    // a page written since its file's last good flush may be garbage too.
     std::vector<std::string> CutAndReplay(std::size_t start, std::size_t length, IExtractProgress& progress,
-                                          ExtractOutcome& outcome) {
+                                          ExtractOutcome& outcome, bool tears) {
         unlink(Out().c_str());
         FillInToOut(kModeCut, start, length);
         std::vector<FileOperation> operations;
@@ -73,7 +76,7 @@ protected:
                             (operation.step == FileStep::Write || operation.step == FileStep::CopyRange ||
                              operation.step == FileStep::Truncate || operation.step == FileStep::Collapse);
         }
-        return PowerLossStates(original, start, length).Replay(operations);
+        return PowerLossStates(original, start, length, tears).Replay(operations);
     }
 
     int inputChanges = 0;  // the writes, copies, truncations and collapses of the input recorded
@@ -121,6 +124,8 @@ TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
     };
     EXPECT_FALSE(PowerLossStates(original, start, length).Replay(record(tail)).empty());
     EXPECT_TRUE(PowerLossStates(original, start, length).Replay(record(length)).empty());
+    // A torn page: the bytes before the unaligned start share the first block the move writes.
+    EXPECT_FALSE(PowerLossStates(original, start, length, true).Replay(record(length)).empty());
 
     // A flush that failed is not trusted: flushing again without writing again loses bytes.
     std::vector<FileOperation> retried = record(length);
@@ -135,25 +140,30 @@ TEST_F(CutPowerLoss, TheStatesOfARecordThatWritesOverUnflushedCopiesLoseBytes) {
 }
 
 TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
-    // The real stretch between two flushes: the range's own length.
+    // The real stretch between two flushes: the range's own length. Without a journal, a torn
+    // page is survived only where every page written holds nothing else: a start, a length and
+    // an end on whole blocks. Elsewhere nothing else holds the bytes before an unaligned start
+    // in its block, the tail's first bytes in the block where a stretch's write ends, or the
+    // bytes before the new end in the block that the truncation writes.
     const struct {
         const char* what;
         std::size_t size;
         std::size_t start;
         std::size_t length;
         bool sparse;
+        bool tears;
     } cases[] = {
-        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false},
+        {"aligned: collapsed where the file system can", 22 * MiB, 2 * MiB, 16 * MiB, false, true},
         {"unaligned start, block-multiple length: fix-up and collapse", 22 * MiB + 1000, 2 * MiB + 1000, 16 * MiB,
-         false},
-        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false},
-        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true},
-        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false},
+         false, false},
+        {"unaligned: the tail moves in two stretches", 35 * MiB + 1333, MiB + 1000, 16 * MiB + 333, false, false},
+        {"sparse: two stretches, holes in both", 36 * MiB, MiB / 2 + 7, 16 * MiB + 5, true, false},
+        {"at the end: only the truncation", 18 * MiB + 11, 2 * MiB + 5, 16 * MiB + 6, false, false},
     };
     for (const auto& c : cases) {
         MakeCutInput(c.size, c.sparse);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome, c.tears);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         ExpectNoLoss(losses, c.what);
@@ -162,9 +172,10 @@ TEST_F(CutPowerLoss, RangesOf16MiBOrMoreLoseNoByteAtAnyMoment) {
 }
 
 TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
-    // Each stretch writes over its own bytes: they are in the journal, on the disk, first. The
-    // least stretch is lowered to 1 MiB so that the tail moves in several; the first case keeps
-    // the real one.
+    // Each stretch writes over its own bytes: they are in the journal, on the disk, first, with
+    // every block it writes, so that a torn page loses nothing either; so is the block that the
+    // truncation writes. The least stretch is lowered to 1 MiB so that the tail moves in several;
+    // the first case keeps the real one.
     const struct {
         const char* what;
         std::size_t stretch;
@@ -187,7 +198,7 @@ TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
         FaultPlan plan;  // no collapse: the move in place is the way under test
         plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome);
+        const std::vector<std::string> losses = CutAndReplay(c.start, c.length, NoProgress(), outcome, true);
         EXPECT_EQ(MessageIds(), Ids{118}) << c.what;
         EXPECT_EQ(ReadBytes(In()), WithoutRange(c.start, c.length)) << c.what;
         ExpectNoLoss(losses, c.what);
@@ -196,6 +207,8 @@ TEST_F(CutPowerLoss, RangesShorterThanTheStretchLoseNoByteWithTheirJournal) {
 }
 
 TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal) {
+    // Torn pages included: the blocks that the range changes when it goes back are in the
+    // journal first, as are those of every stretch.
     FlushStretchScope stretch(1 << 20);
     const std::size_t start = 1000;
     const std::size_t length = 5003;
@@ -225,7 +238,7 @@ TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal)
         StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying,
                              c.stopAt > 0 ? c.stopAt : 1 << 30);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome, true);
         EXPECT_EQ(outcome.result, c.result) << c.what;
         ExpectNoLoss(losses, c.what);
         const bool journalKept = access(CutJournalPath(In()).c_str(), F_OK) == 0;
@@ -243,7 +256,8 @@ TEST_F(CutPowerLoss, AShortRangesPutBackAndCompletionLoseNoByteWithTheirJournal)
 TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
     // A range of 2 MiB and 3 bytes moves in stretches of its own length (the least stretch is
     // lowered to 1 MiB), each stretch in three read/write pieces, so that a stop or a failure
-    // can come in the middle of a stretch; 8 MiB behind it.
+    // can come in the middle of a stretch; 8 MiB behind it. No journal: torn pages would lose the
+    // bytes before the unaligned start and those in the blocks where the stretches meet.
     FlushStretchScope stretch(1 << 20);
     const std::size_t start = 1000;
     const std::size_t length = 2 * MiB + 3;
@@ -296,7 +310,7 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
         if (c.plan) c.plan(plan, In(), Out());
         StopInPhase progress(c.stopAt > 0 ? ExtractPhase::Moving : ExtractPhase::Copying, c.stopAt > 0 ? c.stopAt : 1 << 30);
         ExtractOutcome outcome;
-        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome);
+        const std::vector<std::string> losses = CutAndReplay(start, length, progress, outcome, false);
         EXPECT_EQ(outcome.result, c.result) << c.what;
         EXPECT_EQ(MessageIds(), c.messages) << c.what;
         EXPECT_EQ(ReadBytes(Out()), Slice(original, start, length)) << c.what;
@@ -312,6 +326,105 @@ TEST_F(CutPowerLoss, ThePutBackAndTheCompletionAfterAFailureOrAStopLoseNoByte) {
             EXPECT_EQ(input, c.left == Left::Original ? original : WithoutRange(start, length)) << c.what;
         }
         ExpectNoLoss(losses, c.what);
+    }
+}
+
+TEST_F(CutPowerLoss, RecoveryOnDrawnStatesAfterEachOperationLeavesTheInputCutOrAsItWas) {
+    // The journal's promise on real files: after each operation of a short Cut, a few states that
+    // a power loss could leave there (PowerLossDisk) are written out as in.bin and its journal,
+    // and the recovery must leave the input exactly cut or exactly as it was. A refusal (177)
+    // changes nothing, so it too must find the input so; it is allowed, and counted.
+    const struct {
+        const char* what;
+        std::size_t stretch;
+        std::size_t size;
+        std::size_t start;
+        std::size_t length;
+        std::function<void(FaultPlan&, const std::string& in)> faults;
+        ExtractResult result;
+    } cases[] = {
+        {"unaligned", 16 << 10, 200000, 1000, 4096 + 7, nullptr, ExtractResult::Succeeded},
+        {"at the start", 64 << 10, 200000, 0, 3001, nullptr, ExtractResult::Succeeded},
+        {"a last stretch shorter than a block", 16 << 10, 5000 + 2000 + 8 * (16 << 10) + 300, 5000, 2000, nullptr,
+         ExtractResult::Succeeded},
+        {"put back after a failed write in the fourth stretch: the range goes back over two blocks", 64 << 10, 300000,
+         4000, 3000, [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 4, 4, EIO); }, ExtractResult::Restored},
+        {"a failed flush after a stretch: the journal stays for the completion", 16 << 10, 200000, 3333, 5000,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::FlushData, in, 3, 3, EIO); }, ExtractResult::KeptElsewhere},
+    };
+    // After each operation (or a spread of them): one state with every page written since its
+    // last good flush torn, then random ones with a tenth of those pages torn.
+    constexpr int kStatesPerOperation = 3;
+    constexpr std::size_t kMostOperations = 150;
+    constexpr double kGarbage = 0.1;
+    unsigned seed = 0;
+    for (const auto& c : cases) {
+        FlushStretchScope stretch(static_cast<LONGLONG>(c.stretch));
+        MakeCutInput(c.size, false);
+        const Bytes cut = WithoutRange(c.start, c.length);
+        unlink(Out().c_str());
+        FillInToOut(kModeCut, c.start, c.length);
+        std::vector<FileOperation> operations;
+        {
+            FaultPlan plan;  // no collapse; read and write move every piece
+            plan.FailFrom(FileStep::Collapse, In(), 1, EOPNOTSUPP).FailFrom(FileStep::CopyRange, In(), 1, ENOSYS);
+            if (c.faults) c.faults(plan, In());
+            OperationRecord record(In(), Out());
+            ASSERT_EQ(ExtractRange(request).result, c.result) << c.what;
+            operations = std::move(record.operations);
+        }
+        const std::string journal = CutJournalPath(In());
+        unlink(journal.c_str());
+
+        std::mt19937 random(++seed);
+        PowerLossDisk disk(original);
+        std::map<CutRecoveryResult, int> results;
+        int states = 0;
+        int withJournal = 0;
+        int wrong = 0;
+        const std::size_t every = std::max<std::size_t>(1, operations.size() / kMostOperations);
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            disk.Apply(operations[i]);
+            if (i % every != 0 && i + 1 != operations.size()) continue;
+            for (int k = 0; k < kStatesPerOperation; ++k) {
+                const PowerLossDisk::State state = disk.Draw(random, k == 0 ? 1.0 : kGarbage);
+                ++states;
+                WriteBytes(In(), state.input);  // the same inode: the journal names it
+                if (state.journal) {
+                    const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(write(fd, state.journal->data(), state.journal->size()),
+                              static_cast<ssize_t>(state.journal->size()));
+                    close(fd);
+                    ++withJournal;
+                }
+                const CutRecovery recovery = RecoverInterruptedCut(In());
+                ++results[recovery.result];
+                const Bytes now = ReadBytes(In());
+                const bool done = recovery.result == CutRecoveryResult::Completed ||
+                                  recovery.result == CutRecoveryResult::Removed;
+                const bool right = recovery.result == CutRecoveryResult::Completed ? now == cut
+                                                                                   : now == cut || now == original;
+                if ((!right || (done && Exists(journal))) && ++wrong <= 5) {
+                    ADD_FAILURE() << c.what << ": after operation " << i << " (" << Describe(operations[i])
+                                  << "), recovery " << static_cast<int>(recovery.result) << " left " << now.size()
+                                  << " bytes, " << (right ? "and its journal" : "neither cut nor as before") << "; "
+                                  << state.Describe();
+                }
+                unlink(journal.c_str());
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+        const int completed = results[CutRecoveryResult::Completed];
+        const int removed = results[CutRecoveryResult::Removed];
+        const int refused = results[CutRecoveryResult::Mismatch];
+        EXPECT_EQ(completed + removed + refused + results[CutRecoveryResult::NoJournal], states)
+            << c.what << ": no other result";
+        EXPECT_GT(10 * (completed + removed), 9 * withJournal) << c.what << ": refused " << refused;
+        EXPECT_GT(completed, withJournal / 2) << c.what;
+        RecordProperty(std::string(c.what) + ": states, with a journal, completed, removed, refused",
+                       std::to_string(states) + ", " + std::to_string(withJournal) + ", " + std::to_string(completed) +
+                           ", " + std::to_string(removed) + ", " + std::to_string(refused));
     }
 }
 

@@ -182,7 +182,7 @@ TEST(KeltoCliScan, AScanThatFindsNothingSaysSoOnlyOnATerminal) {
     WriteBytes(folder / "random.bin", RandomBytes(1 << 20, 4));
     const std::vector<std::vector<std::string>> nothing = {
         {"--scan", "random.bin"},
-        {"--scan", "--extract", "parts", "random.bin"},
+        {"--scan", "--extract", "pieces", "random.bin"},
     };
     for (const std::vector<std::string>& arguments : nothing) {
         const TerminalRun terminal = RunCliOnATerminal(folder, arguments);
@@ -195,7 +195,7 @@ TEST(KeltoCliScan, AScanThatFindsNothingSaysSoOnlyOnATerminal) {
         EXPECT_EQ(piped.out, "") << arguments.size();
         EXPECT_EQ(piped.err, "") << arguments.size();
     }
-    EXPECT_FALSE(Exists(folder / "parts")) << "no folder is made for no piece";
+    EXPECT_FALSE(Exists(folder / "pieces")) << "no folder is made for no piece";
 
     const TerminalRun found = RunCliOnATerminal(folder, {"--scan", "firmware.bin"});
     EXPECT_EQ(found.status, 0);

@@ -240,6 +240,9 @@ std::optional<ValidatedRange> CExtractDlg::ValidateWithTheUser() {
             m_strConfirmedOutput.clear();
         }
         if (validation.range) return validation.range;
+        for (const ExtractMessage& note : validation.notes) {
+            ShowExtractMessage(note, validation.inputPath, validation.outputPath);
+        }
         const int answer = ShowExtractMessage(*validation.message, validation.inputPath, validation.outputPath);
         if (!validation.AsksQuestion() || answer != IDYES) return std::nullopt;
         answeredYes.push_back(*validation.message);

@@ -1,7 +1,8 @@
 // kelto-cli --scan and --scan --extract.
 //
 // The listing goes to standard output only once the whole file has been read, so a scan that a
-// signal stops prints nothing and ends by that signal, as a copy does. --extract opens its folder
+// signal stops prints nothing and ends by that signal, as a copy does. A scan that finds nothing
+// lists nothing; when standard error is a terminal, it says so there. --extract opens its folder
 // once, refuses one that another user could empty or fill, and checks every output name in it
 // before it writes any: an existing file is never replaced, the run stops first. Each piece is
 // created exclusively in the open folder, never by its path.
@@ -182,7 +183,7 @@ int ExtractPieces(const std::string& file, unsigned permissions, const std::stri
 
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress) {
     if (operands.size() != 1) {
-        std::fprintf(stderr, "kelto-cli: --scan expects one FILE\n");
+        std::fprintf(stderr, "kelto-cli: --scan expects one FILE\nTry 'kelto-cli --help' for more information.\n");
         return 2;
     }
     const std::string& file = operands[0];
@@ -219,6 +220,12 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
                     piece.type.c_str(), piece.description.c_str());
     }
     std::fflush(stdout);
+    // A person at a terminal is told that the empty listing is the answer; a script reads the
+    // empty standard output, and nothing more is said.
+    if (outcome.pieces.empty() && isatty(STDERR_FILENO) == 1) {
+        PrintExtractMessages({ExtractMessage{IDS_SCAN_FOUND_NOTHING, {file}, MessageKind::Warning}}, file, "",
+                             SuccessMessages::ToStandardOutput, progress);
+    }
     int status = 0;
     if (!extractFolder.empty()) status = ExtractPieces(file, permissions, extractFolder, outcome.pieces, progress);
     progress.Clear();

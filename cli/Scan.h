@@ -6,7 +6,8 @@
 #include <vector>
 
 // Runs `kelto-cli --scan [--extract FOLDER] FILE`. `operands` are the command's operands (one
-// FILE); `extractFolder` is empty without --extract. Returns the exit status: 0 when the file
+// FILE); `extractFolder` is empty without --extract. A file without a known piece lists nothing,
+// and says so on standard error when that is a terminal (212). Returns the exit status: 0 when the file
 // was read through (and every piece written), 1 on a read or write failure, an output name that
 // exists or a folder refused (another user's, a symbolic link, one that others may write and
 // that is not sticky), 2 on a usage error.

@@ -40,7 +40,8 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff): START, LENGTH, TYPE, DESCRIPTION",
+     "riff): START, LENGTH, TYPE, DESCRIPTION; a file with none lists nothing\n"
+     "(on a terminal, standard error says so)",
      false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"
@@ -75,8 +76,9 @@ std::string Usage() {
            "Exit status: 0 when the range was copied or cut (--scan: the file was read through;\n"
            "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
            "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
-           "2 for a usage error, 3 when a cut is complete but the input file could not be flushed to\n"
-           "the disk (do not cut it again).\n";
+           "2 for a usage error (one line on standard error says what was wrong),\n"
+           "3 when a cut is complete but the input file could not be flushed to the disk (do not cut\n"
+           "it again).\n";
 }
 
 // OUTPUT that stands for standard output.
@@ -187,8 +189,9 @@ int CheckBeforeScan(const std::string& path) {
     return journal.finding == JournalFinding::Interrupted || journal.finding == JournalFinding::Mismatch ? 1 : -1;
 }
 
+// What was wrong, and where the help is, as the tools of the system say it.
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "kelto-cli: %s\n%s", problem.c_str(), Usage().c_str());
+    std::fprintf(stderr, "kelto-cli: %s\nTry 'kelto-cli --help' for more information.\n", problem.c_str());
     return 2;
 }
 

@@ -2,6 +2,9 @@
 // the input back or completing the move after a failure.
 #include "CutInPlace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -29,6 +32,13 @@ struct Failure {
     bool journal = false;    // the journal could not be written before a stretch
     std::vector<std::string> values{};  // the message's values
 };
+
+// True when a new file can be made in the folder that holds `path`.
+bool FolderIsWritable(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 Failure InputFailure(int error) { return Failure{IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Input, error}; }
 
@@ -614,6 +624,18 @@ ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& ou
 
 bool CutNeedsJournal(LONGLONG length, LONGLONG tail) {
     return length < FlushStretch() && tail > length;
+}
+
+std::optional<ExtractMessage> CutJournalRefusal(const std::string& inputPath, LONGLONG length, LONGLONG tail,
+                                                const CutJournalCheck& journal) {
+    if (!CutNeedsJournal(length, tail)) return std::nullopt;
+    if (journal.finding == JournalFinding::Untrusted && !journal.messages.empty()) {
+        return ExtractMessage{IDS_CUT_JOURNAL_NAME_TAKEN, journal.messages.front().values, MessageKind::RefusedEntry};
+    }
+    if (!FolderIsWritable(inputPath)) {
+        return ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {inputPath, CutJournalPath(inputPath)}, MessageKind::RefusedEntry};
+    }
+    return std::nullopt;
 }
 
 LONGLONG SetCutFlushStretch(LONGLONG bytes) { return std::exchange(FlushStretch(), bytes); }

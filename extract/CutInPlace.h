@@ -51,9 +51,11 @@
 //   Cut when run again.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "CutJournal.h"
+#include "CutRecovery.h"
 #include "ExtractOutcome.h"
 #include "ExtractProgress.h"
 #include "Win32Types.h"
@@ -82,6 +84,14 @@ struct CutRequest {
 // True when a Cut of `length` bytes with `tail` bytes behind them needs a journal: the move
 // writes over bytes whose new copies it writes in the same stretch.
 bool CutNeedsJournal(LONGLONG length, LONGLONG tail);
+
+// Why a Cut of `length` bytes with `tail` bytes behind them cannot keep the journal it needs
+// beside `inputPath`, before any file changes: the journal's name is taken by a file that is not
+// Kelto's own (186; `journal` as CheckCutJournal found it), or the input's folder is not
+// writable (175). Nothing when the Cut needs no journal or can keep one. The validation asks it
+// of the paths before any question; the command asks it again once the input is open.
+std::optional<ExtractMessage> CutJournalRefusal(const std::string& inputPath, LONGLONG length, LONGLONG tail,
+                                                const CutJournalCheck& journal);
 
 // Reports 150 for the output file and yields Cancelled: a stop before the input changed.
 ExtractOutcome ReportCancelled(IExtractReporter& reporter, const std::string& outputPath);

@@ -175,7 +175,10 @@ CutJournalCheck CheckCutJournal(const std::string& path) {
     CloseHandle(input);
     switch (verdict.kind) {
         case Verdict::Finished: check.finding = JournalFinding::Finished; break;
-        case Verdict::Complete: check.finding = JournalFinding::Interrupted; break;
+        case Verdict::Complete:
+            check.finding = JournalFinding::Interrupted;
+            check.sizeOnceCompleted = contents.newest->sizeBefore - contents.newest->length;
+            break;
         case Verdict::Mismatch:
             check.finding = JournalFinding::Mismatch;
             check.messages.push_back(MismatchMessage(path));

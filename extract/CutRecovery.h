@@ -59,6 +59,8 @@ enum class JournalFinding {
 struct CutJournalCheck {
     JournalFinding finding = JournalFinding::None;
     std::vector<ExtractMessage> messages;
+    // Interrupted: the file's size once its Cut is completed.
+    LONGLONG sizeOnceCompleted = 0;
 };
 
 // Looks at the journal beside `path` and at the file, reading only.

@@ -1,10 +1,8 @@
 // The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <optional>
 
 #include "ByteCopy.h"
 #include "CutInPlace.h"
@@ -81,13 +79,6 @@ CopyResult CopyToStream(HANDLE input, LONGLONG start, HANDLE stream, LONGLONG le
     return copy;
 }
 
-// True when a new file can be made in the folder that holds `path`.
-bool FolderIsWritable(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 }  // namespace
 
 FileHandles::~FileHandles() {
@@ -135,9 +126,9 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
         return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, errno);
     }
     // A device cannot be shortened: a Cut would move its bytes and then fail, as ftruncate
-    // would (EINVAL).
+    // would (EINVAL). The validation refused one already; this holds when the path changed since.
     if (cut && !IsRegularFile(handles.input)) {
-        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, EINVAL);
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Refused, ExtractFile::Input, EINVAL);
     }
     // The range is tested against the input before the output is created or opened: a refused
     // request leaves no new file behind and keeps what an existing one held, often the range of
@@ -155,15 +146,10 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
     }
     // A short range is cut with a journal beside the input: refused before any file changes
     // where it cannot be written, or where its name is taken by a file that is not Kelto's own.
-    if (cut && CutNeedsJournal(length, fileSize - start - length)) {
-        if (journalNameTaken) {
-            const std::vector<std::string>& values = journal.messages.front().values;
-            reporter.Report(ExtractMessage{IDS_CUT_JOURNAL_NAME_TAKEN, values, MessageKind::RefusedEntry});
-            return ExtractOutcome{};
-        }
-        if (!FolderIsWritable(range.inputPath)) {
-            reporter.Report(ExtractMessage{IDS_CUT_NEEDS_JOURNAL, {range.inputPath, CutJournalPath(range.inputPath)},
-                                           MessageKind::RefusedEntry});
+    if (cut) {
+        if (const std::optional<ExtractMessage> refusal =
+                CutJournalRefusal(range.inputPath, length, fileSize - start - length, journal)) {
+            reporter.Report(*refusal);
             return ExtractOutcome{};
         }
     }
@@ -265,7 +251,10 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
     }
     if (!validation.range) {
         ExtractOutcome refused;
+        refused.messages = validation.notes;
         refused.messages.push_back(*validation.message);
+        refused.systemError = validation.message->systemError;
+        refused.failedFile = validation.message->failedFile;
         return refused;
     }
     FileHandles handles;

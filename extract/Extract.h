@@ -30,8 +30,10 @@ using QuestionAnswer = std::function<bool(const ExtractMessage& question)>;
 // The Proceed command for a caller without message boxes (kelto-cli, the scan's extraction):
 // validates the request, putting each question to `answer` (none: Yes to every one, for a
 // caller that has told the user already or cannot ask), and carries the range out. The outcome
-// holds the validation's refusal or the command's messages; after a No it is Refused and holds
-// none.
+// holds the validation's refusal (Refused, after its notes, with the file and errno it carries)
+// or the command's messages; after a No it is Refused and holds none. A request that the
+// validation refuses puts no question to `answer`, but for the completion of an interrupted Cut
+// (178), asked first.
 ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& target = {},
                             IExtractProgress& progress = NoProgress(), const QuestionAnswer& answer = nullptr);
 

@@ -11,8 +11,8 @@
 // failure.
 enum class ExtractResult {
     Succeeded,      // the range was copied or cut (115 or 118 told)
-    Refused,        // the request was refused before anything was written (validation, 121), or
-                    // a question was answered No
+    Refused,        // the request was refused before anything was written (validation, 121, a
+                    // Cut of an input that is no regular file: 111), or a question was answered No
     Failed,         // a failure; the input file is as it was (the output may hold the range),
                     // or cut already when only the last flush of a finished Cut failed
     Restored,       // a Cut failed after the input had started changing; it was put back as it was

@@ -2,7 +2,9 @@
 #include "RangeRequest.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "CutInPlace.h"
 #include "CutJournal.h"
 #include "CutRecovery.h"
 #include "Files.h"
@@ -82,10 +84,15 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
     if (!toStream) validation.outputPath = CompletedFileName(request.m_strOutputFile);
 
     // A Cut of the input was interrupted: it is completed before the command, once the user
-    // agrees; the other tests then see the file as cut.
-    if (CheckCutJournal(validation.inputPath).finding == JournalFinding::Interrupted) {
+    // agrees; the other tests then see the file as cut. A journal beside it that does not match
+    // stops the command before any file changes.
+    const CutJournalCheck inputJournal = CheckCutJournal(validation.inputPath);
+    if (inputJournal.finding == JournalFinding::Interrupted) {
         ExtractMessage question = CompleteInterruptedCutQuestion(validation.inputPath);
         if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+    }
+    if (inputJournal.finding == JournalFinding::Mismatch && !inputJournal.messages.empty()) {
+        return Stopped(validation, inputJournal.messages.front());
     }
     // An output with a journal of Kelto's own beside it is a file whose Cut is not complete:
     // writing the range into it would empty it.
@@ -114,6 +121,57 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
     }
     if (length <= 0) return Refused(validation, IDS_ZERO_LENGTH);
 
+    // From here on the files decide, as the paths show them now. Every refusal comes before the
+    // first question.
+    const bool cut = request.m_nMode == kModeCut;
+    // A Cut leaves the range only in its output: a device (/dev/null, a disk) does not keep it
+    // as a file that can be read back, so the bytes that leave the input would be lost.
+    const PathStatus output = toStream ? PathStatus() : GetPathStatus(validation.outputPath.c_str());
+    if (!toStream && cut && output.kind == PathStatus::Kind::Device) return Refused(validation, IDS_CUT_INTO_DEVICE);
+    // kelto-cli's --no-clobber keeps whatever has the output's name.
+    if (!toStream && target.noClobber && output.kind != PathStatus::Kind::Missing) {
+        return Refused(validation, IDS_OUTPUT_EXISTS_KEPT);
+    }
+    // A Cut shortens its input: a device, a folder or a FIFO cannot be, and the command would
+    // fail as ftruncate does.
+    if (cut && input.kind != PathStatus::Kind::Missing && input.kind != PathStatus::Kind::RegularFile) {
+        return Stopped(validation,
+                       ExtractMessage{IDS_OPEN_INPUT_FAILED, {}, MessageKind::Failure, EINVAL, ExtractFile::Input});
+    }
+
+    // The range against the input's size, the size the completion leaves where an interrupted
+    // Cut is completed first. A range that runs past the end is shortened to it (the command
+    // warns, 108), and the bytes written are those up to the end. A device's size is known only
+    // once it is open: the command tests it.
+    LONGLONG written = length;
+    if (input.kind == PathStatus::Kind::RegularFile) {
+        const LONGLONG size =
+            inputJournal.finding == JournalFinding::Interrupted ? inputJournal.sizeOnceCompleted : input.size;
+        if (start >= size) return Refused(validation, IDS_START_BEYOND_END);
+        written = std::min(length, size - start);
+        if (cut) {
+            if (std::optional<ExtractMessage> refusal =
+                    CutJournalRefusal(validation.inputPath, written, size - start - written, inputJournal)) {
+                if (refusal->stringId == IDS_CUT_JOURNAL_NAME_TAKEN) validation.notes = inputJournal.messages;
+                return Stopped(validation, std::move(*refusal));
+            }
+        }
+    }
+    // The range's only copy must not land where another user may read it and empty it.
+    if (!toStream && cut && output.kind == PathStatus::Kind::RegularFile && output.othersMayTake) {
+        return Stopped(validation,
+                       ExtractMessage{IDS_CUT_INTO_SHARED_OUTPUT, {validation.outputPath}, MessageKind::RefusedEntry});
+    }
+
+    // The space is that of the place the output lands on, for the bytes that will be written. An
+    // output that cannot be made there (a missing folder, a name too long) is refused when it is
+    // created.
+    if (!toStream && !PathIsNetworkPathA(validation.outputPath.c_str()) &&
+        !HasEnoughFreeSpace(PathGetLandingPlace(validation.outputPath), static_cast<ULONGLONG>(written))) {
+        return Refused(validation, IDS_NO_SPACE_ON_TARGET);
+    }
+
+    // The questions, once nothing is left that refuses.
     // A number with text after it is read up to the text: the user says whether that is meant.
     const std::pair<const char*, const std::string*> addresses[] = {
         {"Start address", &request.m_strStart},
@@ -126,28 +184,9 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
         if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
     }
 
-    // A Cut leaves the range only in its output: a device (/dev/null, a disk) does not keep it
-    // as a file that can be read back, so the bytes that leave the input would be lost.
-    const PathStatus output = toStream ? PathStatus() : GetPathStatus(validation.outputPath.c_str());
-    if (!toStream && request.m_nMode == kModeCut && output.kind == PathStatus::Kind::Device) {
-        return Refused(validation, IDS_CUT_INTO_DEVICE);
-    }
-
-    // The space is that of the place the output lands on, for the bytes that will be written: a
-    // range that runs past the input's end is shortened to it (108). An output that cannot be
-    // made there (a missing folder, a name too long) is refused when it is created.
-    LONGLONG written = length;
-    if (input.kind == PathStatus::Kind::RegularFile) {
-        written = std::max<LONGLONG>(0, std::min(length, input.size - start));
-    }
-    if (!toStream && !PathIsNetworkPathA(validation.outputPath.c_str()) &&
-        !HasEnoughFreeSpace(PathGetLandingPlace(validation.outputPath), static_cast<ULONGLONG>(written))) {
-        return Refused(validation, IDS_NO_SPACE_ON_TARGET);
-    }
-
     // A Cut whose output is kept in memory while the input is on a disk: the range would exist
     // only in memory once it has left the input.
-    if (!toStream && request.m_nMode == kModeCut) {
+    if (!toStream && cut) {
         const std::string memory = MemoryFileSystemName(validation.outputPath);
         if (!memory.empty() && MemoryFileSystemName(validation.inputPath).empty()) {
             ExtractMessage question{IDS_CUT_INTO_MEMORY, {validation.outputPath, memory}, MessageKind::Question};
@@ -156,7 +195,7 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
     }
 
     // The bytes of an output file that exists would be lost: the user says whether to replace
-    // them. kelto-cli's --no-clobber never replaces one; the command refuses it (134).
+    // them. kelto-cli's --no-clobber never replaces one (refused above).
     if (!toStream && !target.noClobber && output.kind == PathStatus::Kind::RegularFile && output.size > 0) {
         ExtractMessage question{IDS_REPLACE_OUTPUT,
                                 {validation.outputPath, GroupedDecimal(static_cast<ULONGLONG>(output.size))},

@@ -54,6 +54,9 @@ struct RangeValidation {
     // Otherwise why not: the refusal (the first failing test), or a question the user answers
     // before anything is written. Yes to the question: validate again with it among the answers.
     std::optional<ExtractMessage> message;
+    // What the user is told before the refusal in `message`: the file at the input's journal
+    // name that is not Kelto's own (185), before the refusal of the Cut that needs that name.
+    std::vector<ExtractMessage> notes;
 
     bool AsksQuestion() const { return message && message->kind == MessageKind::Question; }
 };
@@ -65,12 +68,26 @@ std::string NumberReadBeforeText(const std::string& text);
 
 // Tests the request in a fixed order. An input whose Cut was interrupted (a journal of Kelto's
 // own that matches it lies beside it) asks first whether to complete it (178); the command
-// completes it before anything else. An output with such a journal beside it is refused (188).
-// Three more tests ask rather than refuse: an address with text
-// after its number (146: the number read, for Start and for End or Offset), a Cut into a file
-// system kept in memory from one that is not (171: cut it there?), and an output file that
-// exists with bytes in it (133: replace it?). A question in `answeredYes` (the same string
-// number and the same first value, the field or the file it asks about) is not asked again.
+// completes it before anything else, so the tests after it see the file as completed. An input
+// whose journal does not match it (177) and an output with a journal of Kelto's own beside it
+// (188) are refused.
+//
+// Every other test that can refuse comes before any question, so that a request that will be
+// refused asks nothing first. Besides the fields, those the files decide, from their paths:
+// a Cut into a device (135), an output that exists with no-clobber (134), a Cut of an input that
+// is not a regular file (111, EINVAL: it cannot be shortened), a start at or beyond the end of
+// the input (121; a range that runs past the end is only shortened, with the command's
+// warning), a Cut whose short range needs a journal whose name is taken (186) or whose folder
+// is not writable (175), a Cut into an existing output that another user could take it from
+// (196), and the free space (109). The command makes them again once the files are open: they
+// may have changed since. A missing input, or one that cannot be opened, is the command's to
+// tell (111 with the system's reason).
+//
+// Three tests then ask rather than refuse: an address with text after its number (146: the
+// number read, for Start and for End or Offset), a Cut into a file system kept in memory from
+// one that is not (171: cut it there?), and an output file that exists with bytes in it (133:
+// replace it?). A question in `answeredYes` (the same string number and the same first value,
+// the field or the file it asks about) is not asked again.
 RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target = {},
                                      const std::vector<ExtractMessage>& answeredYes = {});
 

@@ -95,6 +95,8 @@
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
+// kelto-cli --scan on a terminal: the file holds no piece it knows.
+#define IDS_SCAN_FOUND_NOTHING 212
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

@@ -152,6 +152,7 @@ const StringEntry kStrings[] = {
     {IDS_CUT_INTO_SHARED_OUTPUT,
      "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
+    {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
 };
 
 }  // namespace

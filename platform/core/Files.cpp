@@ -137,10 +137,18 @@ unsigned GetReadWritePermissions(HANDLE file) {
     return static_cast<unsigned>(info.st_mode) & 0666u;
 }
 
+namespace {
+
+bool OtherUsersMayTake(const struct stat& info) {
+    return info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
 bool OtherUsersMayTakeFrom(HANDLE file) {
     struct stat info;
     if (fstat(file, &info) != 0) return true;
-    return info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return OtherUsersMayTake(info);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void*) {
@@ -222,6 +230,7 @@ PathStatus GetPathStatus(const char* path) {
     status.device = static_cast<ULONGLONG>(info.st_dev);
     status.inode = static_cast<ULONGLONG>(info.st_ino);
     status.modifiedNs = static_cast<LONGLONG>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    status.othersMayTake = OtherUsersMayTake(info);
     return status;
 }
 

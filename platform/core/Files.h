@@ -73,6 +73,9 @@ struct PathStatus {
     ULONGLONG device = 0;  // the file's identity: its file system and inode
     ULONGLONG inode = 0;
     LONGLONG modifiedNs = 0;  // the last modification, in nanoseconds since 1970
+    // A user other than the effective one could take what it holds, as OtherUsersMayTakeFrom
+    // tells of an open file: another user owns it, or its group or others may write it.
+    bool othersMayTake = false;
 
     // Two paths that both name something, and the same file: one file under two names (a
     // relative and a full path, a hard or a symbolic link).

@@ -283,6 +283,62 @@ void ExpectReplaceQuestion(const testsupport::ShownMessage& shown, const std::st
     EXPECT_EQ(shown.type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 
+// A request that will be refused is refused at once: into an output that holds bytes, whose
+// replacement would be asked about, no question box comes first, even one that would be
+// answered Yes. Start 99999 on a 12,800-byte input is the start beyond the end.
+TEST_F(ExtractDialogTest, ProceedRefusesWithoutAskingFirst) {
+    const Bytes input = testsupport::PatternBytes(12800);
+    const Bytes earlier = testsupport::PatternBytes(3000, 5);
+    const std::string in = folder / "input.bin";
+    const std::string out = folder / "output.bin";
+    const std::string shared = folder / "shared.bin";
+    const std::string linked = folder / "linked.bin";
+    testsupport::WriteBytes(in, input);
+    testsupport::WriteBytes(linked, input);
+    ASSERT_EQ(symlink("notes.txt", (linked + ".kelto-journal").c_str()), 0);
+    testsupport::WriteBytes(out, earlier);
+    testsupport::WriteBytes(shared, earlier);
+    ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+    const std::vector<std::string> journalName = {linked, linked + ".kelto-journal", "a symbolic link"};
+    struct Case {
+        const std::string& input;
+        const std::string& output;
+        bool cut;
+        const char* start;
+        const char* end;
+        std::vector<ExtractMessage> shown;
+    };
+    const Case cases[] = {
+        {in, out, false, "99999", "100000", {{IDS_START_BEYOND_END, {}, MessageKind::RefusedEntry}}},
+        {in, out, true, "12800", "12800", {{IDS_START_BEYOND_END, {}, MessageKind::RefusedEntry}}},
+        {in, shared, true, "12000", "12799", {{IDS_CUT_INTO_SHARED_OUTPUT, {shared}, MessageKind::RefusedEntry}}},
+        {linked, out, true, "100", "149",
+         {{IDS_JOURNAL_UNTRUSTED, journalName, MessageKind::Warning},
+          {IDS_CUT_JOURNAL_NAME_TAKEN, journalName, MessageKind::RefusedEntry}}},
+    };
+    messages.questionAnswer = IDYES;
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        for (const Case& c : cases) {
+            messages.shown.clear();
+            FillRequest(d, c.input, c.output, c.cut, c.start, c.end);
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() >= c.shown.size(); })) << c.start;
+            Pump();
+            ASSERT_EQ(messages.shown.size(), c.shown.size()) << c.start;
+            for (std::size_t i = 0; i < c.shown.size(); ++i) {
+                EXPECT_EQ(messages.shown[i].text, c.shown[i].Text()) << c.start;
+                EXPECT_EQ(messages.shown[i].type, ExtractMessageBoxType(c.shown[i])) << "no question: " << c.start;
+            }
+            EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Refused) << c.start;
+        }
+    });
+    EXPECT_EQ(testsupport::ReadBytes(out), earlier);
+    EXPECT_EQ(testsupport::ReadBytes(shared), earlier);
+    EXPECT_EQ(testsupport::ReadBytes(in), input);
+    EXPECT_EQ(testsupport::ReadBytes(linked), input);
+}
+
 // A Cut into a file system kept in memory from a disk is asked about first, No by default.
 TEST_F(ExtractDialogTest, ProceedAsksBeforeACutIntoMemory) {
     testsupport::TempFolder memory("/dev/shm");

@@ -82,14 +82,24 @@ TEST(KeltoCli, VersionHelpAndUsageErrors) {
               std::string::npos);
     EXPECT_TRUE(help.err.empty());
 
-    const std::vector<std::vector<std::string>> wrong = {
-        {}, {"in.bin", "out.bin", "0"}, {"in.bin", "out.bin", "0", "1", "2"}, {"--frobnicate", "a", "b", "0", "1"},
+    // A usage error says in one line what was wrong, and where the help is; not the help itself.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } wrong[] = {
+        {{}, "expected INPUT OUTPUT START END"},
+        {{"in.bin", "out.bin", "0"}, "expected INPUT OUTPUT START END"},
+        {{"in.bin", "out.bin", "0", "1", "2"}, "expected INPUT OUTPUT START END"},
+        {{"--frobnicate", "a", "b", "0", "1"}, "unknown option --frobnicate"},
+        {{"--recover", "in.bin", "--cut"}, "--recover expects its FILE and nothing else"},
+        {{"--recover"}, "--recover needs a file"},
     };
-    for (const auto& arguments : wrong) {
-        const Outcome usage = RunCli(folder, arguments);
-        EXPECT_EQ(usage.status, 2) << arguments.size();
-        EXPECT_TRUE(usage.out.empty());
-        EXPECT_NE(usage.err.find("Usage: kelto-cli"), std::string::npos);
+    for (const auto& usage : wrong) {
+        const Outcome run = RunCli(folder, usage.arguments);
+        EXPECT_EQ(run.status, 2) << usage.problem;
+        EXPECT_TRUE(run.out.empty()) << usage.problem;
+        EXPECT_EQ(run.err, std::string("kelto-cli: ") + usage.problem +
+                               "\nTry 'kelto-cli --help' for more information.\n");
     }
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 0u);
 }
@@ -365,7 +375,8 @@ TEST(KeltoCli, DashWritesTheRangeToStandardOutputForCopyOnly) {
     const Outcome cut = RunCli(folder, {"--cut", "in.bin", "-", "0", "9"});
     EXPECT_EQ(cut.status, 2);
     EXPECT_TRUE(cut.out.empty());
-    EXPECT_NE(cut.err.find("--cut cannot write to standard output (-)\nUsage: kelto-cli"), std::string::npos);
+    EXPECT_EQ(cut.err,
+              "kelto-cli: --cut cannot write to standard output (-)\nTry 'kelto-cli --help' for more information.\n");
 
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
     EXPECT_EQ(ReadBytes(folder / "-"), (Bytes{'k', 'e', 'e', 'p'}));

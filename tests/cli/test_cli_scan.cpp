@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -44,6 +47,84 @@ Outcome RunCli(const TempFolder& folder, const std::vector<std::string>& argumen
     outcome.out = ended.out;
     outcome.err = ended.err;
     return outcome;
+}
+
+// kelto-cli run with its standard error on a terminal: what it wrote to standard output, and
+// the lines that the terminal shows at the end.
+struct TerminalRun {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> screen;
+};
+
+// The lines a terminal shows for `written`: a carriage return goes back to the start of the
+// line, so a progress line that was drawn and then cleared leaves nothing; blank lines and the
+// blanks at the end of a line are left out.
+std::vector<std::string> ScreenLines(const std::string& written) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : written) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (line.size() <= column) line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    std::vector<std::string> shown;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) shown.push_back(line);
+    }
+    return shown;
+}
+
+// Runs kelto-cli in `folder` on a pseudo-terminal: standard error is the terminal, standard
+// input /dev/null and standard output the folder's file .stdout. Reads the terminal until
+// kelto-cli has ended.
+TerminalRun RunCliOnATerminal(const TempFolder& folder, const std::vector<std::string>& arguments) {
+    const std::string outPath = folder / ".stdout";
+    std::fflush(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(folder.Path().c_str()) != 0) _exit(126);
+        if (!freopen(outPath.c_str(), "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(126);
+        unsetenv("LC_ALL");
+        unsetenv("LANGUAGE");
+        setenv("LC_MESSAGES", "C", 1);
+        std::vector<char*> argv{const_cast<char*>(KELTO_CLI_PATH)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(KELTO_CLI_PATH, argv.data());
+        _exit(127);
+    }
+    TerminalRun run;
+    EXPECT_GT(child, 0) << "no pseudo-terminal: " << std::strerror(errno);
+    if (child < 0) return run;
+    // The terminal's side ends (EIO) once kelto-cli has closed it by ending.
+    std::string written;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count > 0) {
+            written.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = ReadText(outPath);
+    unlink(outPath.c_str());
+    run.screen = ScreenLines(written);
+    return run;
 }
 
 void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
@@ -93,17 +174,53 @@ TEST(KeltoCliScan, ListsEachPieceSortedByStartWithItsLengthTypeAndDescription) {
     EXPECT_EQ(nothing.out, "");
 }
 
+// A person at a terminal is told that a scan found nothing; standard output stays empty for a
+// script, and without a terminal nothing is said. A scan that finds pieces only lists them.
+TEST(KeltoCliScan, AScanThatFindsNothingSaysSoOnlyOnATerminal) {
+    TempFolder folder;
+    MakeSample(folder);
+    WriteBytes(folder / "random.bin", RandomBytes(1 << 20, 4));
+    const std::vector<std::vector<std::string>> nothing = {
+        {"--scan", "random.bin"},
+        {"--scan", "--extract", "pieces", "random.bin"},
+    };
+    for (const std::vector<std::string>& arguments : nothing) {
+        const TerminalRun terminal = RunCliOnATerminal(folder, arguments);
+        EXPECT_EQ(terminal.status, 0) << arguments.size();
+        EXPECT_EQ(terminal.out, "") << arguments.size();
+        EXPECT_EQ(terminal.screen, (std::vector<std::string>{"kelto-cli: No known piece was found in random.bin."}))
+            << arguments.size();
+        const Outcome piped = RunCli(folder, arguments);
+        EXPECT_EQ(piped.status, 0) << arguments.size();
+        EXPECT_EQ(piped.out, "") << arguments.size();
+        EXPECT_EQ(piped.err, "") << arguments.size();
+    }
+    EXPECT_FALSE(Exists(folder / "pieces")) << "no folder is made for no piece";
+
+    const TerminalRun found = RunCliOnATerminal(folder, {"--scan", "firmware.bin"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.out.find("\tgzip\t"), std::string::npos);
+    EXPECT_TRUE(found.screen.empty()) << found.screen.front();
+}
+
 TEST(KeltoCliScan, UsageErrorsAndReadFailures) {
     TempFolder folder;
     WriteBytes(folder / "file", Bytes(10));
-    const std::vector<std::vector<std::string>> usage = {
-        {"--scan"}, {"--scan", "file", "file"}, {"--extract", "out", "file", "x", "0", "1"}, {"--scan", "--extract"},
+    const struct {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } usage[] = {
+        {{"--scan"}, "--scan expects one FILE"},
+        {{"--scan", "file", "file"}, "--scan expects one FILE"},
+        {{"--extract", "out", "file", "x", "0", "1"}, "--extract goes with --scan"},
+        {{"--scan", "--extract"}, "--extract needs a folder"},
     };
-    for (const auto& arguments : usage) {
-        const Outcome run = RunCli(folder, arguments);
-        EXPECT_EQ(run.status, 2) << arguments.size();
+    for (const auto& wrong : usage) {
+        const Outcome run = RunCli(folder, wrong.arguments);
+        EXPECT_EQ(run.status, 2) << wrong.problem;
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("kelto-cli: "), std::string::npos);
+        EXPECT_EQ(run.err, std::string("kelto-cli: ") + wrong.problem +
+                               "\nTry 'kelto-cli --help' for more information.\n");
     }
     struct Failure {
         const char* file;

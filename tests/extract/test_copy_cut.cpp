@@ -141,24 +141,54 @@ TEST_F(CopyOrCut, ACutIntoDevNullIsRefusedAndTheInputKept) {
     EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
 }
 
-// The engine refuses a device itself, also when the path that passed validation names one by
-// the time the files are opened.
-TEST_F(CopyOrCut, TheEngineRefusesACutIntoADeviceAfterValidation) {
-    MakeInput(1000);
-    ValidatedRange range;
-    range.inputPath = folder / "in.bin";
-    range.outputPath = "/dev/null";
-    range.mode = kModeCut;
-    range.start = 10;
-    range.length = 20;
-    FileHandles handles;
-    WaitCursorScope wait;
-    const ExtractOutcome outcome = CopyOrCutRange(range, handles, wait);
-    ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0].stringId, static_cast<UINT>(IDS_CUT_INTO_DEVICE));
-    EXPECT_EQ(outcome.messages[0].kind, MessageKind::RefusedEntry);
-    EXPECT_EQ(outcome.result, ExtractResult::Refused);
-    EXPECT_EQ(ReadBytes(folder / "in.bin"), original);
+// The engine makes the validation's tests of the files again once they are open: a path that
+// passed validation may name something else by then. Each refusal leaves every file as it was.
+// Run as a plain user, so that a folder's mode holds.
+TEST_F(CopyOrCut, TheEngineRefusesAgainWhatTheValidationRefusesFromThePaths) {
+    RunInChild([&] {
+        BecomeUnprivileged();
+        MakeInput(1000);
+        const Bytes earlier = PatternBytes(10, 3);
+        WriteBytes("shared.bin", earlier);
+        ASSERT_EQ(chmod("shared.bin", 0666), 0);
+        WriteBytes("linked.bin", original);
+        ASSERT_EQ(symlink("notes.txt", "linked.bin.kelto-journal"), 0);
+        ASSERT_EQ(mkdir("locked", 0700), 0);
+        WriteBytes("locked/in.bin", original);
+        ASSERT_EQ(chmod("locked", 0500), 0);
+        const struct {
+            const char* input;
+            const char* output;
+            int mode;
+            LONGLONG start;
+            Ids told;
+        } cases[] = {
+            {"in.bin", "/dev/null", kModeCut, 10, {IDS_CUT_INTO_DEVICE}},
+            {"in.bin", "new.bin", kModeCopy, 1000, {IDS_START_BEYOND_END}},
+            {"/dev/zero", "new.bin", kModeCut, 0, {IDS_OPEN_INPUT_FAILED}},
+            {"in.bin", "shared.bin", kModeCut, 10, {IDS_CUT_INTO_SHARED_OUTPUT}},
+            {"linked.bin", "new.bin", kModeCut, 10, {IDS_JOURNAL_UNTRUSTED, IDS_CUT_JOURNAL_NAME_TAKEN}},
+            {"locked/in.bin", "new.bin", kModeCut, 10, {IDS_CUT_NEEDS_JOURNAL}},
+        };
+        for (const auto& c : cases) {
+            ValidatedRange range;
+            range.inputPath = c.input[0] == '/' ? std::string(c.input) : folder / c.input;
+            range.outputPath = c.output[0] == '/' ? std::string(c.output) : folder / c.output;
+            range.mode = c.mode;
+            range.start = c.start;
+            range.length = 20;
+            FileHandles handles;
+            WaitCursorScope wait;
+            const ExtractOutcome outcome = CopyOrCutRange(range, handles, wait);
+            told = outcome.messages;
+            EXPECT_EQ(MessageIds(), c.told) << c.input << " " << c.output;
+            EXPECT_EQ(outcome.result, ExtractResult::Refused) << c.input << " " << c.output;
+        }
+        for (const char* name : {"in.bin", "linked.bin", "locked/in.bin"}) EXPECT_EQ(ReadBytes(name), original) << name;
+        EXPECT_EQ(ReadBytes("shared.bin"), earlier);
+        EXPECT_FALSE(Exists("new.bin")) << "no output is made before a refusal";
+        chmod("locked", 0700);
+    });
 }
 
 // A new output is as private as the input: its read and write bits, less the umask, as cp gives
@@ -209,7 +239,7 @@ TEST_F(CopyOrCut, ACutIntoAnOutputThatOthersMayWriteIsRefusedAndACopyWorks) {
             MakeInput(100000);
             WriteBytes(folder / "out.bin", PatternBytes(held));
             ASSERT_EQ(chmod("out.bin", shared), 0);
-            const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCut, "1000", "1999");  // 133 answered Yes
+            const ExtractOutcome outcome = Run("in.bin", "out.bin", kModeCut, "1000", "1999");
             EXPECT_EQ(MessageIds(), Ids{IDS_CUT_INTO_SHARED_OUTPUT}) << std::oct << shared << " " << held;
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0].kind, MessageKind::RefusedEntry);
@@ -413,7 +443,7 @@ TEST_F(CopyOrCut, TheOutcomeTellsHowTheCommandEndedAndWhichFileFailed) {
         {"in.bin", "tmp", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, EISDIR},
         {"in.bin", "/dev/full", kModeCopy, "0", ExtractResult::Failed, ExtractFile::Output, ENOSPC},
         {"in.bin", "/dev/full", kModeCut, "0", ExtractResult::Refused, ExtractFile::None, 0},  // 135
-        {"/dev/zero", "out.bin", kModeCut, "0", ExtractResult::Failed, ExtractFile::Input, EINVAL},  // 111
+        {"/dev/zero", "out.bin", kModeCut, "0", ExtractResult::Refused, ExtractFile::Input, EINVAL},  // 111
     };
     for (const auto& c : cases) {
         const ExtractOutcome outcome = Run(c.input, c.output, c.mode, c.start, "99", kEndOffset);

@@ -133,7 +133,8 @@ TEST_F(CutOnFileSystems, ABlockDeviceIsCopiedFromButNotCut) {
     ExtractOutcome outcome = Cut(device.Path(), folder / "cut.bin", 1000, 5000);
     EXPECT_EQ(MessageIds(), Ids{111});
     EXPECT_EQ(told[0].kind, MessageKind::Failure);
-    EXPECT_EQ(outcome.result, ExtractResult::Failed);
+    EXPECT_EQ(told[0].systemError, EINVAL);
+    EXPECT_EQ(outcome.result, ExtractResult::Refused);
     EXPECT_FALSE(Exists(folder / "cut.bin")) << "nothing is made before the refusal";
     EXPECT_EQ(ReadBytes(device.Path()), original);
 

@@ -2,8 +2,14 @@
 // completion, the length.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 
+#include "CutJournal.h"
+#include "CutRecovery.h"
 #include "ExtractFixture.h"
 #include "Files.h"
 #include "Resource.h"
@@ -79,8 +85,8 @@ TEST_F(ValidateRange, ACutIntoADeviceIsRefused) {
 }
 
 // An address with text after its number is a question; validated again with it answered Yes,
-// the next one comes or the range. It is asked before the free-space test: a No to a range no
-// disk holds gets no 109.
+// the next one comes or the range. A range that no disk holds is refused (109) without a
+// question first.
 TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsAQuestion) {
     struct Case {
         const char* start;
@@ -95,7 +101,7 @@ TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsAQuestion) {
         {"0x1g", "5x", kEndAddress,
          {"Start address '0x1g' is read as 0x1 (1). Go on?", "End address '5x' is read as 5. Go on?"}},
         {" 7", "+9", kEndAddress, {}},
-        {"0x1O0", "0x7000000000000000", kEndOffset, {"Start address '0x1O0' is read as 0x1 (1). Go on?"}},
+        {"0x1O0", "0x7000000000000000", kEndOffset, {}},
     };
     for (const Case& c : cases) {
         request = RangeRequest{"in.bin", "out.bin", kModeCopy, c.start, c.end, c.endKind};
@@ -120,8 +126,8 @@ TEST_F(ValidateRange, AnAddressWithTextAfterItsNumberIsAQuestion) {
     }
 }
 
-// Replacing an output file that holds bytes is a question; an empty one, a new one, or an output
-// kept by --no-clobber (the command refuses it) are not asked about.
+// Replacing an output file that holds bytes is a question; an empty one and a new one are not
+// asked about, and an output kept by --no-clobber is refused (134), also when it is empty.
 TEST_F(ValidateRange, AnOutputThatHoldsBytesIsAQuestion) {
     WriteBytes("in.bin", PatternBytes(64));
     WriteBytes("full.bin", PatternBytes(3202));
@@ -140,11 +146,18 @@ TEST_F(ValidateRange, AnOutputThatHoldsBytesIsAQuestion) {
     EXPECT_TRUE(ValidateRangeRequest(request, OutputTarget(), {other}).AsksQuestion());
     OutputTarget noClobber;
     noClobber.noClobber = true;
-    EXPECT_TRUE(ValidateRangeRequest(request, noClobber).range);
+    for (const char* output : {"full.bin", "empty.bin"}) {
+        request.m_strOutputFile = output;
+        const RangeValidation kept = ValidateRangeRequest(request, noClobber);
+        ASSERT_TRUE(kept.message) << output;
+        EXPECT_EQ(kept.message->stringId, static_cast<UINT>(IDS_OUTPUT_EXISTS_KEPT)) << output;
+        EXPECT_EQ(kept.message->kind, MessageKind::RefusedEntry) << output;
+    }
     for (const char* output : {"empty.bin", "new.bin"}) {
         request.m_strOutputFile = output;
         EXPECT_TRUE(ValidateRangeRequest(request).range) << output;
     }
+    EXPECT_TRUE(ValidateRangeRequest(request, noClobber).range) << "a new output with --no-clobber";
 }
 
 // A Cut whose output a power loss would take away while the input stays on a disk is a question;
@@ -167,6 +180,130 @@ TEST_F(ValidateRange, ACutIntoAFileSystemKeptInMemoryIsAQuestion) {
     EXPECT_TRUE(ValidateRangeRequest(request).range);
     request = RangeRequest{memory / "in.bin", output, kModeCut, "0", "9", kEndAddress};
     EXPECT_TRUE(ValidateRangeRequest(request).range);
+}
+
+// Every request that will be refused is refused before a question: with an output that holds
+// bytes (133 would be asked), none asks anything, and no file changes. The refusals that the
+// files decide are made from their paths; a range that runs past the end of the input is only
+// shortened, with a warning, and still asks. Run as a plain user, so that a folder's mode holds.
+TEST_F(ValidateRange, ARequestThatWillBeRefusedAsksNothingFirst) {
+    RunInChild([&] {
+        BecomeUnprivileged();
+        const Bytes input = PatternBytes(12800);
+        const Bytes earlier = PatternBytes(3000, 5);
+        for (const char* name : {"in.bin", "linked.bin", "damaged.bin"}) WriteBytes(name, input);
+        WriteBytes("damaged.bin.kelto-journal", PatternBytes(300, 7));  // Kelto's own name and mode, no record
+        ASSERT_EQ(chmod("damaged.bin.kelto-journal", 0600), 0);
+        ASSERT_EQ(symlink("notes.txt", "linked.bin.kelto-journal"), 0);
+        ASSERT_EQ(mkdir("sub", 0700), 0);
+        ASSERT_EQ(mkdir("locked", 0700), 0);
+        WriteBytes("locked/in.bin", input);
+        ASSERT_EQ(chmod("locked", 0500), 0);
+        WriteBytes("out.bin", earlier);
+        WriteBytes("shared.bin", earlier);
+        ASSERT_EQ(chmod("shared.bin", 0666), 0);
+        struct Case {
+            const char* what;
+            const char* input;
+            const char* output;
+            int mode;
+            const char* start;
+            const char* length;
+            bool noClobber;
+            Ids told;
+        };
+        const Case cases[] = {
+            {"start beyond the end", "in.bin", "out.bin", kModeCopy, "99999", "16", false, {IDS_START_BEYOND_END}},
+            {"a Cut from the end", "in.bin", "out.bin", kModeCut, "12800", "1", false, {IDS_START_BEYOND_END}},
+            {"a Cut of a device", "/dev/zero", "out.bin", kModeCut, "0", "16", false, {IDS_OPEN_INPUT_FAILED}},
+            {"a Cut of a folder", "sub", "out.bin", kModeCut, "0", "16", false, {IDS_OPEN_INPUT_FAILED}},
+            {"a short Cut beside a journal name taken", "linked.bin", "out.bin", kModeCut, "100", "50", false,
+             {IDS_JOURNAL_UNTRUSTED, IDS_CUT_JOURNAL_NAME_TAKEN}},
+            {"a short Cut in a folder that is not writable", "locked/in.bin", "out.bin", kModeCut, "100", "50", false,
+             {IDS_CUT_NEEDS_JOURNAL}},
+            {"a Cut into an output others may write", "in.bin", "shared.bin", kModeCut, "12000", "800", false,
+             {IDS_CUT_INTO_SHARED_OUTPUT}},
+            {"a journal that does not match", "damaged.bin", "out.bin", kModeCopy, "0", "16", false,
+             {IDS_JOURNAL_MISMATCH}},
+            {"an output kept by --no-clobber", "in.bin", "out.bin", kModeCopy, "16abc", "16", true,
+             {IDS_OUTPUT_EXISTS_KEPT}},
+            {"a range no disk holds", "missing.bin", "out.bin", kModeCopy, "1x", "0x7000000000000000", false,
+             {IDS_NO_SPACE_ON_TARGET}},
+        };
+        for (const Case& c : cases) {
+            Fill(c.input, c.output, c.mode, c.start, c.length, kEndOffset);
+            target.noClobber = c.noClobber;
+            std::vector<UINT> asked;
+            const ExtractOutcome outcome = ExtractRange(request, target, NoProgress(), [&](const ExtractMessage& question) {
+                asked.push_back(question.stringId);
+                return true;
+            });
+            told = outcome.messages;
+            EXPECT_TRUE(asked.empty()) << c.what << ": asked " << asked.front();
+            EXPECT_EQ(MessageIds(), c.told) << c.what;
+            EXPECT_EQ(outcome.result, ExtractResult::Refused) << c.what;
+            EXPECT_EQ(ReadBytes(c.output), earlier) << c.what;
+        }
+        // The Cut of a device says why, as the command would.
+        Fill("/dev/zero", "out.bin", kModeCut, "0", "16", kEndOffset);
+        target.noClobber = false;
+        const ExtractOutcome device = ExtractRange(request, target);
+        ASSERT_EQ(device.messages.size(), 1u);
+        EXPECT_EQ(device.messages[0].kind, MessageKind::Failure);
+        EXPECT_EQ(device.failedFile, ExtractFile::Input);
+        EXPECT_EQ(device.systemError, EINVAL);
+        for (const char* name : {"in.bin", "linked.bin", "damaged.bin", "locked/in.bin"}) {
+            EXPECT_EQ(ReadBytes(name), input) << name;
+        }
+        EXPECT_FALSE(Exists("in.bin.kelto-journal"));
+
+        // A range past the end is shortened, not refused: the question comes, and after Yes the
+        // range is written up to the end, with the warning.
+        Fill("in.bin", "out.bin", kModeCopy, "12000", "99999", kEndOffset);
+        std::vector<UINT> asked;
+        const ExtractOutcome shortened = ExtractRange(request, target, NoProgress(), [&](const ExtractMessage& question) {
+            asked.push_back(question.stringId);
+            return true;
+        });
+        told = shortened.messages;
+        EXPECT_EQ(asked, Ids{IDS_REPLACE_OUTPUT});
+        EXPECT_EQ(MessageIds(), (Ids{IDS_RANGE_BEYOND_END, IDS_COPY_SUCCEEDED}));
+        EXPECT_EQ(ReadBytes("out.bin"), Slice(input, 12000, 800));
+        chmod("locked", 0700);
+    });
+}
+
+// After the question to complete an interrupted Cut, the tests see the file as its completion
+// leaves it: a start within the file as it stands, but beyond its end once cut, is refused
+// before the output's question.
+TEST_F(ValidateRange, AfterTheCompletionsQuestionTheFileIsSeenAsCompleted) {
+    const Bytes input = PatternBytes(100000);
+    WriteBytes("in.bin", input);
+    WriteBytes("out.bin", PatternBytes(10, 3));
+    // A Cut of 500 bytes from 1000 that a crash stopped before its first stretch: its journal's
+    // Start record, the file still whole. Completed, the file has 99,500 bytes.
+    {
+        const HANDLE file = CreateFileA("in.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CutJournal journal;
+        ASSERT_TRUE(journal.Create(folder / "in.bin", file, 1000, 500, 100000, 1000));
+        CloseHandle(file);
+    }
+    ASSERT_EQ(CheckCutJournal(folder / "in.bin").finding, JournalFinding::Interrupted);
+    request = RangeRequest{"in.bin", "out.bin", kModeCopy, "99500", "10", kEndOffset};
+    const RangeValidation first = ValidateRangeRequest(request);
+    ASSERT_TRUE(first.AsksQuestion());
+    EXPECT_EQ(first.message->stringId, static_cast<UINT>(IDS_COMPLETE_INTERRUPTED_CUT));
+    const RangeValidation after = ValidateRangeRequest(request, OutputTarget(), {*first.message});
+    ASSERT_TRUE(after.message);
+    EXPECT_EQ(after.message->stringId, static_cast<UINT>(IDS_START_BEYOND_END));
+    // Within the file as cut: the output's question comes next.
+    request.m_strStart = "99499";
+    const RangeValidation within = ValidateRangeRequest(request, OutputTarget(), {*first.message});
+    ASSERT_TRUE(within.AsksQuestion());
+    EXPECT_EQ(within.message->stringId, static_cast<UINT>(IDS_REPLACE_OUTPUT));
+    EXPECT_EQ(ReadBytes("in.bin"), input) << "validation changes no file";
 }
 
 TEST_F(ValidateRange, ComputesTheLength) {

@@ -142,8 +142,9 @@ LONGLONG CheckDirectory(const PieceSource& source, LONGLONG start, LONGLONG dire
 // or that of the zip64 end record its locator points at, counted from `start`.
 LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG from, LONGLONG* entries,
                          std::vector<LONGLONG>& memberStarts) {
-    std::vector<unsigned char> buffer(1 << 20);
-    for (LONGLONG position = from; position < source.Size();) {
+    // One buffer for every search of the scan, not one the size of a megabyte for each candidate.
+    static thread_local std::vector<unsigned char> buffer(1 << 16);
+    for (LONGLONG position = from; position < source.Size() && !source.Stopped();) {
         const std::size_t got = source.Read(position, buffer.data(), buffer.size());
         if (got < 22) return 0;
         for (std::size_t i = 0; i + 22 <= got; ++i) {

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "WalkLedger.h"
@@ -74,6 +77,15 @@ public:
     // `stopRequested` is asked (at most every few reads) whether the scan must stop.
     void SetStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
+    // What readers learnt on a walk that later walks of the same scan may reuse (how far a search
+    // went, what it found there): one object of each type for the scan, made on first use.
+    template <typename T>
+    T& Learnt() const {
+        std::shared_ptr<void>& slot = m_learnt[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     // What one walk cost and read.
     struct Walk {
         LONGLONG bytesRead = 0;
@@ -98,6 +110,7 @@ private:
     const WalkLedger* m_ledger = nullptr;
     mutable LONGLONG m_budget = 0;
     mutable Walk m_walk;
+    mutable std::map<std::type_index, std::shared_ptr<void>> m_learnt;
 };
 
 // Little- and big-endian fields of a header.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,39 @@ TEST(RecogniserCost, CraftedCandidatesCostAConstantMultipleOfTheFile) {
         // The family did make its readers walk: what is measured is not a scan that skipped it.
         EXPECT_GT(spentLarge, large.size) << family.name;
     }
+}
+
+// Zips cut short whose entries keep their sizes in data descriptors (jars, cut by a truncated
+// copy) each search on to the file's end: the searches learn from each other, so that the real
+// archives after them are still read and listed, and nothing is given up.
+TEST(RecogniserCost, CutZipsWithDataDescriptorsLeaveTheArchivesAfterThemListed) {
+    TempFolder folder;
+    ASSERT_EQ(std::system(("cd '" + folder.Path() + "' && seq 1 3000 > a.txt && seq 5 4000 > b.txt && "
+                           "zip -q -fd streamed.zip a.txt b.txt && zip -q whole.zip b.txt >/dev/null 2>&1").c_str()),
+              0);
+    const Bytes streamed = ReadBytes(folder / "streamed.zip"), whole = ReadBytes(folder / "whole.zip");
+    Bytes file;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes cut = Slice(streamed, 0, streamed.size() - 40 - static_cast<std::size_t>(i));
+        file.insert(file.end(), cut.begin(), cut.end());
+    }
+    std::vector<LONGLONG> wholeStarts;
+    for (int i = 0; i < 3; ++i) {
+        wholeStarts.push_back(static_cast<LONGLONG>(file.size()));
+        file.insert(file.end(), whole.begin(), whole.end());
+    }
+    WriteBytes(folder / "scanned", file);
+    const HANDLE handle = CreateFileA((folder / "scanned").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const ScanOutcome outcome = ScanFile(handle);
+    CloseHandle(handle);
+    std::vector<LONGLONG> zipStarts;
+    for (const Piece& piece : outcome.pieces) {
+        if (piece.type == "zip") zipStarts.push_back(piece.start);
+    }
+    EXPECT_EQ(zipStarts, wholeStarts);
+    EXPECT_EQ(outcome.givenUp, 0);
 }
 
 }  // namespace

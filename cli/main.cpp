@@ -40,7 +40,8 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff): START, LENGTH, TYPE, DESCRIPTION",
+     "riff): START, LENGTH, TYPE, DESCRIPTION; a stop signal ends the scan\n"
+     "within a second and lists the pieces confirmed so far",
      false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"

@@ -1,8 +1,9 @@
 // kelto-cli --scan and --scan --extract.
 //
-// The listing goes to standard output only once the whole file has been read, so a scan that a
-// signal stops prints nothing and ends by that signal, as a copy does. A scan that finds nothing
-// lists nothing; when standard error is a terminal, it says so there. --extract opens its folder
+// The listing goes to standard output once the file has been read; a scan that a signal stops
+// (within a second, a long decode too) lists the pieces confirmed so far and ends by that signal,
+// as a copy does. A scan that finds nothing lists nothing; when standard error is a terminal,
+// it says so there. --extract opens its folder
 // once, refuses one that another user could empty or fill, and checks every output name in it
 // before it writes any: an existing file is never replaced, the run stops first. Each piece is
 // created exclusively in the open folder, never by its path.
@@ -179,6 +180,14 @@ int ExtractPieces(const std::string& file, unsigned permissions, const std::stri
     return status;
 }
 
+void PrintPieces(const std::vector<Piece>& pieces) {
+    for (const Piece& piece : pieces) {
+        std::printf("%lld\t%lld\t%s\t%s\n", static_cast<long long>(piece.start), static_cast<long long>(piece.length),
+                    piece.type.c_str(), piece.description.c_str());
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress) {
@@ -206,6 +215,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
     CloseHandle(handle);
     if (outcome.stopped) {
         progress.Clear();
+        PrintPieces(outcome.pieces);
         stopSignals.RaiseCaught();
         return 1;
     }
@@ -215,9 +225,10 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         return 1;
     }
     progress.Clear();
-    for (const Piece& piece : outcome.pieces) {
-        std::printf("%lld\t%lld\t%s\t%s\n", static_cast<long long>(piece.start), static_cast<long long>(piece.length),
-                    piece.type.c_str(), piece.description.c_str());
+    PrintPieces(outcome.pieces);
+    if (outcome.givenUp > 0) {
+        std::fprintf(stderr, "kelto-cli: %lld candidates given up: their walks ran into bytes that many candidates of "
+                             "their format had walked, or spent their budget\n", static_cast<long long>(outcome.givenUp));
     }
     std::fflush(stdout);
     // A person at a terminal is told that the empty listing is the answer; a script reads the

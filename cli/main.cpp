@@ -41,7 +41,8 @@ const std::vector<CommandLineOption> kOptions = {
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
      "riff): START, LENGTH, TYPE, DESCRIPTION; a file with none lists nothing\n"
-     "(on a terminal, standard error says so)",
+     "(on a terminal, standard error says so); a stop signal ends the scan\n"
+     "within a second and lists the pieces confirmed so far",
      false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"

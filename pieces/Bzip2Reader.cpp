@@ -32,6 +32,7 @@ LONGLONG ReadStream(const PieceSource& source, LONGLONG start, int* blockSize) {
         const unsigned before = stream.avail_in;
         status = BZ2_bzDecompress(&stream);
         consumed += before - stream.avail_in;
+        if (!source.Decoded(output.size() - stream.avail_out)) break;
     }
     BZ2_bzDecompressEnd(&stream);
     if (status != BZ_STREAM_END) return 0;
@@ -45,7 +46,7 @@ std::optional<Piece> ReadBzip2(const PieceSource& source, LONGLONG start) {
     Piece piece;
     int blockSize = 0;
     LONGLONG count = 0;
-    piece.length = ReadMemberRun(start, [&](LONGLONG position) {
+    piece.length = ReadMemberRun(source, start, [&](LONGLONG position) {
         return ReadStream(source, position, count == 0 ? &blockSize : nullptr);
     }, piece, count);
     if (piece.length == 0) return std::nullopt;

@@ -25,13 +25,27 @@ struct Fields {
     }
 };
 
-// Reads a table of `count` entries of `entrySize` bytes at `offset` from the piece's start.
-bool ReadTable(const PieceSource& source, LONGLONG start, std::uint64_t offset, std::uint64_t count,
-               std::uint64_t entrySize, std::vector<unsigned char>& table) {
+// Passes each entry of a table of `count` entries of `entrySize` bytes at `offset` from the
+// piece's start to `check`, through a small buffer: a table is read only while its entries hold.
+template <typename Check>
+bool WalkTable(const PieceSource& source, LONGLONG start, std::uint64_t offset, std::uint64_t count,
+               std::uint64_t entrySize, Check check) {
     const std::uint64_t size = count * entrySize;
-    if (size > kLongestTable || offset > static_cast<std::uint64_t>(source.Size() - start)) return false;
-    table.resize(size);
-    return source.ReadExactly(start + static_cast<LONGLONG>(offset), table.data(), size);
+    const std::uint64_t available = static_cast<std::uint64_t>(source.Size() - start);
+    if (size > kLongestTable || offset > available || size > available - offset) return false;
+    unsigned char buffer[16384];
+    const std::uint64_t perRead = sizeof buffer / entrySize;  // entries are 32 to 64 bytes
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t entries = std::min(perRead, count - done);
+        if (!source.ReadExactly(start + static_cast<LONGLONG>(offset + done * entrySize), buffer, entries * entrySize)) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            if (!check(done + i, buffer + i * entrySize)) return false;
+        }
+        done += entries;
+    }
+    return true;
 }
 
 }  // namespace
@@ -72,29 +86,28 @@ std::optional<Piece> ReadElf(const PieceSource& source, LONGLONG start) {
         end = std::max(end, offset + size);
         return true;
     };
-    std::vector<unsigned char> table;
     if (programCount > 0) {
-        if (!ReadTable(source, start, programOffset, programCount, programEntry, table)) return std::nullopt;
         if (!extend(programOffset, programCount * programEntry)) return std::nullopt;
-        for (std::uint64_t i = 0; i < programCount; ++i) {
-            const unsigned char* entry = table.data() + i * programEntry;
+        const bool entriesFit = WalkTable(source, start, programOffset, programCount, programEntry,
+                                          [&](std::uint64_t, const unsigned char* entry) {
             // p_offset and p_filesz: 32 bit at 4 and 16, 64 bit at 8 and 32.
             const std::uint64_t offset = fields.Address(entry + (fields.wide ? 8 : 4));
             const std::uint64_t size = fields.Address(entry + (fields.wide ? 32 : 16));
-            if (!extend(offset, size)) return std::nullopt;
-        }
+            return extend(offset, size);
+        });
+        if (!entriesFit) return std::nullopt;
     }
     if (sectionCount > 0) {
-        if (!ReadTable(source, start, sectionOffset, sectionCount, sectionEntry, table)) return std::nullopt;
         if (!extend(sectionOffset, sectionCount * sectionEntry)) return std::nullopt;
-        for (std::uint64_t i = 0; i < sectionCount; ++i) {
-            const unsigned char* entry = table.data() + i * sectionEntry;
-            if (fields.Word(entry + 4) == kNoBits) continue;
+        const bool entriesFit = WalkTable(source, start, sectionOffset, sectionCount, sectionEntry,
+                                          [&](std::uint64_t i, const unsigned char* entry) {
+            if (fields.Word(entry + 4) == kNoBits) return true;
             // sh_offset and sh_size: 32 bit at 16 and 20, 64 bit at 24 and 32.
             const std::uint64_t offset = fields.Address(entry + (fields.wide ? 24 : 16));
             const std::uint64_t size = fields.Address(entry + (fields.wide ? 32 : 20));
-            if (i == 0 ? (offset != 0 || size != 0) : !extend(offset, size)) return std::nullopt;
-        }
+            return i == 0 ? (offset == 0 && size == 0) : extend(offset, size);
+        });
+        if (!entriesFit) return std::nullopt;
     }
     static const char* const kTypes[] = {"", "relocatable", "executable", "shared object", "core"};
     Piece piece;

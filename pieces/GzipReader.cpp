@@ -17,8 +17,9 @@ namespace {
 
 constexpr unsigned kFlagHeaderCrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 
-// Reads a zero-terminated field at `position` (at most 64 KiB), advancing past its terminator.
-bool ReadZeroTerminated(const PieceSource& source, LONGLONG& position, std::string& text, uLong& crc) {
+// Reads a zero-terminated field at `position` (at most 64 KiB), advancing past its terminator;
+// `text` (optional) receives it. The name is kept only for the first member's description.
+bool ReadZeroTerminated(const PieceSource& source, LONGLONG& position, std::string* text, uLong& crc) {
     char buffer[512];
     for (LONGLONG limit = position + 65536; position < limit;) {
         const std::size_t got = source.Read(position, buffer, sizeof buffer);
@@ -26,7 +27,7 @@ bool ReadZeroTerminated(const PieceSource& source, LONGLONG& position, std::stri
         const void* end = std::memchr(buffer, 0, got);
         const std::size_t used = end ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) + 1 : got;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(used));
-        text.append(buffer, end ? used - 1 : used);
+        if (text) text->append(buffer, end ? used - 1 : used);
         position += static_cast<LONGLONG>(used);
         if (end) return true;
     }
@@ -50,9 +51,9 @@ LONGLONG ReadMember(const PieceSource& source, LONGLONG start, std::string* name
         headerCrc = crc32(headerCrc, extra.data(), static_cast<uInt>(extra.size()));
         position += 2 + static_cast<LONGLONG>(extra.size());
     }
-    std::string originalName, comment;
-    if ((flags & kFlagName) && !ReadZeroTerminated(source, position, originalName, headerCrc)) return 0;
-    if ((flags & kFlagComment) && !ReadZeroTerminated(source, position, comment, headerCrc)) return 0;
+    std::string originalName;
+    if ((flags & kFlagName) && !ReadZeroTerminated(source, position, name ? &originalName : nullptr, headerCrc)) return 0;
+    if ((flags & kFlagComment) && !ReadZeroTerminated(source, position, nullptr, headerCrc)) return 0;
     if (flags & kFlagHeaderCrc) {
         unsigned char crcBytes[2];
         if (!source.ReadExactly(position, crcBytes, 2) || Le16(crcBytes) != (headerCrc & 0xffff)) return 0;
@@ -81,6 +82,7 @@ LONGLONG ReadMember(const PieceSource& source, LONGLONG start, std::string* name
         const uInt produced = static_cast<uInt>(output.size()) - stream.avail_out;
         dataCrc = crc32(dataCrc, output.data(), produced);
         dataLength += produced;
+        if (!source.Decoded(produced)) break;
         if (status == Z_BUF_ERROR && stream.avail_in == 0) status = Z_OK;  // wants more input
     }
     inflateEnd(&stream);
@@ -100,7 +102,7 @@ std::optional<Piece> ReadGzip(const PieceSource& source, LONGLONG start) {
     std::string name;
     bool first = true;
     LONGLONG count = 0;
-    piece.length = ReadMemberRun(start, [&](LONGLONG position) {
+    piece.length = ReadMemberRun(source, start, [&](LONGLONG position) {
         const LONGLONG length = ReadMember(source, position, first ? &name : nullptr);
         first = false;
         return length;

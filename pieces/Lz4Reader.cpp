@@ -4,6 +4,7 @@
 // the bytes it took are the frame's length. Frames that follow each other form one piece.
 #include <lz4frame.h>
 
+#include <memory>
 #include <vector>
 
 #include "PieceReaders.h"
@@ -28,7 +29,7 @@ LONGLONG ReadFrame(const PieceSource& source, LONGLONG start, LZ4F_dctx* context
         const std::size_t hint = LZ4F_decompress(context, output.data(), &outSize, input.data() + inputUsed, &inSize, nullptr);
         inputUsed += inSize;
         consumed += static_cast<LONGLONG>(inSize);
-        if (LZ4F_isError(hint)) return 0;
+        if (LZ4F_isError(hint) || !source.Decoded(outSize)) return 0;
         if (hint == 0) return consumed;
     }
 }
@@ -36,13 +37,19 @@ LONGLONG ReadFrame(const PieceSource& source, LONGLONG start, LZ4F_dctx* context
 }  // namespace
 
 std::optional<Piece> ReadLz4(const PieceSource& source, LONGLONG start) {
-    LZ4F_dctx* context = nullptr;
-    if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) return std::nullopt;
+    // One decoder for the scan: a candidate costs no allocation of its own.
+    static thread_local const std::unique_ptr<LZ4F_dctx, LZ4F_errorCode_t (*)(LZ4F_dctx*)> decoder(
+        [] {
+            LZ4F_dctx* created = nullptr;
+            return LZ4F_isError(LZ4F_createDecompressionContext(&created, LZ4F_VERSION)) ? nullptr : created;
+        }(),
+        LZ4F_freeDecompressionContext);
+    LZ4F_dctx* context = decoder.get();
+    if (!context) return std::nullopt;
     Piece piece;
     LONGLONG count = 0;
-    piece.length = ReadMemberRun(start, [&](LONGLONG position) { return ReadFrame(source, position, context); },
+    piece.length = ReadMemberRun(source, start, [&](LONGLONG position) { return ReadFrame(source, position, context); },
                                  piece, count);
-    LZ4F_freeDecompressionContext(context);
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "lz4";

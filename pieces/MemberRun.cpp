@@ -2,11 +2,13 @@
 // block-compressed streams written frame by frame.
 #include "PieceReaders.h"
 
-LONGLONG ReadMemberRun(LONGLONG start, const std::function<LONGLONG(LONGLONG)>& readMember, Piece& piece,
-                       LONGLONG& count) {
+LONGLONG ReadMemberRun(const PieceSource& source, LONGLONG start, const std::function<LONGLONG(LONGLONG)>& readMember,
+                       Piece& piece, LONGLONG& count) {
     count = 0;
     LONGLONG position = start;
-    for (;;) {
+    // A run of members that each decode long (bzip2 streams of zeros) is stopped between two of
+    // them as well as inside one.
+    while (!source.Stopped()) {
         const LONGLONG length = readMember(position);
         if (length <= 0) break;
         if (count > 0) piece.memberStarts.push_back(position);

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
+#include "WalkLedger.h"
 #include "Win32Types.h"
 
 // One known piece: where it starts, how long it is, its type ("gzip", "tar", ...) and a short
@@ -38,6 +43,12 @@ inline std::optional<Piece> FailedWalk(Piece& walked) {
 // Reads an open file at any position through the caller's buffer; nothing is mapped and the
 // whole file is never held. A failed read is remembered (the first error number) so that the
 // scan can report it; to a format reader it looks like the file's end.
+//
+// The scanner runs each candidate's walk between BeginWalk and EndWalk. Meanwhile every byte the
+// reader reads, and every byte its decoder gives (told through Decoded), is charged to the walk;
+// a read that reaches bytes the walk may not take (too many walks of the format read them
+// already, or its budget is spent) or that comes after a stop was asked for gets only the bytes
+// before them, so the reader sees the file end there and gives up.
 class PieceSource {
 public:
     PieceSource(HANDLE file, LONGLONG size) : m_file(file), m_size(size) {}
@@ -56,10 +67,50 @@ public:
     // The error number of the first failed read, or 0.
     int Error() const { return m_error; }
 
+    // Charges `count` bytes that a decoder produced to the walk. False when the walk must end
+    // now: its budget is spent or a stop was asked for. Decoders call it after each output buffer.
+    bool Decoded(std::size_t count) const;
+
+    // True once a stop was asked for: readers end their walk, run or search.
+    bool Stopped() const;
+
+    // `stopRequested` is asked (at most every few reads) whether the scan must stop.
+    void SetStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
+    // What readers learnt on a walk that later walks of the same scan may reuse (how far a search
+    // went, what it found there): one object of each type for the scan, made on first use.
+    template <typename T>
+    T& Learnt() const {
+        std::shared_ptr<void>& slot = m_learnt[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
+    // What one walk cost and read.
+    struct Walk {
+        LONGLONG bytesRead = 0;
+        LONGLONG bytesDecoded = 0;
+        bool cut = false;  // a limit or a stop ended it: what it found is not believed
+        std::vector<std::pair<LONGLONG, LONGLONG>> ranges;  // the ranges it read, merged in order
+    };
+
+    // Starts a candidate's walk: no read past bytes that `ledger` (optional) refuses, at most
+    // `budget` bytes read and decoded.
+    void BeginWalk(const WalkLedger* ledger, LONGLONG budget);
+    Walk EndWalk();
+
 private:
     HANDLE m_file;
     LONGLONG m_size;
     mutable int m_error = 0;
+    std::function<bool()> m_stopRequested;
+    mutable bool m_stopped = false;
+    mutable unsigned m_untilStopCheck = 0;
+    bool m_walking = false;
+    const WalkLedger* m_ledger = nullptr;
+    mutable LONGLONG m_budget = 0;
+    mutable Walk m_walk;
+    mutable std::map<std::type_index, std::shared_ptr<void>> m_learnt;
 };
 
 // Little- and big-endian fields of a header.

@@ -32,7 +32,8 @@ std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
 // member at a position and gives its length, or 0 when no valid member starts there. Returns
 // the members' total length (0 when not even the first is valid) and fills the piece's
 // memberStarts with the starts of the members after the first; `count` receives their number.
-LONGLONG ReadMemberRun(LONGLONG start, const std::function<LONGLONG(LONGLONG)>& readMember,
+// A stop ends the run before the next member.
+LONGLONG ReadMemberRun(const PieceSource& source, LONGLONG start, const std::function<LONGLONG(LONGLONG)>& readMember,
                        Piece& piece, LONGLONG& count);
 
 // "1 member", "3 members".

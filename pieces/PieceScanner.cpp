@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -151,14 +152,30 @@ private:
     std::uint64_t m_bits[1024] = {};
 };
 
+// How much a walk may read and decode. A candidate that starts in bytes that another walk of its
+// format read (a stream stored in another stream's data) can reuse nothing of that walk: it may
+// spend a multiple of the bytes left after it, more than any real stream's output (deflate gives
+// at most 1,032 bytes a byte), and is given up when that is spent. Other walks are held only by
+// the ledger and the stop.
+constexpr LONGLONG kNestedWorkPerByte = 1100;
+constexpr LONGLONG kNestedWorkAtLeast = 1 << 20;
+constexpr LONGLONG kUnbounded = LLONG_MAX / 4;
+
 class Scanner {
 public:
-    Scanner(const PieceSource& source, ScanOutcome& outcome)
-        : m_source(source), m_outcome(outcome), m_formats(PieceFormats()) {}
+    Scanner(PieceSource& source, ScanOutcome& outcome)
+        : m_source(source), m_outcome(outcome), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
+        for (const PieceFormat& format : m_formats) {
+            FormatWork work;
+            work.type = format.type;
+            m_outcome.work.push_back(work);
+        }
+    }
 
     // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
     void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
-        for (const PieceFormat& format : m_formats) {
+        for (std::size_t index = 0; index < m_formats.size(); ++index) {
+            const PieceFormat& format = m_formats[index];
             if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
             if (available < format.anchor.size() ||
                 std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
@@ -167,28 +184,45 @@ public:
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
             if (m_memberStarts.count({start, format.type})) continue;
+            if (m_source.Stopped()) return;
+            WalkLedger& ledger = m_ledgers[index];
+            const bool nested = ledger.WalksAt(start) > 0;
+            const LONGLONG left = m_source.Size() - start;
+            m_source.BeginWalk(&ledger, nested ? kNestedWorkPerByte * left + kNestedWorkAtLeast : kUnbounded);
             std::optional<Piece> piece = format.read(m_source, start);
+            PieceSource::Walk walk = m_source.EndWalk();
+            FormatWork& work = m_outcome.work[index];
+            work.bytesRead += walk.bytesRead;
+            work.bytesDecoded += walk.bytesDecoded;
+            ledger.Add(std::move(walk.ranges));
+            if (m_source.Stopped()) return;  // a walk cut by the stop proves nothing
+            if (walk.cut) {
+                ++work.givenUp;
+                ++m_outcome.givenUp;
+            }
             if (!piece) continue;
             for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
-            if (piece->length == 0) continue;  // a failed walk: only its members are remembered
+            if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
             piece->memberStarts.clear();
             piece->memberStarts.shrink_to_fit();
             m_outcome.pieces.push_back(std::move(*piece));
         }
     }
 
-    // Forgets the member starts that the scan has passed.
+    // Forgets the member starts and the walked bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
         while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
             m_memberStarts.erase(m_memberStarts.begin());
         }
+        for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
-    const PieceSource& m_source;
+    PieceSource& m_source;
     ScanOutcome& m_outcome;
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
     const std::vector<PieceFormat>& m_formats;
+    std::vector<WalkLedger> m_ledgers;  // one a format
 };
 
 }  // namespace
@@ -203,7 +237,9 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         return outcome;
     }
     static const AnchorPairs pairs;
-    const PieceSource source(file, size);
+    PieceSource source(file, size);
+    LONGLONG scanned = 0;
+    if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
     Scanner scanner(source, outcome);
     std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
@@ -220,7 +256,8 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
         for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
         scanner.ForgetBefore(base - longestOffset);
-        if (keepGoing && !keepGoing(base + static_cast<LONGLONG>(limit), size)) {
+        scanned = base + static_cast<LONGLONG>(limit);
+        if (source.Stopped() || (keepGoing && !keepGoing(scanned, size))) {
             outcome.stopped = true;
             break;
         }

@@ -1,4 +1,5 @@
 // The bounded reader of the recogniser, on the platform layer's positioned reads.
+#include <algorithm>
 #include <cerrno>
 
 #include "FileRanges.h"
@@ -7,12 +8,70 @@
 std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) const {
     if (offset < 0 || offset >= m_size) return 0;
     if (static_cast<LONGLONG>(count) > m_size - offset) count = static_cast<std::size_t>(m_size - offset);
+    if (m_walking) {
+        if (Stopped()) {
+            m_walk.cut = true;
+            return 0;
+        }
+        LONGLONG allowed = std::min<LONGLONG>(static_cast<LONGLONG>(count), m_budget);
+        if (m_ledger) allowed = m_ledger->Allowed(offset, allowed);
+        if (allowed < static_cast<LONGLONG>(count)) {
+            m_walk.cut = true;
+            count = static_cast<std::size_t>(std::max<LONGLONG>(allowed, 0));
+            if (count == 0) return 0;
+        }
+    }
     const LONGLONG got = ReadFileAt(m_file, buffer, static_cast<LONGLONG>(count), offset);
     if (got < 0) {
         if (m_error == 0) m_error = errno != 0 ? errno : EIO;
         return 0;
     }
+    if (m_walking && got > 0) {
+        m_budget -= got;
+        m_walk.bytesRead += got;
+        auto& ranges = m_walk.ranges;
+        if (!ranges.empty() && offset >= ranges.back().first && offset <= ranges.back().second) {
+            ranges.back().second = std::max(ranges.back().second, offset + got);
+        } else {
+            ranges.emplace_back(offset, offset + got);
+        }
+    }
     return static_cast<std::size_t>(got);
+}
+
+bool PieceSource::Stopped() const {
+    if (m_stopped) return true;
+    // The question may cost a clock reading: asked every 16th time, which is still many times a
+    // second while a decoder runs.
+    if (m_stopRequested && m_untilStopCheck-- == 0) {
+        m_untilStopCheck = 15;
+        m_stopped = m_stopRequested();
+    }
+    return m_stopped;
+}
+
+bool PieceSource::Decoded(std::size_t count) const {
+    if (!m_walking) return !Stopped();
+    m_walk.bytesDecoded += static_cast<LONGLONG>(count);
+    m_budget -= static_cast<LONGLONG>(count);
+    if (m_budget < 0 || Stopped()) {
+        m_walk.cut = true;
+        return false;
+    }
+    return true;
+}
+
+void PieceSource::BeginWalk(const WalkLedger* ledger, LONGLONG budget) {
+    m_walking = true;
+    m_ledger = ledger;
+    m_budget = budget;
+    m_walk = Walk{};
+}
+
+PieceSource::Walk PieceSource::EndWalk() {
+    m_walking = false;
+    m_ledger = nullptr;
+    return std::move(m_walk);
 }
 
 bool AllZero(const PieceSource& source, LONGLONG offset, LONGLONG count) {

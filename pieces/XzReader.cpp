@@ -48,6 +48,7 @@ LONGLONG ReadStream(const PieceSource& source, LONGLONG start, unsigned* flags) 
         const std::size_t before = stream.avail_in;
         status = lzma_code(&stream, LZMA_RUN);
         consumed += static_cast<LONGLONG>(before - stream.avail_in);
+        if (!source.Decoded(output.size() - stream.avail_out)) break;
     }
     lzma_end(&stream);
     if (status != LZMA_STREAM_END) return 0;
@@ -62,7 +63,7 @@ std::optional<Piece> ReadXz(const PieceSource& source, LONGLONG start) {
     unsigned flags = 0;
     LONGLONG count = 0;
     LONGLONG end = start;
-    for (;;) {
+    while (!source.Stopped()) {
         // Stream padding between two streams: zero bytes, a multiple of 4.
         LONGLONG padding = 0;
         if (count > 0) {

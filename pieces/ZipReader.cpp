@@ -6,7 +6,10 @@
 // its locator) agrees with the directory that was walked: entry count, directory size and
 // offset, all offsets counted from this first local header; and every directory entry points
 // at a local header. The members' CRCs are not checked: only inflating them could.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <deque>
 #include <vector>
 
 #include "PieceReaders.h"
@@ -138,31 +141,112 @@ LONGLONG CheckDirectory(const PieceSource& source, LONGLONG start, LONGLONG dire
     return end;
 }
 
-// Searches forward for an end record whose directory fits this archive: its directory offset,
-// or that of the zip64 end record its locator points at, counted from `start`.
+// An end record that a search passed, with what its fields say: enough to tell, without reading
+// it again, for which archive start its directory could fit.
+struct EndRecord {
+    LONGLONG position = 0;
+    std::uint32_t directorySize = 0, directoryOffset = 0;
+    bool locator = false;          // a zip64 locator stands right before it
+    std::uint64_t zip64Offset = 0;  // the zip64 end record's offset that the locator gives
+};
+
+// The directory of the archive at `start` (whose search began at `from`) that `record` points at:
+// by its directory offset, or by that of the zip64 end record its locator points at, counted
+// from `start`. 0 when it does not fit this archive.
+LONGLONG DirectoryOf(const PieceSource& source, LONGLONG start, LONGLONG from, const EndRecord& record) {
+    LONGLONG directory = record.position - record.directorySize;
+    unsigned char zip64[56];
+    if (record.locator && record.position - 20 >= from && record.zip64Offset < static_cast<std::uint64_t>(source.Size()) &&
+        source.ReadExactly(start + static_cast<LONGLONG>(record.zip64Offset), zip64, sizeof zip64) &&
+        Le32(zip64) == kZip64EndRecord) {
+        directory = start + static_cast<LONGLONG>(Le64(zip64 + 48));
+    } else if (directory - start != record.directoryOffset) {
+        return 0;
+    }
+    return directory <= start || directory >= record.position ? 0 : directory;
+}
+
+// How far the searches for end records of this scan went and the records they passed: a
+// candidate whose search begins inside bytes searched already looks up the records that could
+// be its own and searches on from where the searches stopped. Local headers with data
+// descriptors, one after another (every entry of a jar that was cut short), so search each byte
+// once and check only the records that fit them.
+struct EndRecordSearch {
+    LONGLONG from = -1, reached = -1;                // the bytes [from, reached) have been searched
+    std::multimap<LONGLONG, EndRecord> byStart;      // by the archive start that their offset implies
+    std::deque<EndRecord> withLocator;               // those after a zip64 locator, in order
+};
+constexpr std::size_t kMostRecordsKept = 1 << 16;
+
+// Checks, in the order of the file, the records of `records` at or after `from` that could end
+// the archive at `start`. Returns the archive's end, or 0.
+LONGLONG CheckRecords(const PieceSource& source, LONGLONG start, LONGLONG from, std::vector<EndRecord> records,
+                      LONGLONG* entries, std::vector<LONGLONG>& memberStarts) {
+    std::sort(records.begin(), records.end(),
+              [](const EndRecord& a, const EndRecord& b) { return a.position < b.position; });
+    for (const EndRecord& record : records) {
+        if (record.position < from) continue;
+        const LONGLONG directory = DirectoryOf(source, start, from, record);
+        if (directory == 0) continue;
+        if (const LONGLONG end = CheckDirectory(source, start, directory, entries, memberStarts)) return end;
+    }
+    return 0;
+}
+
+// The records of `searched` that could end the archive at `start`.
+std::vector<EndRecord> RecordsFor(const EndRecordSearch& searched, LONGLONG start) {
+    std::vector<EndRecord> records(searched.withLocator.begin(), searched.withLocator.end());
+    const auto same = searched.byStart.equal_range(start);
+    for (auto at = same.first; at != same.second; ++at) {
+        if (!at->second.locator) records.push_back(at->second);
+    }
+    return records;
+}
+
+// Searches forward from `from` for an end record whose directory fits the archive at `start`.
 LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG from, LONGLONG* entries,
                          std::vector<LONGLONG>& memberStarts) {
-    std::vector<unsigned char> buffer(1 << 20);
-    for (LONGLONG position = from; position < source.Size();) {
+    EndRecordSearch& searched = source.Learnt<EndRecordSearch>();
+    if (from < searched.from || from > searched.reached ||
+        searched.byStart.size() + searched.withLocator.size() > kMostRecordsKept) {
+        searched = EndRecordSearch{from, from, {}, {}};
+    }
+    searched.byStart.erase(searched.byStart.begin(), searched.byStart.lower_bound(start));
+    while (!searched.withLocator.empty() && searched.withLocator.front().position < from) searched.withLocator.pop_front();
+    if (const LONGLONG end = CheckRecords(source, start, from, RecordsFor(searched, start), entries, memberStarts)) {
+        return end;
+    }
+    // One buffer for every search of the scan, not one the size of a megabyte for each candidate.
+    static thread_local std::vector<unsigned char> buffer(1 << 16);
+    for (LONGLONG position = searched.reached; position < source.Size() && !source.Stopped();) {
+        if (source.Size() - position < 22) {  // no room for a record: the search is done
+            searched.reached = source.Size();
+            return 0;
+        }
         const std::size_t got = source.Read(position, buffer.data(), buffer.size());
         if (got < 22) return 0;
+        std::vector<EndRecord> fresh;
         for (std::size_t i = 0; i + 22 <= got; ++i) {
             if (buffer[i] != 'P' || Le32(&buffer[i]) != kEndRecord) continue;
-            const LONGLONG record = position + static_cast<LONGLONG>(i);
-            LONGLONG directory = record - Le32(&buffer[i + 12]);
-            unsigned char locator[20], zip64[56];
-            if (record - 20 >= from && source.ReadExactly(record - 20, locator, sizeof locator) &&
-                Le32(locator) == kZip64Locator && Le64(locator + 8) < static_cast<std::uint64_t>(source.Size()) &&
-                source.ReadExactly(start + static_cast<LONGLONG>(Le64(locator + 8)), zip64, sizeof zip64) &&
-                Le32(zip64) == kZip64EndRecord) {
-                directory = start + static_cast<LONGLONG>(Le64(zip64 + 48));
-            } else if (directory - start != Le32(&buffer[i + 16])) {
-                continue;
+            EndRecord record;
+            record.position = position + static_cast<LONGLONG>(i);
+            record.directorySize = Le32(&buffer[i + 12]);
+            record.directoryOffset = Le32(&buffer[i + 16]);
+            unsigned char locator[20];
+            if (source.ReadExactly(record.position - 20, locator, sizeof locator) && Le32(locator) == kZip64Locator) {
+                record.locator = true;
+                record.zip64Offset = Le64(locator + 8);
+                searched.withLocator.push_back(record);
+                fresh.push_back(record);
+            } else {
+                const LONGLONG impliedStart = record.position - record.directorySize - record.directoryOffset;
+                searched.byStart.emplace(impliedStart, record);
+                if (impliedStart == start) fresh.push_back(record);
             }
-            if (directory <= start || directory >= record) continue;
-            if (const LONGLONG end = CheckDirectory(source, start, directory, entries, memberStarts)) return end;
         }
         position += static_cast<LONGLONG>(got) - 21;
+        searched.reached = position;
+        if (const LONGLONG end = CheckRecords(source, start, from, fresh, entries, memberStarts)) return end;
     }
     return 0;
 }

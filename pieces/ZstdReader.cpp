@@ -6,6 +6,7 @@
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include <zstd.h>
 
+#include <memory>
 #include <vector>
 
 #include "PieceReaders.h"
@@ -29,7 +30,7 @@ LONGLONG ReadFrame(const PieceSource& source, LONGLONG start, ZSTD_DCtx* context
         const std::size_t before = in.pos;
         const std::size_t result = ZSTD_decompressStream(context, &out, &in);
         consumed += static_cast<LONGLONG>(in.pos - before);
-        if (ZSTD_isError(result)) return 0;
+        if (ZSTD_isError(result) || !source.Decoded(out.pos)) return 0;
         if (result == 0) return consumed;  // the frame is complete and flushed
     }
 }
@@ -37,17 +38,19 @@ LONGLONG ReadFrame(const PieceSource& source, LONGLONG start, ZSTD_DCtx* context
 }  // namespace
 
 std::optional<Piece> ReadZstd(const PieceSource& source, LONGLONG start) {
-    ZSTD_DCtx* context = ZSTD_createDCtx();
+    // One decoder for the scan: a candidate costs no allocation of its own.
+    static thread_local const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> decoder(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    ZSTD_DCtx* context = decoder.get();
     if (!context) return std::nullopt;
     // Windows up to 128 MiB, the most that zstd itself decodes without --long: the window is
     // memory the decoder takes, and the scan's memory stays bounded. Frames with larger windows
     // are not recognised.
+    ZSTD_DCtx_reset(context, ZSTD_reset_session_and_parameters);
     ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_LIMIT_DEFAULT);
     Piece piece;
     LONGLONG count = 0;
-    piece.length = ReadMemberRun(start, [&](LONGLONG position) { return ReadFrame(source, position, context); },
+    piece.length = ReadMemberRun(source, start, [&](LONGLONG position) { return ReadFrame(source, position, context); },
                                  piece, count);
-    ZSTD_freeDCtx(context);
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "zstd";

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -463,6 +464,39 @@ TEST(KeltoCliScan, ASignalStopsTheScanAndEndsTheProgramByIt) {
     EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
     EXPECT_EQ(ended.out, "");
     EXPECT_NE(ended.err.find("of 4.0 GiB"), std::string::npos) << ended.err;
+}
+
+// A scan that spends its time decoding (bzip2 streams of zeros, seconds of output from a few
+// kilobytes) is stopped by SIGTERM within a second, inside the run of streams; the pieces
+// confirmed before it are listed, and kelto-cli ends by the signal.
+TEST(KeltoCliScan, SigtermStopsALongDecodeWithinASecondAndListsWhatWasConfirmed) {
+    TempFolder folder;
+    ASSERT_TRUE(Shell(folder, "seq 1 2000 | gzip -c > a.gz && head -c 64M /dev/zero | bzip2 -9 > zeros.bz2"));
+    Bytes file = RandomBytes(100, 1);
+    const Bytes gzip = ReadBytes(folder / "a.gz"), zeros = ReadBytes(folder / "zeros.bz2");
+    Append(file, gzip);
+    Append(file, RandomBytes(50, 2));
+    for (int i = 0; i < 100; ++i) Append(file, zeros);  // 6.4 GiB to decode: many seconds
+    WriteBytes(folder / "bomb.bin", file);
+
+    const pid_t child = StartKeltoCli(folder, {"--scan", "--progress", "bomb.bin"});
+    // The scan is under way once its progress line shows; it must still be decoding a second
+    // later.
+    for (int i = 0; i < 5000 && ReadText(folder / ".stderr").find(" of ") == std::string::npos; ++i) usleep(1000);
+    ASSERT_NE(ReadText(folder / ".stderr").find(" of "), std::string::npos) << "no progress line";
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) {
+        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the scan ended before the signal came";
+        usleep(10000);
+    }
+    kill(child, SIGTERM);
+    const auto signalled = std::chrono::steady_clock::now();
+    const CliEnded ended = WaitKeltoCli(folder, child);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
+    EXPECT_EQ(WTERMSIG(ended.status), SIGTERM);
+    EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member\n");
 }
 
 }  // namespace

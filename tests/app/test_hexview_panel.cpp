@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Clipboard.h"
@@ -985,19 +987,36 @@ TEST_F(HexViewPanelTest, AFileTruncatedOrReplacedWhileShownIsFollowed) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-// The clipboard as the view offers items to it.
+// The clipboard as the view offers to it: the last offer, kept whole, and how many there were.
 class OfferedItems : public IClipboardSink {
 public:
     OfferedItems() : m_previous(SetClipboardSink(this)) {}
     ~OfferedItems() override { SetClipboardSink(m_previous); }
-    bool SetItems(const std::vector<ClipboardItem>& newItems) override {
-        items = newItems;
+    bool Offer(std::unique_ptr<ClipboardOffer> newOffer) override {
+        ++offers;
+        offer = std::move(newOffer);
         return true;
     }
     bool IsFormatAvailable(UINT) override { return false; }
     bool GetItem(UINT, std::vector<BYTE>&) override { return false; }
 
-    std::vector<ClipboardItem> items;
+    // The last offer's form in that format, as another program would get it: the whole form, or
+    // its last `tail` bytes.
+    Bytes Form(UINT format, std::size_t tail = SIZE_MAX) const {
+        if (offer == nullptr) return Bytes();
+        const std::size_t size = offer->Size(format);
+        const std::size_t count = std::min(size, tail);
+        Bytes form(count);
+        offer->Write(format, size - count, count, form.data());
+        return form;
+    }
+    std::string Text(std::size_t tail = SIZE_MAX) const {
+        const Bytes form = Form(CF_TEXT, tail);
+        return std::string(form.begin(), form.end());
+    }
+
+    std::unique_ptr<ClipboardOffer> offer;
+    int offers = 0;
 
 private:
     IClipboardSink* m_previous;
@@ -1023,14 +1042,14 @@ TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
                   "The selection holds 536,869,888 bytes: the clipboard takes fewer than 536,869,888. "
                   "Nothing was copied.\nTo take out a range this large, use it as the range and choose Proceed.");
         EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-        EXPECT_TRUE(clipboard.items.empty());
+        EXPECT_EQ(clipboard.offers, 0);
 
         // A smaller selection of the same file is copied.
         view.SetSelection(5, 9, false, true);
         UiTesting::PressKey('C', false, false, true);
-        ASSERT_TRUE(PumpUntil([&] { return clipboard.items.size() == 2; }));
-        EXPECT_EQ(std::string(clipboard.items[1].data.begin(), clipboard.items[1].data.end()),
-                  std::string("00 00 00 00 00\n") + '\0');
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }));
+        EXPECT_EQ(clipboard.Text(), std::string("00 00 00 00 00\n") + '\0');
+        EXPECT_EQ(clipboard.Form(view.GetClipboardFormat()), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(messages.shown.size(), 1u);
     });
 }

@@ -272,10 +272,10 @@ protected:
     // Clipboard and context menu (HexEditClipboard.cpp)
     // Copies nCount bytes from nFirst on: reads them into one block (ReadForCopy) and offers it
     // to the clipboard, which makes both forms from it when asked (HexClipboardOffer.h). A
-    // selection of kMaxClipboardBytes or more goes to CopyRefused instead. When the bytes
+    // selection of more than kMaxClipboardBytes goes to CopyRefused instead. When the bytes
     // cannot be read, memory runs out or the read is stopped, the clipboard keeps what it held.
     void CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount);
-    // Called instead of copying a selection of kMaxClipboardBytes or more, to tell the user; a
+    // Called instead of copying a selection of more than kMaxClipboardBytes, to tell the user; a
     // derived class may say it in its own words.
     virtual void CopyRefused(hexview::HexPos nCount);
     // Reads the bytes of a copy: nCount bytes from nFirst of pSource into pBuffer. The control
@@ -360,8 +360,9 @@ namespace hexview {
 // Posted by every layout computation; its handler updates the scroll bars.
 constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;
 
-// Selections from this many bytes on are not copied to the clipboard: its "BinaryData" item
-// counts in 32 bits, and the text form is three times as large.
-constexpr HexPos kMaxClipboardBytes = 0x1FFFFC00;
+// The largest selection that is copied to the clipboard (64 MiB). The copy holds the bytes once,
+// but the text form is three times as large, and serving it to another program takes two more
+// copies of the text in the toolkit for a moment: seven times the selection at the peak.
+constexpr HexPos kMaxClipboardBytes = HexPos{64} << 20;
 
 }  // namespace hexview

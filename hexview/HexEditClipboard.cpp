@@ -42,7 +42,7 @@ hexview::PieceRead CHexEditBase::ReadForCopy(const std::shared_ptr<hexview::HexB
 }
 
 void CHexEditBase::CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount) {
-    if (nCount >= hexview::kMaxClipboardBytes) {
+    if (nCount > hexview::kMaxClipboardBytes) {
         CopyRefused(nCount);
         return;
     }

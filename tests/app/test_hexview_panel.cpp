@@ -1022,9 +1022,19 @@ private:
     IClipboardSink* m_previous;
 };
 
-// A selection the clipboard cannot take is refused with a message, and nothing is copied.
+constexpr hexview::HexPos kLargestCopy = hexview::HexPos{64} << 20;
+
+// The clipboard takes 64 MiB and no more: a larger selection is refused with a message and
+// nothing is offered; one of exactly 64 MiB is offered whole in both forms.
 TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
-    const std::string path = SparseFile("large.bin", 0x1FFFFC00);
+    const std::string path = SparseFile("large.bin", static_cast<off_t>(kLargestCopy + 1));
+    {
+        // The last byte that may be copied is marked, so that its form shows it was read.
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "\x5A", 1, static_cast<off_t>(kLargestCopy - 1)), 1);
+        close(fd);
+    }
     OfferedItems clipboard;
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
@@ -1035,21 +1045,36 @@ TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
         UiTesting::PressKey('A', false, false, true);
         Pump();
-        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(0u, 0x1FFFFBFFu));
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(0u, static_cast<UINT>(kLargestCopy)));
         UiTesting::PressKey('C', false, false, true);
         ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
         EXPECT_EQ(messages.shown[0].text,
-                  "The selection holds 536,869,888 bytes: the clipboard takes fewer than 536,869,888. "
+                  "The selection holds 67,108,865 bytes: the clipboard takes at most 67,108,864 (64 MiB). "
                   "Nothing was copied.\nTo take out a range this large, use it as the range and choose Proceed.");
         EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
         EXPECT_EQ(clipboard.offers, 0);
 
-        // A smaller selection of the same file is copied.
+        // One byte less: the whole 64 MiB.
+        view.SetSelectionRange(0, kLargestCopy - 1, false, true);
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }, 30000));
+        const UINT binary = view.GetClipboardFormat();
+        EXPECT_EQ(clipboard.offer->Formats(), (std::vector<UINT>{binary, CF_TEXT}));
+        EXPECT_EQ(clipboard.offer->Size(binary), 4 + kLargestCopy);
+        Bytes head(4);
+        clipboard.offer->Write(binary, 0, 4, head.data());
+        EXPECT_EQ(head, (Bytes{0x00, 0x00, 0x00, 0x04})) << "the count, little-endian";
+        EXPECT_EQ(clipboard.Form(binary, 2), (Bytes{0x00, 0x5A}));
+        EXPECT_EQ(clipboard.offer->Size(CF_TEXT), 3 * kLargestCopy + 1) << "a pair and a space or line feed a byte";
+        EXPECT_EQ(clipboard.Text(7), std::string("00 5A\n") + '\0');
+        EXPECT_EQ(messages.shown.size(), 1u);
+
+        // A small selection of the same file.
         view.SetSelection(5, 9, false, true);
         UiTesting::PressKey('C', false, false, true);
-        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 2; }));
         EXPECT_EQ(clipboard.Text(), std::string("00 00 00 00 00\n") + '\0');
-        EXPECT_EQ(clipboard.Form(view.GetClipboardFormat()), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(clipboard.Form(binary), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(messages.shown.size(), 1u);
     });
 }

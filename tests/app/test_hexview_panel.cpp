@@ -7,11 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/timer.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Clipboard.h"
@@ -22,6 +28,7 @@
 #include "HexFileSource.h"
 #include "HexViewInput.h"
 #include "Layer.h"
+#include "ProgressWindow.h"
 #include "Recorders.h"
 #include "ShownBytes.h"
 #include "TestFiles.h"
@@ -1077,6 +1084,118 @@ TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
         EXPECT_EQ(clipboard.Form(binary), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(messages.shown.size(), 1u);
     });
+}
+
+// Holds the reads of the copy's worker (those larger than a page: the view's paint reads single
+// pages) at the `nth` one until the window thread releases it.
+class CopyReadGate {
+public:
+    explicit CopyReadGate(int nth) : m_nth(nth) {}
+    ~CopyReadGate() { Release(); }
+
+    hexview::HexFileSource::ReadFunction Reader() {
+        return [this](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+            if (count > hexview::HexFileSource::kPageSize && ++m_count == m_nth) Hold();
+            return pread(fd, buffer, count, offset);
+        };
+    }
+    bool Holding() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        // A safety net only: the test releases the gate as soon as it has pressed Cancel.
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        m_holding = false;
+    }
+
+    int m_nth;
+    std::atomic<int> m_count{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// Runs `step` every 20 ms in whatever event loop runs (the progress window's included) until it
+// returns true.
+class Watcher {
+public:
+    explicit Watcher(std::function<bool()> step) : m_step(std::move(step)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_step()) m_timer.Stop();
+        });
+        m_timer.Start(20);
+    }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+};
+
+// A copy that takes long shows the progress window; its Cancel leaves the clipboard with what
+// it held, and says nothing more.
+TEST_F(HexViewPanelTest, CancelDuringALargeCopyLeavesTheClipboardAsItWas) {
+    const std::string path = folder / "input.bin";
+    const Bytes content = testsupport::PatternBytes(16 << 20, 5);
+    testsupport::WriteBytes(path, content);
+    OfferedItems clipboard;
+    CopyReadGate gate(2);
+    ProgressWindowText seen;
+    bool cancelled = false;
+    Watcher watcher([&] {
+        ProgressWindowText text;
+        if (!gate.Holding() || !ShowingProgressWindow(text)) return false;
+        seen = text;
+        PressProgressWindowCancel();
+        cancelled = true;
+        gate.Release();
+        return true;
+    });
+    const int shownBefore = ProgressWindowsShown();
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        view.SetSelection(5, 9, false, true);
+        view.OnEditCopy();
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }));
+        const ClipboardOffer* before = clipboard.offer.get();
+        const Bytes binaryBefore = clipboard.Form(view.GetClipboardFormat());
+        const std::string textBefore = clipboard.Text();
+
+        // The same file through a source whose worker reads wait at the gate.
+        hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str(), gate.Reader());
+        ASSERT_NE(opening.source, nullptr);
+        view.SetSource(std::move(opening.source), true);
+        view.SetSelectionRange(0, content.size() - 1, false, true);
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return cancelled; }, 30000));
+        Pump();
+
+        EXPECT_EQ(ProgressWindowsShown(), shownBefore + 1);
+        EXPECT_EQ(seen.phase, "Reading the selection for the clipboard");
+        EXPECT_EQ(seen.bytes, "1.0 MiB of 16.0 MiB");
+        EXPECT_EQ(seen.percent, 6);
+        EXPECT_EQ(clipboard.offers, 1) << "nothing was offered";
+        EXPECT_EQ(clipboard.offer.get(), before);
+        EXPECT_EQ(clipboard.Form(view.GetClipboardFormat()), binaryBefore);
+        EXPECT_EQ(clipboard.Text(), textBefore);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(0u, static_cast<UINT>(content.size() - 1)));
+    });
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // Bytes that cannot be read are shown as ?? and the status line names the failure; the view

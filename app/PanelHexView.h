@@ -3,7 +3,8 @@
 // and it tells the dialog when its caret, its selection, its focus or whether it has data changed.
 // Both reach the dialog as commands from the view (WM_COMMAND with the view's id and one of the
 // codes below).
-// It also goes to a byte, and keeps its place over a new load of the same file.
+// It also goes to a byte, and keeps its place over a new load of the same file, and it reads the
+// bytes of a copy on a worker thread, so that a large copy shows the progress window with Cancel.
 #pragma once
 
 #include "HexEditBase.h"
@@ -43,6 +44,10 @@ protected:
     void ViewChanged() override;
     // Says with a message box that the selection is too large for the clipboard.
     void CopyRefused(hexview::HexPos nCount) override;
+    // Reads on a worker thread (RunInBackground): past half a second the progress window shows,
+    // and its Cancel stops the copy, leaving the clipboard as it was.
+    hexview::PieceRead ReadForCopy(const std::shared_ptr<hexview::HexByteSource>& pSource,
+                                   hexview::HexPos nFirst, BYTE* pBuffer, std::size_t nCount) override;
     afx_msg void OnUseSelectionAsRange();
 
     DECLARE_MESSAGE_MAP()

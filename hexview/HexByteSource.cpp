@@ -1,6 +1,7 @@
-// The memory source of the hex view's bytes.
+// The memory source of the hex view's bytes, and reading any source in pieces.
 #include "HexByteSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hexview {
@@ -19,6 +20,24 @@ ReadResult HexMemorySource::Read(HexPos pos, BYTE* buffer, std::size_t count) {
     const HexPos available = m_nLength - pos;
     result.count = available < count ? static_cast<std::size_t>(available) : count;
     std::memcpy(buffer, m_pData + pos, result.count);
+    return result;
+}
+
+PieceRead ReadInPieces(HexByteSource& source, HexPos pos, BYTE* buffer, std::size_t count,
+                       const std::function<bool(std::size_t done)>& goOn) {
+    PieceRead result;
+    while (result.read.count < count) {
+        if (goOn && !goOn(result.read.count)) {
+            result.stopped = true;
+            break;
+        }
+        const std::size_t asked = std::min(kReadPiece, count - result.read.count);
+        const ReadResult piece = source.Read(pos + result.read.count, buffer + result.read.count, asked);
+        result.read.count += piece.count;
+        result.read.status = piece.status;
+        result.read.error = piece.error;
+        if (piece.count != asked) break;
+    }
     return result;
 }
 

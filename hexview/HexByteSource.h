@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "HexTypes.h"
@@ -62,5 +63,21 @@ private:
     BYTE* m_pData;
     HexPos m_nLength;
 };
+
+// A long read in pieces, for work that shows its progress and may be stopped (the bytes of a
+// copy): the result, and whether it was stopped before the end.
+struct PieceRead {
+    ReadResult read;
+    bool stopped = false;
+};
+
+// The size of each piece: large enough that a file source reads it with one pread past its cache.
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
+// Reads `count` bytes at `pos` into `buffer` as Read does, in pieces of kReadPiece bytes. Before
+// each piece it asks `goOn` (when given) with the bytes read so far; false stops the read there.
+// A piece that comes back short (the end of the source, a failure) ends the read with its status.
+PieceRead ReadInPieces(HexByteSource& source, HexPos pos, BYTE* buffer, std::size_t count,
+                       const std::function<bool(std::size_t done)>& goOn);
 
 }  // namespace hexview

@@ -30,6 +30,16 @@ std::string BuildCopyText(const BYTE* pData, UINT nLength, UINT nSelStart, UINT 
 std::string BuildCopyTextAt(const BYTE* pBytes, std::size_t nCount, HexPos nFirst,
                             UINT nBytesPerRow);
 
+// The length of that text without building it: three characters for each byte (its two digits
+// and the space or line feed after them) and for each column of the first line's indent.
+std::size_t CopyTextSize(std::size_t nCount, HexPos nFirst, UINT nBytesPerRow);
+
+// Writes the characters from nOffset to nOffset + nLength of that text into pOut, so that the
+// clipboard can make the text when another program asks for it, in one piece or in several.
+// nOffset + nLength must not exceed CopyTextSize.
+void WriteCopyText(const BYTE* pBytes, std::size_t nCount, HexPos nFirst, UINT nBytesPerRow,
+                   std::size_t nOffset, std::size_t nLength, char* pOut);
+
 // How many bytes a "BinaryData" item may write at nPos: its count, cut to the bytes that its
 // block really holds behind the 4-byte count (nBlockSize is the whole block) and to the data
 // from nPos to the end. 0 when nPos is not a byte of the data; a paste of 0 bytes should leave

@@ -42,6 +42,7 @@
 #include <string>
 
 #include "Gdi.h"
+#include "HexByteSource.h"
 #include "HexInput.h"
 #include "HexMouseController.h"
 #include "HexStateEditor.h"
@@ -269,21 +270,29 @@ protected:
     afx_msg LRESULT OnCharMessage(WPARAM wParam, LPARAM lParam);
 
     // Clipboard and context menu (HexEditClipboard.cpp)
-    // Copies nCount bytes from nFirst on; a selection too large for the clipboard's count (and
-    // the text three times its size) goes to CopyRefused instead.
+    // Copies nCount bytes from nFirst on: reads them into one block (ReadForCopy) and offers it
+    // to the clipboard, which makes both forms from it when asked (HexClipboardOffer.h). A
+    // selection of more than kMaxClipboardBytes goes to CopyRefused instead. When the bytes
+    // cannot be read, memory runs out or the read is stopped, the clipboard keeps what it held.
     void CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount);
-    // Called instead of copying a selection of kMaxClipboardBytes or more, to tell the user; a
+    // Called instead of copying a selection of more than kMaxClipboardBytes, to tell the user; a
     // derived class may say it in its own words.
     virtual void CopyRefused(hexview::HexPos nCount);
+    // Reads the bytes of a copy: nCount bytes from nFirst of pSource into pBuffer. The control
+    // reads them at once under the wait cursor; a derived class may read them on a worker
+    // thread with a way for the user to stop (stopped: nothing is copied). The source is shared
+    // so that it outlives new data set in the view while the read runs.
+    virtual hexview::PieceRead ReadForCopy(const std::shared_ptr<hexview::HexByteSource>& pSource,
+                                           hexview::HexPos nFirst, BYTE* pBuffer, std::size_t nCount);
     afx_msg void OnContextMenu(CWnd* pWnd, POINT point);
 
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The window object and its data: the source, its bytes as one block when it is one, and its
-    // length.
+    // The window object and its data: the source (shared with a copy that reads it), its bytes
+    // as one block when it is one, and its length.
     bool m_bAutoDelete;
-    std::unique_ptr<hexview::HexByteSource> m_pSource;
+    std::shared_ptr<hexview::HexByteSource> m_pSource;
     BYTE* m_pData;
     hexview::HexPos m_nLength;
     int m_nReadError;
@@ -351,8 +360,9 @@ namespace hexview {
 // Posted by every layout computation; its handler updates the scroll bars.
 constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;
 
-// Selections from this many bytes on are not copied to the clipboard: its "BinaryData" item
-// counts in 32 bits, and the text form is three times as large.
-constexpr HexPos kMaxClipboardBytes = 0x1FFFFC00;
+// The largest selection that is copied to the clipboard (64 MiB). The copy holds the bytes once,
+// but the text form is three times as large, and serving it to another program takes two more
+// copies of the text in the toolkit for a moment: seven times the selection at the peak.
+constexpr HexPos kMaxClipboardBytes = HexPos{64} << 20;
 
 }  // namespace hexview

@@ -2,15 +2,19 @@
 // text, paste a "BinaryData" item over the bytes in place, select everything, and the menu with
 // Copy and Paste. What each command does to the state is the clipboard controller's
 // (HexClipboardController.h, with its choices where the plain rules leave a gap); the copy text
-// and the paste count come from the core (HexClipboardText.h). When memory for the copy runs
-// out, the clipboard keeps what it held and a message says so.
+// and the paste count come from the core (HexClipboardText.h). A copy reads the selected bytes
+// into one block, which the clipboard's offer keeps and makes both forms from when asked
+// (HexClipboardOffer.h). When memory for the block runs out, the clipboard keeps what it held
+// and a message says so.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "Clipboard.h"
+#include "HexClipboardOffer.h"
 #include "HexClipboardText.h"
 #include "HexEditBase.h"
 #include "Messages.h"
@@ -29,46 +33,48 @@ void CHexEditBase::CopyRefused(hexview::HexPos) {
                   MB_ICONEXCLAMATION);
 }
 
+hexview::PieceRead CHexEditBase::ReadForCopy(const std::shared_ptr<hexview::HexByteSource>& pSource,
+                                             hexview::HexPos nFirst, BYTE* pBuffer,
+                                             std::size_t nCount) {
+    WaitCursorScope wait;
+    wait.Begin();
+    return hexview::ReadInPieces(*pSource, nFirst, pBuffer, nCount, nullptr);
+}
+
 void CHexEditBase::CopyToClipboard(hexview::HexPos nFirst, hexview::HexPos nCount) {
-    if (nCount >= hexview::kMaxClipboardBytes) {
+    if (nCount > hexview::kMaxClipboardBytes) {
         CopyRefused(nCount);
         return;
     }
     // The text's lines follow the view's rows as they are now.
     EnsureLayout();
+    const UINT nBytesPerRow = m_geometry.Layout().nBytesPerRow;
     const std::size_t n = static_cast<std::size_t>(nCount);
-    std::vector<ClipboardItem> items;
-    try {
-        items.resize(2);
-        items[0].format = m_nClipboardFormat;
-        items[0].data.resize(hexview::kCountSize + n);
-        for (std::size_t i = 0; i < hexview::kCountSize; ++i) {
-            items[0].data[i] = static_cast<BYTE>((nCount >> (8 * i)) & 0xFF);
-        }
-        BYTE* pBytes = items[0].data.data() + hexview::kCountSize;
-        // Bytes that cannot be read are not made up: nothing is copied.
-        const hexview::ReadResult read = m_pSource->Read(nFirst, pBytes, n);
-        if (read.count != n) {
-            if (read.status == hexview::ReadStatus::Failed) m_nReadError = read.error;
-            if (read.status == hexview::ReadStatus::Shrank) m_bDataShrank = true;
-            NotifyIfChanged();
-            AfxMessageBox("The selection could not be read. The clipboard is unchanged.",
-                          MB_ICONEXCLAMATION);
-            return;
-        }
-        const std::string text =
-            hexview::BuildCopyTextAt(pBytes, n, nFirst, m_geometry.Layout().nBytesPerRow);
-        items[1].format = CF_TEXT;
-        items[1].data.reserve(text.size() + 1);
-        items[1].data.assign(text.begin(), text.end());
-        items[1].data.push_back(0);
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<BYTE[]> pBytes(new (std::nothrow) BYTE[n]);
+    if (!pBytes) {
         AfxMessageBox("There is not enough memory to copy the selection. The clipboard is "
                       "unchanged.",
                       MB_ICONEXCLAMATION);
         return;
     }
-    if (!TheClipboard().SetItems(items)) {
+    const std::shared_ptr<hexview::HexByteSource> pSource = m_pSource;
+    const hexview::PieceRead result = ReadForCopy(pSource, nFirst, pBytes.get(), n);
+    if (result.stopped) return;
+    // Bytes that cannot be read are not made up: nothing is copied.
+    if (result.read.count != n) {
+        // What the read learnt of the data, unless the view shows other data by now.
+        if (pSource == m_pSource) {
+            if (result.read.status == hexview::ReadStatus::Failed) m_nReadError = result.read.error;
+            if (result.read.status == hexview::ReadStatus::Shrank) m_bDataShrank = true;
+            NotifyIfChanged();
+        }
+        AfxMessageBox("The selection could not be read. The clipboard is unchanged.",
+                      MB_ICONEXCLAMATION);
+        return;
+    }
+    auto offer = std::make_unique<hexview::HexClipboardOffer>(m_nClipboardFormat, std::move(pBytes),
+                                                              n, nFirst, nBytesPerRow);
+    if (!TheClipboard().Offer(std::move(offer))) {
         AfxMessageBox("The clipboard cannot be opened. The selection was not copied.",
                       MB_ICONEXCLAMATION);
     }

@@ -101,7 +101,7 @@ const StringEntry kStrings[] = {
     {IDS_PROGRESS_BYTES, "%1 of %2"},
     {IDS_PROGRESS_TIME_LEFT, "Time left: %1"},
     {IDS_CLIPBOARD_TOO_LARGE,
-     "The selection holds %1 bytes: the clipboard takes fewer than 536,869,888. Nothing was copied.\n"
+     "The selection holds %1 bytes: the clipboard takes at most 67,108,864 (64 MiB). Nothing was copied.\n"
      "To take out a range this large, use it as the range and choose Proceed."},
     {IDS_HEXVIEW_UNREADABLE, "Some bytes of %1 could not be read (%2): they are shown as ??."},
     {IDS_HEXVIEW_FOLLOWED, "%1 changed on the disk while shown: the hex view shows it as it is now, %2 bytes."},

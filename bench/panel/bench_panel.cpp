@@ -22,14 +22,24 @@
 //   middle and the end of the file (letters in the other case), the selection Find next makes is
 //   compared with the position `grep -b -o -m 1` reports.
 //
+// - Copy (--copy FILE): the whole file (64 MiB) selected with Ctrl+Home and Shift+End and copied
+//   with Ctrl+C onto the desktop's clipboard, pressed as a person would. The base is the resident
+//   memory of the idle dialog showing the file; the figures are the peak over the copy (VmHWM,
+//   reset just before it) and the resident memory while the clipboard holds it, then the peaks
+//   while another program (xclip) reads the text and the "BinaryData" item, and the resident
+//   memory once another program has taken the clipboard, each less the base. Checked: the
+//   selection is the whole file, and both forms another program got are the file's bytes.
+//
 // Every run, the medians and the ratios are printed; any check that fails ends the program with
 // status 1.
 //
-//   bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--runs N]
+//   bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--copy FILE] [--runs N]
 //   (on a display: run it through run-gui-test)
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,8 +55,10 @@
 #include <wx/window.h>
 
 #include "BenchPeers.h"
+#include "Clipboard.h"
 #include "ExtractDlg.h"
 #include "FileDialog.h"
+#include "HexClipboardText.h"
 #include "HexEditBase.h"
 #include "Layer.h"
 #include "PanelHexView.h"
@@ -66,6 +78,7 @@ using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
 using benchpeers::TextFromFile;
 using hexview::HexPos;
+using Bytes = std::vector<BYTE>;
 
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM", "RssAnon", ...); -1 when missing.
@@ -147,6 +160,7 @@ struct Options {
     std::string sparseFile;
     std::string bigFile, smallFile;
     std::string findFile, absentText;
+    std::string copyFile;
     int runs = 11;
 };
 
@@ -345,6 +359,158 @@ void FindNext(CDialog& dialog, CHexEditBase& viewBase, ChoosingTheFile& chooser,
     std::printf("\n");
 }
 
+// Starts a program in the background, its standard output into the file `output` (or
+// /dev/null) and its errors to /dev/null; the child's id, or -1.
+pid_t StartProgram(const std::vector<std::string>& args, const std::string& output) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// Runs a program that talks to this process's clipboard, so the event loop keeps running until
+// it has ended; its exit status, or -1.
+int RunWhilePumping(const std::vector<std::string>& args, const std::string& output) {
+    const pid_t child = StartProgram(args, output);
+    if (child < 0) return -1;
+    int status = -1;
+    UiTesting::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 600000);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+    Bytes bytes(static_cast<std::size_t>(FileSize(path)));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (fd >= 0) close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+void Copy(CDialog& dialog, CHexEditBase& view, ChoosingTheFile& chooser, const Options& options) {
+    PaintCounter counter;
+    wxWindow* window = layer::ToWindow(view.m_hWnd);
+    window->PushEventHandler(&counter);
+    ChooseAndPaint(dialog, view, chooser, counter, options.copyFile);
+    window->PopEventHandler();
+    view.SetFocus();
+    if (!UiTesting::PumpUntil([&] { return CWnd::GetFocus() == &view; })) Fail("the view took no focus");
+    const HexPos length = view.GetLength();
+    const UINT binary = view.GetClipboardFormat();
+    UiTesting::Pump();
+    const long idleKiB = StatusKiB("VmRSS");
+    if (!ResetPeakResident()) Fail("the peak resident memory cannot be reset (/proc/self/clear_refs)");
+
+    UiTesting::PressKey(VK_HOME, false, false, true);
+    UiTesting::PressKey(VK_END, false, true, false);
+    UiTesting::Pump();
+    UINT start = 0, end = 0;
+    view.GetSelection(start, end);
+    if (start != 0 || end != length - 1) {
+        Fail("Ctrl+Home, Shift+End selected " + std::to_string(start) + "-" + std::to_string(end) +
+             ", not the whole file");
+    }
+    const Clock::time_point copyStart = Clock::now();
+    UiTesting::PressKey('C', false, false, true);
+    if (!UiTesting::PumpUntil([&] { return TheClipboard().IsFormatAvailable(binary); }, 60000)) {
+        Fail("the clipboard holds no copy");
+    }
+    const double copySeconds = SecondsSince(copyStart);
+    UiTesting::Pump();
+    const long copyPeakKiB = StatusKiB("VmHWM") - idleKiB;
+    const long heldKiB = StatusKiB("VmRSS") - idleKiB;
+
+    // Another program reads each form, while this one serves it from its event loop.
+    const std::string textOut = options.copyFile + ".text";
+    const std::string binaryOut = options.copyFile + ".binary";
+    const auto serve = [&](const char* target, const std::string& output) {
+        ResetPeakResident();
+        if (RunWhilePumping({"xclip", "-selection", "clipboard", "-o", "-t", target}, output) != 0) {
+            Fail(std::string("xclip could not read ") + target);
+        }
+        return StatusKiB("VmHWM") - idleKiB;
+    };
+    const long textPeakKiB = serve("UTF8_STRING", textOut);
+    const long binaryPeakKiB = serve("BinaryData", binaryOut);
+
+    // Another program takes the clipboard: the copy's block is given back.
+    const std::string small = options.copyFile + ".small";
+    {
+        const int fd = open(small.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || write(fd, "x", 1) != 1) Fail("cannot write " + small);
+        if (fd >= 0) close(fd);
+    }
+    if (RunWhilePumping({"xclip", "-selection", "clipboard", "-i", small}, std::string()) != 0) {
+        Fail("xclip could not take the clipboard");
+    }
+    // Only the event loop runs meanwhile: asking the clipboard while it changes hands could meet
+    // the toolkit's answer for the old owner. The block is most of what the copy added.
+    const long blockKiB = static_cast<long>(length / 1024);
+    if (!UiTesting::PumpUntil([&] { return StatusKiB("VmRSS") - idleKiB < blockKiB / 2; }, 10000)) {
+        Fail("the copy's memory did not go back once another program took the clipboard");
+    }
+    UiTesting::Pump();
+    const long afterKiB = StatusKiB("VmRSS") - idleKiB;
+
+    // What the other program got, against the file: the count and the bytes, and the text in
+    // stretches of 1 MiB.
+    const Bytes bytes = ReadWholeFile(options.copyFile);
+    Bytes expectedBinary(4);
+    for (std::size_t i = 0; i < 4; ++i) expectedBinary[i] = static_cast<BYTE>((bytes.size() >> (8 * i)) & 0xFF);
+    expectedBinary.insert(expectedBinary.end(), bytes.begin(), bytes.end());
+    if (ReadWholeFile(binaryOut) != expectedBinary) Fail("the BinaryData another program got is not the file's");
+    std::remove(binaryOut.c_str());
+    const UINT bytesPerRow = view.GetGeometry().Layout().nBytesPerRow;
+    const std::size_t textSize = hexview::CopyTextSize(bytes.size(), 0, bytesPerRow);
+    if (FileSize(textOut) != textSize) Fail("the text another program got is not " + std::to_string(textSize) + " bytes");
+    {
+        const int fd = open(textOut.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<char> got(1 << 20), expected(1 << 20);
+        for (std::size_t at = 0; fd >= 0 && at < textSize; at += got.size()) {
+            const std::size_t n = std::min(got.size(), textSize - at);
+            hexview::WriteCopyText(bytes.data(), bytes.size(), 0, bytesPerRow, at, n, expected.data());
+            if (pread(fd, got.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n) ||
+                std::memcmp(got.data(), expected.data(), n) != 0) {
+                Fail("the text another program got differs from the file's at " + std::to_string(at));
+                break;
+            }
+        }
+        if (fd >= 0) close(fd);
+    }
+    std::remove(textOut.c_str());
+    std::remove(small.c_str());
+
+    const double selectionMiB = static_cast<double>(length) / (1 << 20);
+    const auto times = [&](long kib) { return kib / 1024.0 / selectionMiB; };
+    std::printf("Copy: %llu bytes selected with Ctrl+Home, Shift+End, Ctrl+C took %.0f ms\n",
+                static_cast<unsigned long long>(length), copySeconds * 1000);
+    std::printf("  idle with the file shown: VmRSS %.1f MiB\n", idleKiB / 1024.0);
+    std::printf("  above idle: peak over the copy %+.1f MiB (%.2f x the selection, target <= 5)  %s\n",
+                copyPeakKiB / 1024.0, times(copyPeakKiB), times(copyPeakKiB) <= 5 ? "PASS" : "FAIL");
+    std::printf("              held while the clipboard has it %+.1f MiB (%.2f x)\n", heldKiB / 1024.0,
+                times(heldKiB));
+    std::printf("              peak while another program reads the text %+.1f MiB (%.2f x), the BinaryData "
+                "%+.1f MiB (%.2f x)\n",
+                textPeakKiB / 1024.0, times(textPeakKiB), binaryPeakKiB / 1024.0, times(binaryPeakKiB));
+    std::printf("              after another program took the clipboard %+.1f MiB\n", afterKiB / 1024.0);
+    // One line for compare.sh, which takes the medians over fresh processes.
+    std::printf("copy-above-idle-kib %ld %ld %ld %ld %ld\n\n", copyPeakKiB, heldKiB, textPeakKiB, binaryPeakKiB,
+                afterKiB);
+}
+
 bool IsFile(const std::string& path, bool mustBeDense) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
@@ -374,17 +540,21 @@ int main(int argc, char** argv) {
         } else if (arg == "--find" && left >= 2) {
             options.findFile = argv[++i];
             options.absentText = argv[++i];
+        } else if (arg == "--copy" && left >= 1) {
+            options.copyFile = argv[++i];
         } else if (arg == "--runs" && left >= 1) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
-                         "usage: bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--runs N]\n");
+                         "usage: bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--copy FILE] "
+                         "[--runs N]\n");
             return 2;
         }
     }
     if ((!options.sparseFile.empty() && !IsFile(options.sparseFile, false)) ||
         (!options.bigFile.empty() && (!IsFile(options.bigFile, true) || !IsFile(options.smallFile, false))) ||
-        (!options.findFile.empty() && !IsFile(options.findFile, false))) {
+        (!options.findFile.empty() && !IsFile(options.findFile, false)) ||
+        (!options.copyFile.empty() && !IsFile(options.copyFile, false))) {
         return 2;
     }
     res::RegisterResources();
@@ -407,6 +577,7 @@ int main(int argc, char** argv) {
                 UiTesting::Pump();
                 // The memory case first, while the process is fresh: nothing else has grown it.
                 if (!options.sparseFile.empty()) Memory(d, *view, chooser, options);
+                if (!options.copyFile.empty()) Copy(d, *view, chooser, options);
                 if (!options.bigFile.empty()) Opening(d, *view, chooser, options);
                 if (!options.findFile.empty()) FindNext(d, *view, chooser, options);
             },

@@ -1,8 +1,12 @@
-// The clipboard as the program sees it: items, each a format and its bytes, that are offered
-// together and replace whatever the clipboard held before. Every use passes one replaceable
-// sink, so tests can put items there and read back what the program offered.
+// The clipboard as the program sees it: an offer of one or more forms of the same data, which
+// replaces whatever the clipboard held before, and the items that are on it now. The offer makes
+// each form when someone asks for it, so that a large copy holds its data once, however many
+// forms it has. Every use passes one replaceable sink, so tests can put items there and read
+// back what the program offered.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,17 +15,29 @@
 // Text of the program's own character set, ending in a zero byte.
 constexpr UINT CF_TEXT = 1;
 
-struct ClipboardItem {
-    UINT format;  // CF_TEXT or an id from RegisterClipboardFormat
-    std::vector<BYTE> data;
+// What a copy puts on the clipboard. The forms are made from what the offer holds, on the window
+// thread, each time another program (or this one) asks for one; the offer lives until the
+// clipboard gives it up.
+class ClipboardOffer {
+public:
+    virtual ~ClipboardOffer() = default;
+    // The formats offered (CF_TEXT or ids from RegisterClipboardFormat), the preferred first.
+    virtual std::vector<UINT> Formats() const = 0;
+    // The size of the form in that format, in bytes (CF_TEXT with its zero byte); 0 for a format
+    // that is not offered.
+    virtual std::size_t Size(UINT format) const = 0;
+    // Writes the form's bytes from nOffset to nOffset + nCount into pOut; nOffset + nCount must
+    // not exceed Size(format).
+    virtual void Write(UINT format, std::size_t nOffset, std::size_t nCount, BYTE* pOut) const = 0;
 };
 
 class IClipboardSink {
 public:
     virtual ~IClipboardSink() = default;
-    // Offers all items at once in place of the clipboard's contents. False when the clipboard
-    // could not take them; it then keeps what it held.
-    virtual bool SetItems(const std::vector<ClipboardItem>& items) = 0;
+    // Puts the offer on the clipboard in place of its contents. The clipboard keeps it until it
+    // is replaced or another program takes the clipboard, and then destroys it. False when the
+    // clipboard could not take it; it then keeps what it held, and the offer is destroyed.
+    virtual bool Offer(std::unique_ptr<ClipboardOffer> offer) = 0;
     virtual bool IsFormatAvailable(UINT format) = 0;
     // The bytes of the item in that format as the program that put it there gave them (their
     // number may differ from any count they hold); false when there is no such item.

@@ -7,9 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/timer.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "Clipboard.h"
@@ -20,6 +28,7 @@
 #include "HexFileSource.h"
 #include "HexViewInput.h"
 #include "Layer.h"
+#include "ProgressWindow.h"
 #include "Recorders.h"
 #include "ShownBytes.h"
 #include "TestFiles.h"
@@ -985,27 +994,54 @@ TEST_F(HexViewPanelTest, AFileTruncatedOrReplacedWhileShownIsFollowed) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
-// The clipboard as the view offers items to it.
+// The clipboard as the view offers to it: the last offer, kept whole, and how many there were.
 class OfferedItems : public IClipboardSink {
 public:
     OfferedItems() : m_previous(SetClipboardSink(this)) {}
     ~OfferedItems() override { SetClipboardSink(m_previous); }
-    bool SetItems(const std::vector<ClipboardItem>& newItems) override {
-        items = newItems;
+    bool Offer(std::unique_ptr<ClipboardOffer> newOffer) override {
+        ++offers;
+        offer = std::move(newOffer);
         return true;
     }
     bool IsFormatAvailable(UINT) override { return false; }
     bool GetItem(UINT, std::vector<BYTE>&) override { return false; }
 
-    std::vector<ClipboardItem> items;
+    // The last offer's form in that format, as another program would get it: the whole form, or
+    // its last `tail` bytes.
+    Bytes Form(UINT format, std::size_t tail = SIZE_MAX) const {
+        if (offer == nullptr) return Bytes();
+        const std::size_t size = offer->Size(format);
+        const std::size_t count = std::min(size, tail);
+        Bytes form(count);
+        offer->Write(format, size - count, count, form.data());
+        return form;
+    }
+    std::string Text(std::size_t tail = SIZE_MAX) const {
+        const Bytes form = Form(CF_TEXT, tail);
+        return std::string(form.begin(), form.end());
+    }
+
+    std::unique_ptr<ClipboardOffer> offer;
+    int offers = 0;
 
 private:
     IClipboardSink* m_previous;
 };
 
-// A selection the clipboard cannot take is refused with a message, and nothing is copied.
+constexpr hexview::HexPos kLargestCopy = hexview::HexPos{64} << 20;
+
+// The clipboard takes 64 MiB and no more: a larger selection is refused with a message and
+// nothing is offered; one of exactly 64 MiB is offered whole in both forms.
 TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
-    const std::string path = SparseFile("large.bin", 0x1FFFFC00);
+    const std::string path = SparseFile("large.bin", static_cast<off_t>(kLargestCopy + 1));
+    {
+        // The last byte that may be copied is marked, so that its form shows it was read.
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "\x5A", 1, static_cast<off_t>(kLargestCopy - 1)), 1);
+        close(fd);
+    }
     OfferedItems clipboard;
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
@@ -1016,23 +1052,150 @@ TEST_F(HexViewPanelTest, ASelectionTooLargeForTheClipboardIsRefused) {
         ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
         UiTesting::PressKey('A', false, false, true);
         Pump();
-        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(0u, 0x1FFFFBFFu));
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(0u, static_cast<UINT>(kLargestCopy)));
         UiTesting::PressKey('C', false, false, true);
         ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
         EXPECT_EQ(messages.shown[0].text,
-                  "The selection holds 536,869,888 bytes: the clipboard takes fewer than 536,869,888. "
+                  "The selection holds 67,108,865 bytes: the clipboard takes at most 67,108,864 (64 MiB). "
                   "Nothing was copied.\nTo take out a range this large, use it as the range and choose Proceed.");
         EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-        EXPECT_TRUE(clipboard.items.empty());
+        EXPECT_EQ(clipboard.offers, 0);
 
-        // A smaller selection of the same file is copied.
+        // One byte less: the whole 64 MiB.
+        view.SetSelectionRange(0, kLargestCopy - 1, false, true);
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }, 30000));
+        const UINT binary = view.GetClipboardFormat();
+        EXPECT_EQ(clipboard.offer->Formats(), (std::vector<UINT>{binary, CF_TEXT}));
+        EXPECT_EQ(clipboard.offer->Size(binary), 4 + kLargestCopy);
+        Bytes head(4);
+        clipboard.offer->Write(binary, 0, 4, head.data());
+        EXPECT_EQ(head, (Bytes{0x00, 0x00, 0x00, 0x04})) << "the count, little-endian";
+        EXPECT_EQ(clipboard.Form(binary, 2), (Bytes{0x00, 0x5A}));
+        EXPECT_EQ(clipboard.offer->Size(CF_TEXT), 3 * kLargestCopy + 1) << "a pair and a space or line feed a byte";
+        EXPECT_EQ(clipboard.Text(7), std::string("00 5A\n") + '\0');
+        EXPECT_EQ(messages.shown.size(), 1u);
+
+        // A small selection of the same file.
         view.SetSelection(5, 9, false, true);
         UiTesting::PressKey('C', false, false, true);
-        ASSERT_TRUE(PumpUntil([&] { return clipboard.items.size() == 2; }));
-        EXPECT_EQ(std::string(clipboard.items[1].data.begin(), clipboard.items[1].data.end()),
-                  std::string("00 00 00 00 00\n") + '\0');
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 2; }));
+        EXPECT_EQ(clipboard.Text(), std::string("00 00 00 00 00\n") + '\0');
+        EXPECT_EQ(clipboard.Form(binary), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(messages.shown.size(), 1u);
     });
+}
+
+// Holds the reads of the copy's worker (those larger than a page: the view's paint reads single
+// pages) at the `nth` one until the window thread releases it.
+class CopyReadGate {
+public:
+    explicit CopyReadGate(int nth) : m_nth(nth) {}
+    ~CopyReadGate() { Release(); }
+
+    hexview::HexFileSource::ReadFunction Reader() {
+        return [this](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+            if (count > hexview::HexFileSource::kPageSize && ++m_count == m_nth) Hold();
+            return pread(fd, buffer, count, offset);
+        };
+    }
+    bool Holding() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void Hold() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        // A safety net only: the test releases the gate as soon as it has pressed Cancel.
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        m_holding = false;
+    }
+
+    int m_nth;
+    std::atomic<int> m_count{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// Runs `step` every 20 ms in whatever event loop runs (the progress window's included) until it
+// returns true.
+class Watcher {
+public:
+    explicit Watcher(std::function<bool()> step) : m_step(std::move(step)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_step()) m_timer.Stop();
+        });
+        m_timer.Start(20);
+    }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+};
+
+// A copy that takes long shows the progress window; its Cancel leaves the clipboard with what
+// it held, and says nothing more.
+TEST_F(HexViewPanelTest, CancelDuringALargeCopyLeavesTheClipboardAsItWas) {
+    const std::string path = folder / "input.bin";
+    const Bytes content = testsupport::PatternBytes(16 << 20, 5);
+    testsupport::WriteBytes(path, content);
+    OfferedItems clipboard;
+    CopyReadGate gate(2);
+    ProgressWindowText seen;
+    bool cancelled = false;
+    Watcher watcher([&] {
+        ProgressWindowText text;
+        if (!gate.Holding() || !ShowingProgressWindow(text)) return false;
+        seen = text;
+        PressProgressWindowCancel();
+        cancelled = true;
+        gate.Release();
+        return true;
+    });
+    const int shownBefore = ProgressWindowsShown();
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        view.SetSelection(5, 9, false, true);
+        view.OnEditCopy();
+        ASSERT_TRUE(PumpUntil([&] { return clipboard.offers == 1; }));
+        const ClipboardOffer* before = clipboard.offer.get();
+        const Bytes binaryBefore = clipboard.Form(view.GetClipboardFormat());
+        const std::string textBefore = clipboard.Text();
+
+        // The same file through a source whose worker reads wait at the gate.
+        hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str(), gate.Reader());
+        ASSERT_NE(opening.source, nullptr);
+        view.SetSource(std::move(opening.source), true);
+        view.SetSelectionRange(0, content.size() - 1, false, true);
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey('C', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return cancelled; }, 30000));
+        Pump();
+
+        EXPECT_EQ(ProgressWindowsShown(), shownBefore + 1);
+        EXPECT_EQ(seen.phase, "Reading the selection for the clipboard");
+        EXPECT_EQ(seen.bytes, "1.0 MiB of 16.0 MiB");
+        EXPECT_EQ(seen.percent, 6);
+        EXPECT_EQ(clipboard.offers, 1) << "nothing was offered";
+        EXPECT_EQ(clipboard.offer.get(), before);
+        EXPECT_EQ(clipboard.Form(view.GetClipboardFormat()), binaryBefore);
+        EXPECT_EQ(clipboard.Text(), textBefore);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(0u, static_cast<UINT>(content.size() - 1)));
+    });
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // Bytes that cannot be read are shown as ?? and the status line names the failure; the view

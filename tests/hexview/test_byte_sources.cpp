@@ -72,6 +72,76 @@ TEST(HexMemorySource, ReadsUpToItsEndAndNothingBeyond) {
     ExpectReads(*empty, data, {{0, 10, 0}});
 }
 
+// A block in memory whose reads fail with EIO from a position on, as a disk's do.
+class FailingSource : public hexview::HexByteSource {
+public:
+    FailingSource(const Bytes& data, HexPos failFrom)
+        : m_memory(const_cast<BYTE*>(data.data()), data.size()), m_failFrom(failFrom) {}
+    HexPos Size() const override { return m_memory.Size(); }
+    ReadResult Read(HexPos pos, BYTE* buffer, std::size_t count) override {
+        if (pos + count <= m_failFrom) return m_memory.Read(pos, buffer, count);
+        ReadResult result = pos < m_failFrom ? m_memory.Read(pos, buffer, static_cast<std::size_t>(m_failFrom - pos))
+                                             : ReadResult{};
+        result.status = ReadStatus::Failed;
+        result.error = EIO;
+        return result;
+    }
+
+private:
+    HexMemorySource m_memory;
+    HexPos m_failFrom;
+};
+
+TEST(ReadInPieces, AsksBeforeEachPieceAndEndsAtAStopAFailureOrTheEnd) {
+    constexpr std::size_t kPiece = hexview::kReadPiece;
+    const Bytes data = testsupport::PatternBytes(3 * kPiece + 100, 7);
+    constexpr HexPos kNever = ~HexPos{0};
+    const struct Case {
+        const char* name;
+        HexPos pos;
+        std::size_t count;
+        HexPos failFrom;
+        std::size_t stopAt;  // goOn answers false once this many bytes are read
+        std::size_t expected;
+        ReadStatus status;
+        bool stopped;
+    } cases[] = {
+        {"all of it", 0, data.size(), kNever, SIZE_MAX, data.size(), ReadStatus::Complete, false},
+        {"from the middle, past the end", kPiece + 50, 3 * kPiece, kNever, SIZE_MAX, 2 * kPiece + 50,
+         ReadStatus::Complete, false},
+        {"stopped before the third piece", 0, data.size(), kNever, 2 * kPiece, 2 * kPiece,
+         ReadStatus::Complete, true},
+        {"stopped before the first", 10, 100, kNever, 0, 0, ReadStatus::Complete, true},
+        {"a failure in the second piece", 0, data.size(), kPiece + kPiece / 2, SIZE_MAX, kPiece + kPiece / 2,
+         ReadStatus::Failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingSource source(data, c.failFrom);
+        std::vector<BYTE> buffer(c.count, 0xA5);
+        std::vector<std::size_t> asked;
+        const hexview::PieceRead result =
+            hexview::ReadInPieces(source, c.pos, buffer.data(), c.count, [&](std::size_t done) {
+                asked.push_back(done);
+                return done < c.stopAt;
+            });
+        EXPECT_EQ(result.stopped, c.stopped);
+        EXPECT_EQ(result.read.status, c.status);
+        EXPECT_EQ(result.read.error, c.status == ReadStatus::Failed ? EIO : 0);
+        ASSERT_EQ(result.read.count, c.expected);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.expected)),
+                  testsupport::Slice(data, c.pos, c.expected));
+        // Asked with what was read so far, once a piece.
+        for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i * kPiece) << i;
+    }
+    // Without anyone to ask, it reads to the end.
+    HexMemorySource source(const_cast<BYTE*>(data.data()), data.size());
+    std::vector<BYTE> buffer(data.size());
+    const hexview::PieceRead whole = hexview::ReadInPieces(source, 0, buffer.data(), buffer.size(), nullptr);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), data);
+}
+
 // A read function that counts its calls and can be told to fail, to return short reads, or to
 // be interrupted.
 struct ReadProbe {

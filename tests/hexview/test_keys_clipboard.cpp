@@ -187,6 +187,36 @@ TEST(CopyTextTest, LinesFollowTheRowsForLongSelections) {
     EXPECT_EQ(BuildCopyText(nullptr, 0, 0, 2, 16), "");
 }
 
+// The clipboard makes the text when asked, in one piece or several: every stretch of it is the
+// same stretch of the whole text, and its size is known without making it.
+TEST(CopyTextTest, AnyStretchIsWrittenAsInTheWholeText) {
+    const std::vector<BYTE> data = CountingBytes(64);
+    const struct {
+        std::size_t count;
+        HexPos first;
+        UINT bytesPerRow;
+    } cases[] = {
+        {36, 5, 16},  // follows the rows: an indent of five columns
+        {17, 5, 16},  // one more than a row: counted from the start
+        {1, 63, 16},
+        {40, 0x100000007ull, 8},  // a position beyond 4 GiB
+        {3, 0, 0},                // no row width yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes from " << c.first << ", rows of " << c.bytesPerRow);
+        const std::string whole = BuildCopyTextAt(data.data(), c.count, c.first, c.bytesPerRow);
+        ASSERT_EQ(CopyTextSize(c.count, c.first, c.bytesPerRow), whole.size());
+        for (std::size_t offset = 0; offset <= whole.size(); ++offset) {
+            for (std::size_t length = 0; offset + length <= whole.size(); ++length) {
+                std::string stretch(length + 1, '#');
+                WriteCopyText(data.data(), c.count, c.first, c.bytesPerRow, offset, length, &stretch[0]);
+                ASSERT_EQ(stretch, whole.substr(offset, length) + '#') << offset << "+" << length;
+            }
+        }
+    }
+    EXPECT_EQ(CopyTextSize(0, 5, 16), 0u);
+}
+
 TEST(PasteTest, NeverWritesPastTheDataOrReadsPastTheBlock) {
     const struct {
         UINT pos;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace hexviewtest {
 
 void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, int height) {
@@ -14,9 +16,14 @@ void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, 
     ASSERT_EQ(LayoutOf(view).nBytesPerRow, 16u);
 }
 
-bool RecordingClipboard::SetItems(const std::vector<ClipboardItem>& newItems) {
+bool RecordingClipboard::Offer(std::unique_ptr<ClipboardOffer> offer) {
     ++setCalls;
-    items = newItems;
+    items.clear();
+    for (const UINT format : offer->Formats()) {
+        ClipboardItem item{format, std::vector<BYTE>(offer->Size(format))};
+        offer->Write(format, 0, item.data.size(), item.data.data());
+        items.push_back(std::move(item));
+    }
     return true;
 }
 

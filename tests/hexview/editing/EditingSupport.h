@@ -3,6 +3,7 @@
 // each installed for one scope.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,21 @@ namespace hexviewtest {
 // row, with the focus; fails the test when the rows are not 16 bytes.
 void ShowCountingBytes(TestHexEdit& view, std::vector<BYTE>& bytes, UINT count, int height);
 
+// An item of the clipboard as one block: a form of what the control offered, or what a test
+// puts there for a paste.
+struct ClipboardItem {
+    UINT format;
+    std::vector<BYTE> data;
+};
+
+// Takes each offer apart into its forms, in the order offered, as another program would ask for
+// them; keeps the items a test put there for a paste.
 class RecordingClipboard : public IClipboardSink {
 public:
     RecordingClipboard() : m_previous(SetClipboardSink(this)) {}
     ~RecordingClipboard() override { SetClipboardSink(m_previous); }
 
-    bool SetItems(const std::vector<ClipboardItem>& newItems) override;
+    bool Offer(std::unique_ptr<ClipboardOffer> offer) override;
     bool IsFormatAvailable(UINT format) override { return Find(format) != nullptr; }
     bool GetItem(UINT format, std::vector<BYTE>& data) override;
 

@@ -9,7 +9,12 @@
 #include <string>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "EditingSupport.h"
+#include "HexClipboardOffer.h"
 
 namespace {
 
@@ -65,6 +70,36 @@ TEST(HexViewClipboard, CopyOffersTheBytesAsABlockFirstAndTheirTextLaidOutLikeThe
         view.OnEditCopy();
         EXPECT_EQ(clipboard.setCalls, before);
     });
+}
+
+// The offer makes its forms when asked, whole or a stretch at a time: every stretch is the same
+// stretch of the whole form, which is the count and the bytes, and the text with its zero byte.
+TEST(HexViewClipboard, TheOfferMakesEveryStretchOfBothFormsFromTheOneBlock) {
+    const UINT binary = RegisterClipboardFormat("BinaryData");
+    const std::vector<BYTE> bytes = Counting(20);
+    std::unique_ptr<BYTE[]> block(new BYTE[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    const hexview::HexClipboardOffer offer(binary, std::move(block), bytes.size(), 5, 16);
+    EXPECT_EQ(offer.Formats(), (std::vector<UINT>{binary, CF_TEXT}));
+    const std::string text = std::string(15, ' ') + Pairs(0, 10) + "\n" + Pairs(11, 19) + "\n";
+    const std::vector<std::pair<UINT, std::vector<BYTE>>> forms = {
+        {binary, BinaryDataBlock(20, bytes)},
+        {CF_TEXT, std::vector<BYTE>(text.c_str(), text.c_str() + text.size() + 1)},
+    };
+    for (const auto& form : forms) {
+        const std::vector<BYTE>& whole = form.second;
+        ASSERT_EQ(offer.Size(form.first), whole.size()) << form.first;
+        for (std::size_t offset = 0; offset <= whole.size(); ++offset) {
+            for (std::size_t count = 0; offset + count <= whole.size(); ++count) {
+                std::vector<BYTE> stretch(count + 1, 0xA5);
+                offer.Write(form.first, offset, count, stretch.data());
+                std::vector<BYTE> expected(whole.begin() + offset, whole.begin() + offset + count);
+                expected.push_back(0xA5);
+                ASSERT_EQ(stretch, expected) << form.first << " at " << offset << " for " << count;
+            }
+        }
+    }
+    EXPECT_EQ(offer.Size(RegisterClipboardFormat("Other")), 0u);
 }
 
 // Where a paste writes, how many bytes, and where it leaves caret and selection are checked
@@ -268,6 +303,53 @@ bool ReadFromAnotherProgram(const std::string& target, std::vector<BYTE>& bytes)
                                 ".part' && mv '" + path + ".part' '" + path + "') &";
     if (std::system(command.c_str()) != 0) return false;
     return PumpUntil([&]() { return ReadFile(path, bytes); }, 5000);
+}
+
+// An offer that notes when its forms are made and when it is destroyed.
+class WatchedOffer : public ClipboardOffer {
+public:
+    struct Record {
+        int writes = 0;
+        bool destroyed = false;
+    };
+    WatchedOffer(Record& record, std::string text) : m_record(record), m_text(std::move(text)) {}
+    ~WatchedOffer() override { m_record.destroyed = true; }
+    std::vector<UINT> Formats() const override { return {CF_TEXT}; }
+    std::size_t Size(UINT format) const override { return format == CF_TEXT ? m_text.size() + 1 : 0; }
+    void Write(UINT, std::size_t nOffset, std::size_t nCount, BYTE* pOut) const override {
+        ++m_record.writes;
+        std::copy_n(m_text.c_str() + nOffset, nCount, pOut);
+    }
+
+private:
+    Record& m_record;
+    std::string m_text;
+};
+
+// The desktop's clipboard keeps the offer, not its forms: each form is made when another program
+// asks for it, and the offer goes once the next copy or another program takes the clipboard.
+TEST(HexViewDesktopClipboard, FormsAreMadeOnRequestAndTheOfferGoesWithTheClipboard) {
+    HexViewDialog dialog;
+    RunInDialog(dialog, [&]() {
+        WatchedOffer::Record first, second;
+        ASSERT_TRUE(TheClipboard().Offer(std::make_unique<WatchedOffer>(first, "0A 0B\n")));
+        EXPECT_EQ(first.writes, 0) << "nothing is made before anyone asks";
+        std::vector<BYTE> text;
+        ASSERT_TRUE(ReadFromAnotherProgram("UTF8_STRING", text));
+        EXPECT_EQ(std::string(text.begin(), text.end()), "0A 0B\n") << "without the zero byte";
+        EXPECT_GE(first.writes, 1);
+
+        // The next copy replaces it.
+        ASSERT_TRUE(TheClipboard().Offer(std::make_unique<WatchedOffer>(second, "0C\n")));
+        EXPECT_TRUE(PumpUntil([&]() { return first.destroyed; }));
+        ASSERT_TRUE(ReadFromAnotherProgram("UTF8_STRING", text));
+        EXPECT_EQ(std::string(text.begin(), text.end()), "0C\n");
+
+        // Another program takes the clipboard.
+        EXPECT_FALSE(second.destroyed);
+        OfferFromAnotherProgram(BinaryDataBlock(1, {0x77}));
+        EXPECT_TRUE(PumpUntil([&]() { return second.destroyed; }));
+    });
 }
 
 TEST(HexViewDesktopClipboard, CopyAndPasteRoundTripThroughTheDesktopsClipboard) {

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* kUseSelectionText = "Use selection as range";
-constexpr const char* kCopyingText = "Reading the selection for the clipboard";
 
 // The copy's progress as the progress window shows it.
 class CopyProgressText : public BackgroundProgress {
@@ -32,7 +31,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ProgressWindowText text;
         text.finished = m_finished;
-        text.phase = kCopyingText;
+        AfxLoadString(IDS_PHASE_COPYING_SELECTION, text.phase);
         text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_done)),
                                                               ByteSizeText(static_cast<double>(m_total))});
         text.percent = m_total > 0 ? static_cast<int>(m_done * 100 / m_total) : 0;

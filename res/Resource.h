@@ -97,6 +97,8 @@
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
 // kelto-cli --scan on a terminal: the file holds no piece it knows.
 #define IDS_SCAN_FOUND_NOTHING 212
+// The phase of a copy of the view's selection to the clipboard, in the progress window.
+#define IDS_PHASE_COPYING_SELECTION 214
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

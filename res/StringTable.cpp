@@ -153,6 +153,7 @@ const StringEntry kStrings[] = {
      "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
+    {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
 };
 
 }  // namespace

@@ -355,9 +355,9 @@ void CExtractDlg::OnFindNext() {
         notFound();
         return;
     }
-    m_nFindPos = found;
     m_hexView.SetFocus();
-    m_hexView.SetSelectionRange(found, found + n - 1, true, true);
+    m_hexView.SetSelectionRange(found, found + n - 1, false, true);
+    m_hexView.BringIntoSight(found, found + n - 1);
     // The next search begins one byte on, so overlapping matches are found too.
     m_nFindPos = found + 1;
 }

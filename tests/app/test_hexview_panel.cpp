@@ -18,6 +18,7 @@
 #include "Files.h"
 #include "HexEditBase.h"
 #include "HexFileSource.h"
+#include "HexViewCases.h"
 #include "HexViewInput.h"
 #include "Layer.h"
 #include "Recorders.h"
@@ -1065,6 +1066,105 @@ TEST_F(HexViewPanelTest, BytesThatCannotBeReadAreNamedOnTheStatusLine) {
         EXPECT_EQ(view.GetLength(), 64u * 1024) << "the view stays on the file";
         const Bytes content = testsupport::PatternBytes(64 * 1024);
         EXPECT_EQ(ShownBytes(view, 4096, 4), Bytes(content.begin() + 4096, content.begin() + 4100));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The panel's rule for bringing a range into sight, over plain numbers: 1000 bytes, 16 a row, 5
+// complete rows (63 rows, largest top row 58), or 4 complete rows, or a view lower than a row.
+TEST(PanelMiddleRowTest, ARangeOutOfSightLandsOnTheMiddleRowAndOneInSightStays) {
+    const hexview::LayoutResult five = hexview::ComputeLayout(hexcases::MultiLineInput(600, 80, 1000));
+    const hexview::LayoutResult four = hexview::ComputeLayout(hexcases::MultiLineInput(600, 64, 1000));
+    const hexview::LayoutResult low = hexview::ComputeLayout(hexcases::MultiLineInput(600, 10, 1000));
+    ASSERT_EQ(five.layout.nFullRows, 5u);
+    ASSERT_EQ(four.layout.nFullRows, 4u);
+    ASSERT_EQ(low.layout.nFullRows, 0u);
+    struct Case {
+        const char* what;
+        const hexview::LayoutResult& view;
+        hexview::HexPos top, first, last;
+        bool setTop;
+        hexview::HexPos newTop;
+    };
+    const Case cases[] = {
+        {"in the complete rows", five, 0, 40, 40, false, 0},
+        {"on the last complete row", five, 3, 112, 127, false, 3},
+        {"five rows that fill the complete rows", five, 3, 48, 127, false, 3},
+        {"the row below the complete rows", five, 0, 80, 80, true, 3},
+        {"two rows, one below", five, 0, 79, 80, true, 3},
+        {"above the top row", five, 30, 400, 400, true, 23},
+        {"the first row, from below", five, 10, 0, 0, true, 0},
+        {"the second row, from below", five, 10, 16, 16, true, 0},
+        {"the last byte", five, 0, 999, 999, true, 58},
+        {"five rows, partly in sight", five, 0, 48, 127, true, 3},
+        {"more rows than fit", five, 0, 100, 300, true, 6},
+        {"more rows than fit, the ends turned round", five, 0, 300, 100, true, 6},
+        {"more rows than fit, from the top row on", five, 6, 100, 300, true, 6},
+        {"four complete rows: the upper middle row", four, 0, 80, 80, true, 4},
+        {"lower than a row", low, 0, 40, 40, true, 2},
+        {"lower than a row, in sight", low, 2, 40, 40, false, 2},
+    };
+    for (const Case& c : cases) {
+        const hexview::ScrollIntoViewResult result = CPanelHexView::MiddleRowTarget(
+            c.first, c.last, c.view.layout, c.top, 0, c.view.nMaxTopRow, c.view.nMaxHorzOffset);
+        EXPECT_EQ(result.bSetTopRow, c.setTop) << c.what;
+        EXPECT_EQ(result.nTopRow, c.newTop) << c.what;
+    }
+    // Sideways as the control's ScrollIntoView: 376 pixels of digits in a 200-pixel view.
+    const hexview::LayoutResult narrow = hexview::ComputeLayout(hexcases::MultiLineInput(200, 80, 1000));
+    for (const hexview::HexPos byte : {hexview::HexPos{2}, hexview::HexPos{10}, hexview::HexPos{15}}) {
+        for (const UINT horz : {0u, 100u}) {
+            const hexview::ScrollIntoViewResult control =
+                hexview::ScrollIntoView(byte, byte, narrow.layout, 0, horz, narrow.nMaxTopRow, narrow.nMaxHorzOffset);
+            const hexview::ScrollIntoViewResult panel = CPanelHexView::MiddleRowTarget(
+                byte, byte, narrow.layout, 0, horz, narrow.nMaxTopRow, narrow.nMaxHorzOffset);
+            EXPECT_EQ(panel.bSetHorzOffset, control.bSetHorzOffset) << byte << " from " << horz;
+            EXPECT_EQ(panel.nHorzOffset, control.nHorzOffset) << byte << " from " << horz;
+        }
+    }
+    // Without a layout nothing scrolls.
+    EXPECT_FALSE(CPanelHexView::MiddleRowTarget(500, 500, HexLayout{}, 0, 0, 58, 0).bSetTopRow);
+}
+
+// A match or a Go to target out of sight lands on the view's middle row, with rows after it in
+// sight; one in sight already leaves the view where it is.
+TEST_F(HexViewPanelTest, AMatchOrAGoToTargetOutOfSightLandsOnTheMiddleRow) {
+    const std::string path = folder / "input.bin";
+    Bytes bytes(50000, '.');
+    for (const std::size_t at : {30000u, 30040u, 49990u}) bytes[at] = '#';  // one byte: on one row
+    testsupport::WriteBytes(path, bytes);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        const hexview::HexGeometry& geometry = view.GetGeometry();
+        const UINT fullRows = geometry.Layout().nFullRows;
+        const UINT perRow = geometry.BytesPerRow();
+        ASSERT_GE(fullRows, 3u);
+        ASSERT_LT(40u, perRow * (fullRows / 2)) << "the second mark is in sight with the first";
+        const auto rowInView = [&](hexview::HexPos byte) {
+            return static_cast<long long>(byte / perRow) - static_cast<long long>(view.GetState().scroll.topRow);
+        };
+        const long long middle = (fullRows - 1) / 2;
+
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(30000u, 30000u));
+        EXPECT_EQ(rowInView(30000), middle) << "a match out of sight";
+        const hexview::HexPos top = view.GetState().scroll.topRow;
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(30040u, 30040u));
+        EXPECT_EQ(view.GetState().scroll.topRow, top) << "a match in sight";
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(49990u, 49990u));
+        EXPECT_EQ(view.GetState().scroll.topRow, geometry.MaxTopRow()) << "the last rows: as far as the view scrolls";
+
+        GoTo(view, "1000");
+        EXPECT_EQ(rowInView(1000), middle) << "a Go to target out of sight";
+        GoTo(view, "0");
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u) << "the first row: as far as the view scrolls";
+        GoTo(view, std::to_string(perRow));
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u) << "a Go to target in sight";
     });
     EXPECT_TRUE(messages.shown.empty());
 }

@@ -14,6 +14,27 @@
 #include "Messages.h"
 #include "Paths.h"
 
+namespace {
+
+// The field that a question names: an address (146, its first value the field's name), the
+// output file (133, and 171: a Cut into memory), the input file (178: its interrupted Cut); 0
+// for none.
+int FieldOfQuestion(const ExtractMessage& question) {
+    switch (question.stringId) {
+        case IDS_NUMBER_READ_BEFORE_TEXT:
+            return !question.values.empty() && question.values[0] == "Start address" ? IDC_START : IDC_END;
+        case IDS_REPLACE_OUTPUT:
+        case IDS_CUT_INTO_MEMORY:
+            return IDC_OUTPUT_FILE;
+        case IDS_COMPLETE_INTERRUPTED_CUT:
+            return IDC_INPUT_FILE;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_DROPFILES()
@@ -241,9 +262,20 @@ std::optional<ValidatedRange> CExtractDlg::ValidateWithTheUser() {
         }
         if (validation.range) return validation.range;
         const int answer = ShowExtractMessage(*validation.message, validation.inputPath, validation.outputPath);
-        if (!validation.AsksQuestion() || answer != IDYES) return std::nullopt;
+        if (!validation.AsksQuestion()) return std::nullopt;
+        if (answer != IDYES) {
+            const int nField = FieldOfQuestion(*validation.message);
+            if (nField != 0) FocusField(nField);
+            return std::nullopt;
+        }
         answeredYes.push_back(*validation.message);
     }
+}
+
+void CExtractDlg::FocusField(int nID) {
+    CWnd* pField = GetDlgItem(nID);
+    if (pField == nullptr) return;
+    pField->SetFocus();
 }
 
 void CExtractDlg::OnProceed() {

@@ -58,8 +58,11 @@ protected:
     // after its number, 146; an output file that exists and holds bytes, 133), and shows the
     // refusal or the completed file names. The file that the output chooser's own question
     // confirmed is not asked about again while the field still names it; that confirmation
-    // covers one command. Yields the range when every test passed and every answer was Yes.
+    // covers one command. Yields the range when every test passed and every answer was Yes;
+    // after a No the focus is in the field the question named, with its text selected.
     std::optional<ValidatedRange> ValidateWithTheUser();
+    // The focus into an edit of the dialog, with all of its text selected.
+    void FocusField(int nID);
 
     // The hex view panel (ExtractDlgPanel.cpp).
     void ConfigureHexView();

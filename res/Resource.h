@@ -95,6 +95,8 @@
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
+// The hex view panel's line: a followed file that can be shown now.
+#define IDS_HEXVIEW_SHOWN_NOW 210
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

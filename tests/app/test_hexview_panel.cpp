@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Clipboard.h"
 #include "CutJournal.h"
@@ -74,6 +77,21 @@ POINT PointOfByte(CHexEditBase& view, UINT nPos) {
     }
     ADD_FAILURE() << "byte " << nPos << " is not in view";
     return POINT{0, 0};
+}
+
+// The status line of a file shown with its caret on byte 0 and nothing selected.
+const std::string kCaretAtZero = "Caret at 0x0 (0)    Selection: 0x0 (0) bytes";
+
+// Leaves the journal of a Cut of 1000 bytes from 100 on beside the 200000-byte file at path, as
+// a Cut ended after its first record leaves it.
+void LeaveInterruptedCut(const std::string& path) {
+    const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    CutJournal journal;
+    EXPECT_TRUE(journal.Create(path, input, 100, 1000, 200000, 65536));
+    EXPECT_TRUE(journal.Record(JournalStep::Forward, 1100, 100, 65536, 65536, 200000));
+    CloseHandle(input);
 }
 
 class HexViewPanelTest : public ::testing::Test {
@@ -591,7 +609,7 @@ TEST_F(HexViewPanelTest, CtrlGGoesToAnAddressWhichThePicksThenTake) {
     });
 }
 
-TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasTheFocus) {
+TEST_F(HexViewPanelTest, TheStatusLineShowsTheCaretAndTheSelectionWhileAFileIsShown) {
     const std::string path = folder / "input.bin";
     testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
     CExtractDlg dialog;
@@ -607,8 +625,14 @@ TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasT
         UiTesting::PressKey(VK_RIGHT);
         UiTesting::PressKey(VK_RIGHT);
         EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x50 (80)    Selection: 0x0 (0) bytes");
+        // Also without the focus.
         d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
-        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; }));
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_SEARCH_TEXT); }));
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x50 (80)    Selection: 0x0 (0) bytes");
+        // The help text once the input field names no file.
+        d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText("");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; })) << TextOf(d, IDC_PANEL_HELP);
     });
 }
 
@@ -687,7 +711,6 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
-        const std::string help = TextOf(d, IDC_PANEL_HELP);
         Toggle(d);
         for (const Case& c : cases) {
             d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(c.path.c_str());
@@ -696,7 +719,7 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
             EXPECT_FALSE(view.HasData()) << c.path;
         }
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(good.c_str());
-        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == kCaretAtZero; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
@@ -708,31 +731,26 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
     const std::string path = folder / "cut.bin";
     const Bytes bytes = testsupport::PatternBytes(200000);
     testsupport::WriteBytes(path, bytes);
-    {
-        // A Cut of 1000 bytes from 100 on, ended after its first record.
-        const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-        ASSERT_NE(input, INVALID_HANDLE_VALUE);
-        CutJournal journal;
-        ASSERT_TRUE(journal.Create(path, input, 100, 1000, 200000, 65536));
-        ASSERT_TRUE(journal.Record(JournalStep::Forward, 1100, 100, 65536, 65536, 200000));
-        CloseHandle(input);
-    }
+    LeaveInterruptedCut(path);
     const std::string planted = folder / "planted.bin";
     testsupport::WriteBytes(planted, bytes);
     ASSERT_EQ(symlink(path.c_str(), CutJournalPath(planted).c_str()), 0);
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
-        const std::string help = TextOf(d, IDC_PANEL_HELP);
         Toggle(d);
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(path.c_str());
         const std::string note = path + " has an interrupted Cut beside it (" + CutJournalPath(path) +
                                  "): Proceed asks to complete it first.";
         EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == note; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
+        // The note is no notice that the user's moves end: it stays while the journal is there.
+        hexviewtest::ClickAt(view, PointOfByte(view, 9));
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 9; }));
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), note);
         // Proceed asks, completes the Cut on Yes and copies; the view shows the file as cut and the
-        // note goes.
+        // note goes: the line shows the caret.
         messages.questionAnswer = IDYES;
         d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText((folder / "copy.bin").c_str());
         d.GetDlgItem(IDC_START)->SetWindowText("0");
@@ -741,11 +759,12 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
         ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() >= 3; })) << messages.shown.size();
         EXPECT_EQ(messages.shown[1].text, "An interrupted Cut of " + path + " was completed from its journal " +
                                               CutJournalPath(path) + ": the range is out of the file.");
-        EXPECT_TRUE(PumpUntil([&] { return view.GetLength() == 199000 && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
-            << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_TRUE(PumpUntil([&] {
+            return view.GetLength() == 199000 && TextOf(d, IDC_PANEL_HELP).rfind("Caret at ", 0) == 0;
+        }, 3000)) << TextOf(d, IDC_PANEL_HELP);
         messages.shown.clear();
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(planted.c_str());
-        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == kCaretAtZero; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
@@ -1067,6 +1086,149 @@ TEST_F(HexViewPanelTest, BytesThatCannotBeReadAreNamedOnTheStatusLine) {
         const Bytes content = testsupport::PatternBytes(64 * 1024);
         EXPECT_EQ(ShownBytes(view, 4096, 4), Bytes(content.begin() + 4096, content.begin() + 4100));
     });
+    EXPECT_TRUE(messages.shown.empty());
+}
+// A file the view cannot show is followed: once another program makes it showable, it is shown
+// from its first byte and the line says so; a folder or a FIFO in its place is not shown, and the
+// line gives its reason.
+TEST_F(HexViewPanelTest, AFileThatCannotBeShownIsShownOnceItComesBack) {
+    const std::string path = folder / "change.bin";
+    const Bytes first = testsupport::PatternBytes(20000, 1);
+    std::string numbers;  // what seq 1 50 writes
+    for (int i = 1; i <= 50; ++i) numbers += std::to_string(i) + "\n";
+    const Bytes back(numbers.begin(), numbers.end());
+    const auto why = [&](const std::string& reason) { return "The hex view cannot show " + path + ": " + reason; };
+    const std::string shownNow = path + " can be shown now: the hex view shows it from its first byte.";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string line;
+        bool shown;
+    };
+    const auto emptied = [&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); };
+    const auto removed = [&] { ASSERT_EQ(unlink(path.c_str()), 0); };
+    const auto written = [&] { testsupport::WriteBytes(path, back); };
+    const std::vector<std::vector<Step>> sequences = {
+        {{"emptied", emptied, why("the file is empty"), false}, {"written again", written, shownNow, true}},
+        {{"removed", removed, why("No such file or directory"), false}, {"made again", written, shownNow, true}},
+        {{"removed", removed, why("No such file or directory"), false},
+         {"a folder in its place", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, why("Is a directory"), false},
+         {"a FIFO in its place",
+          [&] {
+              ASSERT_EQ(rmdir(path.c_str()), 0);
+              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+          },
+          why("Invalid argument"), false},
+         {"a file again",
+          [&] {
+              ASSERT_EQ(unlink(path.c_str()), 0);
+              written();
+          },
+          shownNow, true}},
+    };
+    for (const auto& steps : sequences) {
+        testsupport::WriteBytes(path, first);
+        CExtractDlg dialog;
+        dialog.SetStartInputFile(path);
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+            Toggle(d);
+            ASSERT_EQ(ShownBytes(view), first);
+            GoTo(view, "15000");
+            ASSERT_GT(view.GetPlace().nTopRow, 0u);
+            for (const Step& step : steps) {
+                step.change();
+                EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == step.line; }, 5000))
+                    << step.what << ": " << TextOf(d, IDC_PANEL_HELP);
+                if (!step.shown) {
+                    EXPECT_FALSE(view.HasData()) << step.what;
+                    continue;
+                }
+                EXPECT_EQ(ShownBytes(view), back) << step.what;
+                EXPECT_EQ(view.GetPlace().nTopRow, 0u) << step.what;
+                EXPECT_EQ(view.GetCaretByte(), 0u) << step.what;
+                EXPECT_FALSE(view.HasSelection()) << step.what;
+            }
+        });
+        std::system(("rm -rf '" + path + "'").c_str());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The status line shows the first that applies: the last command's notice until the user moves,
+// the note of an interrupted Cut, why the named file cannot be shown, the caret and the
+// selection while a file is shown, and the help text while no file is named.
+TEST_F(HexViewPanelTest, TheStatusLineShowsTheFirstOfItsStatesThatApplies) {
+    const std::string shown = folder / "shown.bin";
+    testsupport::WriteBytes(shown, testsupport::PatternBytes(4096));
+    const std::string cut = folder / "cut.bin";
+    testsupport::WriteBytes(cut, testsupport::PatternBytes(200000));
+    LeaveInterruptedCut(cut);
+    const std::string missing = folder / "missing.bin";
+    const std::string help =
+        "Select input file using [...] button to see its contents here (works only if Hex viewer is open). Files of "
+        "any size are shown as they are on the disk.";
+    const std::string notFound = "Not found. The next search starts at the top.";
+    const std::string note = cut + " has an interrupted Cut beside it (" + CutJournalPath(cut) +
+                             "): Proceed asks to complete it first.";
+    const std::string reason = "The hex view cannot show " + missing + ": No such file or directory";
+    const std::string caretAtNine = "Caret at 0x9 (9)    Selection: 0x0 (0) bytes";
+
+    using Action = std::function<void(CDialog&, CHexEditBase&)>;
+    const Action nothing = [](CDialog&, CHexEditBase&) {};
+    const auto focus = [](int id) -> Action {
+        return [id](CDialog& d, CHexEditBase&) {
+            CWnd* control = d.GetDlgItem(id);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == control; }));
+        };
+    };
+    const Action clickNine = [](CDialog&, CHexEditBase& view) {
+        hexviewtest::ClickAt(view, PointOfByte(view, 9));
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 9; }));
+    };
+    const Action findNothing = [this](CDialog& d, CHexEditBase&) { FindNext(d, "zzz"); };
+    const auto then = [](Action a, Action b) -> Action {
+        return [a, b](CDialog& d, CHexEditBase& view) {
+            a(d, view);
+            b(d, view);
+        };
+    };
+    struct Case {
+        const char* situation;
+        std::string input;
+        Action act;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no file named", "", nothing, help},
+        {"no file named, the view focused", "", focus(IDC_HEXVIEW), help},
+        {"a missing file", missing, nothing, reason},
+        {"a missing file, the field left", missing, focus(IDC_START), reason},
+        {"a missing file, the view focused", missing, focus(IDC_HEXVIEW), reason},
+        {"a file shown, the focus elsewhere", shown, focus(IDC_START), kCaretAtZero},
+        {"a file shown, a byte clicked", shown, clickNine, caretAtNine},
+        {"a search without a match", shown, findNothing, notFound},
+        {"a search without a match, then a click", shown, then(findNothing, clickNine), caretAtNine},
+        {"an interrupted Cut", cut, nothing, note},
+        {"an interrupted Cut, a byte clicked", cut, clickNine, note},
+        {"an interrupted Cut, a search without a match", cut, findNothing, notFound},
+        {"an interrupted Cut, a search without a match, then a click", cut, then(findNothing, clickNine), note},
+    };
+    for (const Case& c : cases) {
+        CExtractDlg dialog;
+        dialog.SetStartInputFile(c.input);
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            Toggle(d);
+            c.act(d, view);
+            EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == c.line; }, 3000))
+                << c.situation << ": " << TextOf(d, IDC_PANEL_HELP);
+            // The line keeps it while nothing else happens.
+            Pump();
+            EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), c.line) << c.situation;
+        });
+    }
     EXPECT_TRUE(messages.shown.empty());
 }
 

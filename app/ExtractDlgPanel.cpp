@@ -35,6 +35,13 @@ bool LooksAsBefore(const PathStatus& now, const PathStatus& before) {
     return now.kind == before.kind && (now.kind == PathStatus::Kind::Missing || now.IsUnchangedFrom(before));
 }
 
+// An address in hexadecimal without its 0x, as the panel's strings write it after their own.
+std::string HexDigits(hexview::HexPos value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%" PRIx64, value);
+    return text;
+}
+
 // "0x1f (31)": an address as the status line writes it.
 std::string HexAndDecimal(hexview::HexPos value) {
     char text[64];
@@ -376,12 +383,15 @@ void CExtractDlg::OnFindNext() {
                                      });
     });
     m_bBackgroundWork = false;
-    if (result.outcome == FindOutcome::Cancelled) return;
+    if (result.outcome == FindOutcome::Cancelled) {
+        m_nFindPos = result.position;
+        SetPanelNotice(FormatProgramString(IDS_FIND_STOPPED, {HexDigits(result.position)}));
+        UpdatePanelStatus();
+        return;
+    }
     if (result.outcome == FindOutcome::ReadFailed) {
-        char address[32];
-        std::snprintf(address, sizeof(address), "%" PRIx64, result.position);
-        SetPanelNotice(FormatProgramString(IDS_FIND_READ_FAILED,
-                                           {m_strHexViewFile, address, std::strerror(result.error)}));
+        SetPanelNotice(FormatProgramString(IDS_FIND_READ_FAILED, {m_strHexViewFile, HexDigits(result.position),
+                                                                  std::strerror(result.error)}));
         UpdatePanelStatus();
         return;
     }

@@ -153,6 +153,7 @@ const StringEntry kStrings[] = {
      "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
     {IDS_HEXVIEW_SHOWN_NOW, "%1 can be shown now: the hex view shows it from its first byte."},
+    {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "Clipboard.h"
 #include "CutJournal.h"
+#include "EventLoopWatcher.h"
 #include "ExtractDlg.h"
 #include "Files.h"
 #include "HexEditBase.h"
@@ -24,6 +25,7 @@
 #include "HexViewCases.h"
 #include "HexViewInput.h"
 #include "Layer.h"
+#include "ProgressWindow.h"
 #include "Recorders.h"
 #include "ShownBytes.h"
 #include "TestFiles.h"
@@ -1229,6 +1231,54 @@ TEST_F(HexViewPanelTest, TheStatusLineShowsTheFirstOfItsStatesThatApplies) {
             EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), c.line) << c.situation;
         });
     }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Cancel in the progress window stops the search: the line says where, and the next search goes
+// on from there (not from the top, nor from where the stopped one began).
+TEST_F(HexViewPanelTest, ACancelledSearchSaysWhereItStoppedAndTheNextGoesOnFromThere) {
+    const hexview::HexPos size = hexview::HexPos{64} << 30;
+    const std::string path = SparseFile("large.img", static_cast<off_t>(size));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_EQ(view.GetLength(), size);
+        bool cancelled = false;
+        Watcher cancel([&] {
+            ProgressWindowText text;
+            if (!ShowingProgressWindow(text)) return false;
+            PressProgressWindowCancel();
+            cancelled = true;
+            return true;
+        });
+        FindNext(d, "needle");
+        ASSERT_TRUE(cancelled);
+        const std::string line = TextOf(d, IDC_PANEL_HELP);
+        const std::string prefix = "The search was stopped at 0x";
+        const std::string suffix = ". The next search goes on from there.";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        ASSERT_GT(line.size(), prefix.size() + suffix.size()) << line;
+        ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
+        const std::string digits = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+        const hexview::HexPos stopped = std::stoull(digits, nullptr, 16);
+        ASSERT_GT(stopped, 64u);
+        ASSERT_LT(stopped, size - 64);
+        EXPECT_FALSE(view.HasSelection());
+
+        // A match where the stopped search had been, and one just after where it stopped.
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "needle", 6, 16), 6);
+        ASSERT_EQ(pwrite(fd, "needle", 6, static_cast<off_t>(stopped + 5)), 6);
+        close(fd);
+        FindNext(d, "needle");
+        hexview::HexPos first = 0, last = 0;
+        ASSERT_TRUE(view.GetSelectionRange(first, last)) << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_EQ(first, stopped + 5);
+        EXPECT_EQ(last, stopped + 10);
+    });
     EXPECT_TRUE(messages.shown.empty());
 }
 

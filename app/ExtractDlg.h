@@ -112,10 +112,17 @@ protected:
     };
     ViewMark CurrentViewMark() const;
     // Search and the address picks enabled as the view's data and selection allow; run with
-    // every status update, which follows each change the view tells of (kStateChanged).
+    // every status update, which follows each change the view tells of (kStateChanged). The
+    // focus on one of them as it is disabled goes to the view.
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
+    // Searches from m_nFindPos and selects the match, bringing it into sight on the view's middle
+    // row. The focus stays where it was when the search began, except after a click on Find
+    // next, which gives it to the view. Cancel in the progress window leaves the next search
+    // to go on where this one stopped, and the status line says where (211).
     afx_msg void OnFindNext();
+    // Ctrl+F: the panel unfolded, the focus in the search text with all of it selected.
+    void FocusSearchText();
     afx_msg void OnPickStart();
     afx_msg void OnPickEnd();
     // The selection's first and last byte become the start and the end address (Ctrl+R, and the
@@ -169,6 +176,7 @@ protected:
     std::string m_strHexViewReason;   // why the file the input field names cannot be shown
     std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none
     PathStatus m_unshownFileStatus;   // its path's status when it was last tried
+    bool m_bFindNextClicked;          // the last input was a click on Find next
     bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
     std::string m_strNotFoundText;  // the search text that found nothing, while the status line
                                     // says so

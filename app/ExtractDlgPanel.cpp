@@ -335,7 +335,18 @@ void CExtractDlg::OnSearchTextChanged() {
     UpdatePanelStatus();
 }
 
+void CExtractDlg::FocusSearchText() {
+    if (!m_bHexViewOpen) OnHexViewToggle();
+    FocusField(IDC_SEARCH_TEXT);
+}
+
 void CExtractDlg::OnFindNext() {
+    // The focus goes back where the search began (the progress window takes it), or to the view
+    // after a click.
+    const bool bClicked = m_bFindNextClicked;
+    m_bFindNextClicked = false;
+    CWnd* pFocus = CWnd::GetFocus();
+    const HWND hFocus = pFocus != nullptr ? pFocus->m_hWnd : nullptr;
     ReloadHexViewIfChanged();
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
@@ -383,6 +394,9 @@ void CExtractDlg::OnFindNext() {
                                      });
     });
     m_bBackgroundWork = false;
+    if (hFocus != nullptr && ::IsWindow(hFocus) && CWnd::GetFocus() != CWnd::FromHandle(hFocus)) {
+        CWnd::FromHandle(hFocus)->SetFocus();
+    }
     if (result.outcome == FindOutcome::Cancelled) {
         m_nFindPos = result.position;
         SetPanelNotice(FormatProgramString(IDS_FIND_STOPPED, {HexDigits(result.position)}));
@@ -402,9 +416,9 @@ void CExtractDlg::OnFindNext() {
         notFound();
         return;
     }
-    m_hexView.SetFocus();
     m_hexView.SetSelectionRange(found, found + n - 1, false, true);
     m_hexView.BringIntoSight(found, found + n - 1);
+    if (bClicked) m_hexView.SetFocus();
     // The next search begins one byte on, so overlapping matches are found too.
     m_nFindPos = found + 1;
 }
@@ -524,8 +538,16 @@ void CExtractDlg::UpdatePanelControls() {
     if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;
     const BOOL bHasData = m_hexView.HasData() ? TRUE : FALSE;
     const BOOL bCanPick = bHasData && m_hexView.HasSelection() ? TRUE : FALSE;
-    GetDlgItem(IDC_PICK_START)->EnableWindow(bCanPick);
-    GetDlgItem(IDC_PICK_END)->EnableWindow(bCanPick);
-    GetDlgItem(IDC_SEARCH_TEXT)->EnableWindow(bHasData);
-    GetDlgItem(IDC_FIND_NEXT)->EnableWindow(bHasData);
+    const auto enable = [&](int nID, BOOL bEnable) {
+        CWnd* pControl = GetDlgItem(nID);
+        // A control disabled with the focus takes the keyboard with it (the search text, when
+        // the file shown goes away): the focus goes to the view first.
+        CWnd* pFocus = CWnd::GetFocus();
+        if (!bEnable && pFocus != nullptr && pFocus->m_hWnd == pControl->m_hWnd) m_hexView.SetFocus();
+        pControl->EnableWindow(bEnable);
+    };
+    enable(IDC_PICK_START, bCanPick);
+    enable(IDC_PICK_END, bCanPick);
+    enable(IDC_SEARCH_TEXT, bHasData);
+    enable(IDC_FIND_NEXT, bHasData);
 }

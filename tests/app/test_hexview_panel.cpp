@@ -317,14 +317,15 @@ TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
             for (const auto& expected : c.selections) {
                 // What was selected before stays when nothing is found.
                 const auto before = SelectionOfView::Of(view);
+                CWnd* focus = CWnd::GetFocus();
                 FindNext(d, c.text);
                 if (expected == none) {
                     EXPECT_EQ(SelectionOfView::Of(view), before) << c.data << " press " << press;
                 } else {
-                        EXPECT_EQ(SelectionOfView::Of(view), expected) << c.data << " press " << press;
-                    // The view took the focus.
-                    EXPECT_EQ(CWnd::GetFocus(), &view) << c.data << " press " << press;
+                    EXPECT_EQ(SelectionOfView::Of(view), expected) << c.data << " press " << press;
                 }
+                // The command, not a click, leaves the focus where it was.
+                EXPECT_EQ(CWnd::GetFocus(), focus) << c.data << " press " << press;
                 ++press;
             }
         });
@@ -448,11 +449,11 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextSearchesTheViewIgnoresEnterAndEscEn
         UiTesting::PressKey(VK_RETURN);
         ASSERT_TRUE(PumpUntil([&] { return view.HasSelection(); }));
         EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(1u, 2u));
-        // Again from the search text: the next match.
-        search->SetFocus();
-        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        // The search text keeps the focus: Enter again finds the next match.
+        EXPECT_EQ(CWnd::GetFocus(), search);
         UiTesting::PressKey(VK_RETURN);
         ASSERT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == std::make_pair(4u, 5u); }));
+        EXPECT_EQ(CWnd::GetFocus(), search);
         EXPECT_TRUE(messages.shown.empty());
 
         // The view takes Enter and does nothing with it; Esc still ends the dialog.
@@ -1090,6 +1091,7 @@ TEST_F(HexViewPanelTest, BytesThatCannotBeReadAreNamedOnTheStatusLine) {
     });
     EXPECT_TRUE(messages.shown.empty());
 }
+
 // A file the view cannot show is followed: once another program makes it showable, it is shown
 // from its first byte and the line says so; a folder or a FIFO in its place is not shown, and the
 // line gives its reason.
@@ -1138,12 +1140,17 @@ TEST_F(HexViewPanelTest, AFileThatCannotBeShownIsShownOnceItComesBack) {
             ASSERT_EQ(ShownBytes(view), first);
             GoTo(view, "15000");
             ASSERT_GT(view.GetPlace().nTopRow, 0u);
+            CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
+            search->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
             for (const Step& step : steps) {
                 step.change();
                 EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == step.line; }, 5000))
                     << step.what << ": " << TextOf(d, IDC_PANEL_HELP);
                 if (!step.shown) {
                     EXPECT_FALSE(view.HasData()) << step.what;
+                    // The search text, disabled, gave the focus to the view: the keys still work.
+                    EXPECT_EQ(CWnd::GetFocus(), &view) << step.what;
                     continue;
                 }
                 EXPECT_EQ(ShownBytes(view), back) << step.what;
@@ -1231,6 +1238,100 @@ TEST_F(HexViewPanelTest, TheStatusLineShowsTheFirstOfItsStatesThatApplies) {
             EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), c.line) << c.situation;
         });
     }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Enter in the search text and F3 anywhere in the unfolded panel find the next match and leave
+// the focus where it was, so the next press finds the one after; a click on Find next gives the
+// focus to the view.
+TEST_F(HexViewPanelTest, EnterAndF3FindTheNextMatchAndLeaveTheFocusWhereItWas) {
+    const std::string path = folder / "input.bin";
+    const std::string data = "abcabcabc";
+    testsupport::WriteBytes(path, Bytes(data.begin(), data.end()));
+    constexpr UINT kF3 = VK_F1 + 2;
+    struct Case {
+        const char* how;
+        int focusId;
+        std::function<void(CDialog&)> press;
+        bool viewTakesTheFocus;
+    };
+    const auto enter = [](CDialog&) { UiTesting::PressKey(VK_RETURN); };
+    const auto f3 = [](CDialog&) { UiTesting::PressKey(kF3); };
+    const auto click = [](CDialog& d) {
+        UiTesting::WaitOutDoubleClick();
+        UiTesting::Click(d.GetDlgItem(IDC_FIND_NEXT));
+    };
+    const Case cases[] = {
+        {"Enter in the search text", IDC_SEARCH_TEXT, enter, false},
+        {"F3 in the search text", IDC_SEARCH_TEXT, f3, false},
+        {"F3 in the view", IDC_HEXVIEW, f3, false},
+        {"F3 in the start address", IDC_START, f3, false},
+        {"a click on Find next", IDC_SEARCH_TEXT, click, true},
+    };
+    for (const Case& c : cases) {
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            Toggle(d);
+            ChooseInput(d, path);
+            d.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText("BC");
+            CWnd* control = d.GetDlgItem(c.focusId);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == control; })) << c.how;
+            for (const auto& expected : {std::make_pair(1u, 2u), std::make_pair(4u, 5u), std::make_pair(7u, 8u)}) {
+                c.press(d);
+                EXPECT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == expected; }))
+                    << c.how << ": " << expected.first;
+                Pump();
+                EXPECT_EQ(CWnd::GetFocus(), c.viewTakesTheFocus ? &view : control) << c.how << ": " << expected.first;
+            }
+        });
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Ctrl+F unfolds the panel and puts the focus into the search text with all of it selected, so
+// typing replaces it; Ctrl+A there selects the search text, not the file. F3 does nothing while
+// the panel is folded.
+TEST_F(HexViewPanelTest, CtrlFPutsTheFocusIntoTheSearchTextWithItsTextSelected) {
+    const std::string path = folder / "input.bin";
+    const std::string data = "abcabcabc";
+    testsupport::WriteBytes(path, Bytes(data.begin(), data.end()));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
+        Toggle(d);
+        ChooseInput(d, path);
+        search->SetWindowText("bc");
+        Toggle(d);
+        ASSERT_EQ(TextOf(d, IDC_HEXVIEW_TOGGLE), "Hex view >>");
+        d.GetDlgItem(IDC_START)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_START); }));
+        UiTesting::PressKey(VK_F1 + 2);
+        Pump();
+        EXPECT_FALSE(view.HasSelection()) << "folded: F3 finds nothing";
+
+        UiTesting::PressKey('F', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        EXPECT_EQ(TextOf(d, IDC_HEXVIEW_TOGGLE), "<< Hex view");
+        UiTesting::TypeText("ca");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "ca"; })) << TextOf(d, IDC_SEARCH_TEXT);
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == std::make_pair(2u, 3u); }));
+        UiTesting::PressKey('A', false, false, true);
+        UiTesting::TypeText("b");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "b"; })) << TextOf(d, IDC_SEARCH_TEXT);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(2u, 3u)) << "Ctrl+A in the search text leaves the view";
+
+        // From the view as well.
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey('F', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        UiTesting::TypeText("bc");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "bc"; })) << TextOf(d, IDC_SEARCH_TEXT);
+    });
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -14,6 +14,30 @@
 #include "Messages.h"
 #include "Paths.h"
 
+namespace {
+
+// F3, the key of Find next.
+constexpr WPARAM kFindNextKey = VK_F1 + 2;
+
+// The field that a question names: an address (146, its first value the field's name), the
+// output file (133, and 171: a Cut into memory), the input file (178: its interrupted Cut); 0
+// for none.
+int FieldOfQuestion(const ExtractMessage& question) {
+    switch (question.stringId) {
+        case IDS_NUMBER_READ_BEFORE_TEXT:
+            return !question.values.empty() && question.values[0] == "Start address" ? IDC_START : IDC_END;
+        case IDS_REPLACE_OUTPUT:
+        case IDS_CUT_INTO_MEMORY:
+            return IDC_OUTPUT_FILE;
+        case IDS_COMPLETE_INTERRUPTED_CUT:
+            return IDC_INPUT_FILE;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_DROPFILES()
@@ -42,6 +66,7 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_hAppIcon(LoadIcon(IDR_MAINFRAME)),
       m_nToldReadError(0),
       m_bBackgroundWork(false),
+      m_bFindNextClicked(false),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
 
@@ -106,22 +131,44 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
         m_noticeMark = CurrentViewMark();
         m_bNoticeMarkPending = false;
     }
+    // Whether Find next is pressed with the mouse: the view takes the focus only then.
+    switch (pMsg->message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            m_bFindNextClicked = pMsg->hwnd == GetDlgItem(IDC_FIND_NEXT)->m_hWnd;
+            break;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_CHAR:
+            m_bFindNextClicked = false;
+            break;
+        default:
+            break;
+    }
     // F1 opens the About box from anywhere in the dialog. It is caught here, before the control
     // with the focus sees it: the hex view asks for every key.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
         SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
         return TRUE;
     }
-    // Enter in the search text searches: there it must never run Proceed, which may cut.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN &&
-        pMsg->hwnd == GetDlgItem(IDC_SEARCH_TEXT)->m_hWnd) {
+    // Enter in the search text searches: there it must never run Proceed, which may cut. F3
+    // searches from anywhere while the panel is unfolded.
+    if (pMsg->message == WM_KEYDOWN &&
+        ((pMsg->wParam == VK_RETURN && pMsg->hwnd == GetDlgItem(IDC_SEARCH_TEXT)->m_hWnd) ||
+         (pMsg->wParam == kFindNextKey && m_bHexViewOpen))) {
         OnFindNext();
         return TRUE;
     }
-    // Ctrl+R anywhere while the panel is unfolded; Ctrl+G while the view has the focus.
+    // Ctrl+R anywhere while the panel is unfolded; Ctrl+F anywhere; Ctrl+G while the view has
+    // the focus.
     if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
         if (pMsg->wParam == 'R' && m_bHexViewOpen) {
             OnUseSelectionAsRange();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'F') {
+            FocusSearchText();
             return TRUE;
         }
         if (pMsg->wParam == 'G' && pMsg->hwnd == m_hexView.m_hWnd) {
@@ -244,9 +291,20 @@ std::optional<ValidatedRange> CExtractDlg::ValidateWithTheUser() {
             ShowExtractMessage(note, validation.inputPath, validation.outputPath);
         }
         const int answer = ShowExtractMessage(*validation.message, validation.inputPath, validation.outputPath);
-        if (!validation.AsksQuestion() || answer != IDYES) return std::nullopt;
+        if (!validation.AsksQuestion()) return std::nullopt;
+        if (answer != IDYES) {
+            const int nField = FieldOfQuestion(*validation.message);
+            if (nField != 0) FocusField(nField);
+            return std::nullopt;
+        }
         answeredYes.push_back(*validation.message);
     }
+}
+
+void CExtractDlg::FocusField(int nID) {
+    CWnd* pField = GetDlgItem(nID);
+    if (pField == nullptr) return;
+    pField->SetFocus();
 }
 
 void CExtractDlg::OnProceed() {

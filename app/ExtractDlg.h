@@ -58,8 +58,11 @@ protected:
     // after its number, 146; an output file that exists and holds bytes, 133), and shows the
     // refusal or the completed file names. The file that the output chooser's own question
     // confirmed is not asked about again while the field still names it; that confirmation
-    // covers one command. Yields the range when every test passed and every answer was Yes.
+    // covers one command. Yields the range when every test passed and every answer was Yes;
+    // after a No the focus is in the field the question named, with its text selected.
     std::optional<ValidatedRange> ValidateWithTheUser();
+    // The focus into an edit of the dialog, with all of its text selected.
+    void FocusField(int nID);
 
     // The hex view panel (ExtractDlgPanel.cpp).
     void ConfigureHexView();
@@ -67,10 +70,11 @@ protected:
     void FoldHexViewPanel();
     // Shows the file the input field names, from its first row with the caret on byte 0, while
     // the panel is unfolded; empties the view otherwise. A file that cannot be shown leaves the
-    // view empty and the status line says why (143).
+    // view empty and the status line says why (143) while the field names it.
     void LoadHexView();
-    // The input field's text changed: the view empties at once when it showed another file, and
-    // loads the named one once typing rests (kInputTypedDelayMs) or the field loses the focus.
+    // The input field's text changed: the view empties at once when it showed another file (the
+    // reason another file could not be shown goes too), and loads the named one once typing
+    // rests (kInputTypedDelayMs) or the field loses the focus.
     afx_msg void OnInputFileChanged();
     afx_msg void OnInputFileLeft();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
@@ -80,12 +84,18 @@ protected:
     void ReloadHexViewIfChanged();
     // Once a second while a file is shown, and when the view found it shorter or unreadable:
     // a file that changed on the disk is shown as it is now (182), and bytes that could not be
-    // read are named on the status line (181).
+    // read are named on the status line (181). Once a second while the named file cannot be
+    // shown: when its path changed (it came back, or it is no longer empty), it is read again,
+    // and shown from its first byte when it can be now (210).
     void FollowHexViewFile();
+    // The file the input field names cannot be shown: the view stays empty, the status line
+    // says why, and the file is followed until it can be shown or the field names another.
+    void CannotShowHexViewFile(const std::string& strPath, const PathStatus& status, const std::string& strReason);
     // A search text changed: the "not found" notice goes.
     afx_msg void OnSearchTextChanged();
-    // The status line's notice instead of the help text, until the user moves in the view after
-    // the command that set it (see ViewMark), a new file loads, or another notice comes.
+    // The status line's notice of the last command, which goes before everything else on the
+    // line until the user moves in the view after the command that set it (see ViewMark), a new
+    // file loads, or another notice comes.
     void SetPanelNotice(const std::string& strNotice);
     void ClearPanelNotice();
     // Where the user is in the view, to see whether they moved since a notice was set.
@@ -102,10 +112,17 @@ protected:
     };
     ViewMark CurrentViewMark() const;
     // Search and the address picks enabled as the view's data and selection allow; run with
-    // every status update, which follows each change the view tells of (kStateChanged).
+    // every status update, which follows each change the view tells of (kStateChanged). The
+    // focus on one of them as it is disabled goes to the view.
     void UpdatePanelControls();
     afx_msg void OnHexViewToggle();
+    // Searches from m_nFindPos and selects the match, bringing it into sight on the view's middle
+    // row. The focus stays where it was when the search began, except after a click on Find
+    // next, which gives it to the view. Cancel in the progress window leaves the next search
+    // to go on where this one stopped, and the status line says where (211).
     afx_msg void OnFindNext();
+    // Ctrl+F: the panel unfolded, the focus in the search text with all of it selected.
+    void FocusSearchText();
     afx_msg void OnPickStart();
     afx_msg void OnPickEnd();
     // The selection's first and last byte become the start and the end address (Ctrl+R, and the
@@ -113,8 +130,10 @@ protected:
     afx_msg void OnUseSelectionAsRange();
     // Ctrl+G in the view: asks for an address and puts the caret there.
     void OnGoToAddress();
-    // The panel's help line shows the caret's address and the selection's length while the
-    // view has the focus, and its help text otherwise.
+    // The panel's status line shows, the first that applies: the notice of the last command
+    // (SetPanelNotice), that the file shown has an interrupted Cut beside it, why the named file
+    // cannot be shown, the caret's address and the selection's length while a file is shown, and
+    // the help text while the input field names no file.
     afx_msg void UpdatePanelStatus();
     // Reads the file the view shows into it, keeping the caret, the scroll position, the search
     // position and, with bKeepSelection, the selection where they still lie inside the file.
@@ -150,8 +169,14 @@ protected:
     bool m_bBackgroundWork;          // a copy, cut or search runs, or shows its messages: the
                                      // view waits to follow its file until it has ended
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
-    std::string m_strPanelNotice; // what the status line says instead of the help text: why the
-                                  // view is empty, a reload, a search without a match
+    std::string m_strPanelNotice; // the notice of the last command: a reload, a file followed or
+                                  // shown again, a search without a match or stopped
+    std::string m_strInterruptedCut;  // the status line's note while the shown file has the
+                                      // journal of an interrupted Cut beside it; empty otherwise
+    std::string m_strHexViewReason;   // why the file the input field names cannot be shown
+    std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none
+    PathStatus m_unshownFileStatus;   // its path's status when it was last tried
+    bool m_bFindNextClicked;          // the last input was a click on Find next
     bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
     std::string m_strNotFoundText;  // the search text that found nothing, while the status line
                                     // says so

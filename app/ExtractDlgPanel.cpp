@@ -29,6 +29,19 @@ constexpr UINT_PTR kInputTypedTimer = 1;
 constexpr UINT_PTR kFollowFileTimer = 2;
 constexpr UINT kFollowFilePeriodMs = 1000;
 
+// Whether a path looks as it did when it was last tried: the same kind, and for a file or a
+// folder the same one with the same size and time. A path missing both times looks the same.
+bool LooksAsBefore(const PathStatus& now, const PathStatus& before) {
+    return now.kind == before.kind && (now.kind == PathStatus::Kind::Missing || now.IsUnchangedFrom(before));
+}
+
+// An address in hexadecimal without its 0x, as the panel's strings write it after their own.
+std::string HexDigits(hexview::HexPos value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%" PRIx64, value);
+    return text;
+}
+
 // "0x1f (31)": an address as the status line writes it.
 std::string HexAndDecimal(hexview::HexPos value) {
     char text[64];
@@ -160,21 +173,26 @@ void CExtractDlg::LoadHexView() {
 void CExtractDlg::OnInputFileChanged() {
     std::string strInput;
     GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
-    // The shown file under another name (a bare name completed with its folder) stays.
-    if (!m_strHexViewFile.empty() &&
-        (strInput == m_strHexViewFile ||
-         GetPathStatus(strInput.c_str()).IsSameFileAs(GetPathStatus(m_strHexViewFile.c_str())))) {
-        m_strHexViewFile = strInput;
+    // The shown file under another name (a bare name completed with its folder) stays, and so
+    // does a file that cannot be shown, followed under the same name.
+    if ((!m_strHexViewFile.empty() &&
+         (strInput == m_strHexViewFile ||
+          GetPathStatus(strInput.c_str()).IsSameFileAs(GetPathStatus(m_strHexViewFile.c_str())))) ||
+        (!m_strUnshownFile.empty() && strInput == m_strUnshownFile)) {
+        if (!m_strHexViewFile.empty()) m_strHexViewFile = strInput;
         KillTimer(m_hWnd, kInputTypedTimer);
         m_bInputLoadPending = false;
         return;
     }
     // The field names another file than the one shown: the view never shows another file's
-    // bytes, folded or not (the picks work folded too).
-    if (!m_strHexViewFile.empty()) ReadIntoHexView(std::string());
-    if (!m_bHexViewOpen) return;  // folded: the file loads when the panel unfolds
-    m_bInputLoadPending = true;
-    SetTimer(m_hWnd, kInputTypedTimer, kInputTypedDelayMs, nullptr);
+    // bytes, folded or not (the picks work folded too), and the reason another file was not
+    // shown goes.
+    if (!m_strHexViewFile.empty() || !m_strUnshownFile.empty()) ReadIntoHexView(std::string());
+    if (m_bHexViewOpen) {  // folded: the file loads when the panel unfolds
+        m_bInputLoadPending = true;
+        SetTimer(m_hWnd, kInputTypedTimer, kInputTypedDelayMs, nullptr);
+    }
+    UpdatePanelStatus();
 }
 
 void CExtractDlg::OnInputFileLeft() {
@@ -192,21 +210,22 @@ void CExtractDlg::OnTimer(UINT_PTR nIDEvent) {
 void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_hexView.SetSource(nullptr, true);
     m_strHexViewFile.clear();
+    m_strInterruptedCut.clear();
+    m_strHexViewReason.clear();
+    m_strUnshownFile.clear();
     m_nToldReadError = 0;
     KillTimer(m_hWnd, kFollowFileTimer);
     if (strPath.empty()) return;
-    const auto cannotShow = [&](const std::string& strReason) {
-        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason}));
-    };
     const char* path = strPath.c_str();
+    // Taken before the open: a change after it is seen at the next look.
     const PathStatus status = GetPathStatus(path);
     hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path);
     if (opening.source == nullptr) {
-        cannotShow(std::strerror(opening.error != 0 ? opening.error : ENOENT));
+        CannotShowHexViewFile(strPath, status, std::strerror(opening.error != 0 ? opening.error : ENOENT));
         return;
     }
     if (opening.source->Size() == 0) {
-        cannotShow("the file is empty");
+        CannotShowHexViewFile(strPath, status, "the file is empty");
         return;
     }
     m_hexView.SetSource(std::move(opening.source), true);
@@ -214,14 +233,20 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_hexViewFileStatus = status;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will,
-    // until the Cut is completed.
-    const std::string strInterrupted =
-        FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
+    // while the journal is there.
     if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
-        SetPanelNotice(strInterrupted);
-    } else if (m_strPanelNotice == strInterrupted) {
-        ClearPanelNotice();
+        m_strInterruptedCut = FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
     }
+}
+
+void CExtractDlg::CannotShowHexViewFile(const std::string& strPath, const PathStatus& status,
+                                        const std::string& strReason) {
+    // A notice about the bytes shown before no longer applies.
+    ClearPanelNotice();
+    m_strHexViewReason = FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason});
+    m_strUnshownFile = strPath;
+    m_unshownFileStatus = status;
+    SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
 }
 
 void CExtractDlg::ReloadHexView(bool bKeepSelection) {
@@ -248,18 +273,32 @@ void CExtractDlg::ReloadHexViewIfChanged() {
 }
 
 void CExtractDlg::FollowHexViewFile() {
-    if (m_strHexViewFile.empty()) return;
+    if (m_strHexViewFile.empty() && m_strUnshownFile.empty()) return;
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     // A Cut changes the file while it runs; the command reloads the view once it has ended.
     if (m_bBackgroundWork) return;
+    if (m_strHexViewFile.empty()) {
+        // The named file could not be shown: tried again once its path changed, and shown from
+        // its first byte when it can be now. A folder or a FIFO in its place gives its reason.
+        if (LooksAsBefore(GetPathStatus(m_strUnshownFile.c_str()), m_unshownFileStatus)) return;
+        const std::string strPath = m_strUnshownFile;
+        ReadIntoHexView(strPath);
+        if (!m_strHexViewFile.empty()) {
+            m_hexView.RestorePlace(CPanelHexView::Place{});
+            m_nFindPos = 0;
+            SetPanelNotice(FormatProgramString(IDS_HEXVIEW_SHOWN_NOW, {strPath}));
+        }
+        UpdatePanelStatus();
+        return;
+    }
     const PathStatus now = GetPathStatus(m_strHexViewFile.c_str());
     const bool bChanged = !now.IsUnchangedFrom(m_hexViewFileStatus);
     if (!bChanged && m_hexView.DataShrank()) {
         // The file holds fewer bytes than its length says (a system file that claims a page):
-        // reading it again would end as early, so it is not shown.
+        // reading it again would end as early, so it is not shown until its path changes.
         const std::string strPath = m_strHexViewFile;
         ReadIntoHexView(std::string());
-        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, std::strerror(EIO)}));
+        CannotShowHexViewFile(strPath, now, std::strerror(EIO));
         UpdatePanelStatus();
         return;
     }
@@ -279,6 +318,11 @@ void CExtractDlg::FollowHexViewFile() {
                                            {m_strHexViewFile, std::strerror(m_nToldReadError)}));
         UpdatePanelStatus();
     }
+    // The note of an interrupted Cut goes with its journal, also while the file stays as it is.
+    if (!m_strInterruptedCut.empty() && CheckCutJournal(m_strHexViewFile).finding != JournalFinding::Interrupted) {
+        m_strInterruptedCut.clear();
+        UpdatePanelStatus();
+    }
 }
 
 void CExtractDlg::OnSearchTextChanged() {
@@ -291,7 +335,18 @@ void CExtractDlg::OnSearchTextChanged() {
     UpdatePanelStatus();
 }
 
+void CExtractDlg::FocusSearchText() {
+    if (!m_bHexViewOpen) OnHexViewToggle();
+    FocusField(IDC_SEARCH_TEXT);
+}
+
 void CExtractDlg::OnFindNext() {
+    // The focus goes back where the search began (the progress window takes it), or to the view
+    // after a click.
+    const bool bClicked = m_bFindNextClicked;
+    m_bFindNextClicked = false;
+    CWnd* pFocus = CWnd::GetFocus();
+    const HWND hFocus = pFocus != nullptr ? pFocus->m_hWnd : nullptr;
     ReloadHexViewIfChanged();
     UpdateData(TRUE);
     if (m_strSearchText.empty()) return;
@@ -339,12 +394,18 @@ void CExtractDlg::OnFindNext() {
                                      });
     });
     m_bBackgroundWork = false;
-    if (result.outcome == FindOutcome::Cancelled) return;
+    if (hFocus != nullptr && ::IsWindow(hFocus) && CWnd::GetFocus() != CWnd::FromHandle(hFocus)) {
+        CWnd::FromHandle(hFocus)->SetFocus();
+    }
+    if (result.outcome == FindOutcome::Cancelled) {
+        m_nFindPos = result.position;
+        SetPanelNotice(FormatProgramString(IDS_FIND_STOPPED, {HexDigits(result.position)}));
+        UpdatePanelStatus();
+        return;
+    }
     if (result.outcome == FindOutcome::ReadFailed) {
-        char address[32];
-        std::snprintf(address, sizeof(address), "%" PRIx64, result.position);
-        SetPanelNotice(FormatProgramString(IDS_FIND_READ_FAILED,
-                                           {m_strHexViewFile, address, std::strerror(result.error)}));
+        SetPanelNotice(FormatProgramString(IDS_FIND_READ_FAILED, {m_strHexViewFile, HexDigits(result.position),
+                                                                  std::strerror(result.error)}));
         UpdatePanelStatus();
         return;
     }
@@ -355,9 +416,9 @@ void CExtractDlg::OnFindNext() {
         notFound();
         return;
     }
-    m_nFindPos = found;
-    m_hexView.SetFocus();
-    m_hexView.SetSelectionRange(found, found + n - 1, true, true);
+    m_hexView.SetSelectionRange(found, found + n - 1, false, true);
+    m_hexView.BringIntoSight(found, found + n - 1);
+    if (bClicked) m_hexView.SetFocus();
     // The next search begins one byte on, so overlapping matches are found too.
     m_nFindPos = found + 1;
 }
@@ -431,12 +492,22 @@ void CExtractDlg::UpdatePanelStatus() {
     if (m_strPanelHelp.empty()) pHelp->GetWindowText(m_strPanelHelp);
     // A notice stays until the user moves in the view (its caret, selection or focus changes).
     if (!m_strPanelNotice.empty() && !m_bNoticeMarkPending && CurrentViewMark() != m_noticeMark) ClearPanelNotice();
-    std::string strLine = m_strPanelNotice.empty() ? m_strPanelHelp : m_strPanelNotice;
-    if (m_strPanelNotice.empty() && m_hexView.HasFocusNow() && m_hexView.HasData()) {
+    std::string strInput;
+    GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
+    std::string strLine;  // empty while a named file waits to be loaded
+    if (!m_strPanelNotice.empty()) {
+        strLine = m_strPanelNotice;
+    } else if (!m_strInterruptedCut.empty()) {
+        strLine = m_strInterruptedCut;
+    } else if (!m_strHexViewReason.empty()) {
+        strLine = m_strHexViewReason;
+    } else if (m_hexView.HasData()) {
         const hexview::HexPos nCaret = m_hexView.GetCaretByte();
         hexview::HexPos nFirst = 0, nLast = 0;
         const hexview::HexPos nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
         strLine = "Caret at " + HexAndDecimal(nCaret) + "    Selection: " + HexAndDecimal(nLength) + " bytes";
+    } else if (strInput.empty()) {
+        strLine = m_strPanelHelp;
     }
     std::string strShown;
     pHelp->GetWindowText(strShown);
@@ -467,8 +538,16 @@ void CExtractDlg::UpdatePanelControls() {
     if (!::IsWindow(m_hWnd) || !::IsWindow(m_hexView.m_hWnd)) return;
     const BOOL bHasData = m_hexView.HasData() ? TRUE : FALSE;
     const BOOL bCanPick = bHasData && m_hexView.HasSelection() ? TRUE : FALSE;
-    GetDlgItem(IDC_PICK_START)->EnableWindow(bCanPick);
-    GetDlgItem(IDC_PICK_END)->EnableWindow(bCanPick);
-    GetDlgItem(IDC_SEARCH_TEXT)->EnableWindow(bHasData);
-    GetDlgItem(IDC_FIND_NEXT)->EnableWindow(bHasData);
+    const auto enable = [&](int nID, BOOL bEnable) {
+        CWnd* pControl = GetDlgItem(nID);
+        // A control disabled with the focus takes the keyboard with it (the search text, when
+        // the file shown goes away): the focus goes to the view first.
+        CWnd* pFocus = CWnd::GetFocus();
+        if (!bEnable && pFocus != nullptr && pFocus->m_hWnd == pControl->m_hWnd) m_hexView.SetFocus();
+        pControl->EnableWindow(bEnable);
+    };
+    enable(IDC_PICK_START, bCanPick);
+    enable(IDC_PICK_END, bCanPick);
+    enable(IDC_SEARCH_TEXT, bHasData);
+    enable(IDC_FIND_NEXT, bHasData);
 }

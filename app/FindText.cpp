@@ -250,13 +250,14 @@ FindResult FindPatternInSource(hexview::HexByteSource& source, hexview::HexPos f
             result.shrank = read.status == hexview::ReadStatus::Shrank;
             return result;
         }
-        if (progress && !progress(next - from, total)) {
-            result.outcome = FindOutcome::Cancelled;
-            return result;
-        }
         // The positions from length - (n - 1) on were not searched: a match there runs on into
         // the next chunk.
         kept = std::min(n - 1, length);
+        if (progress && !progress(next - from, total)) {
+            result.outcome = FindOutcome::Cancelled;
+            result.position = next - kept;
+            return result;
+        }
         std::memmove(buffer.get(), buffer.get() + length - kept, kept);
     }
 }

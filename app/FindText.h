@@ -46,7 +46,8 @@ UINT FindTextFolded(const BYTE lower[256], const BYTE* pData, UINT nSize, UINT n
 enum class FindOutcome {
     Found,       // position holds where the first match starts
     NotFound,    // no match from the start position to the end (also: empty pattern, no room)
-    Cancelled,   // the progress callback said stop
+    Cancelled,   // the progress callback said stop: position holds the first position not
+                 // searched yet, where a search from there goes on without missing a match
     ReadFailed,  // a read failed: error holds its errno, position the first byte not read
 };
 

@@ -64,9 +64,43 @@ void CPanelHexView::GoTo(hexview::HexPos nPos) {
         m_state.selection.anchor.reset();
         editor.SetSelection(std::optional<hexview::HexPos>(nPos),
                             std::optional<hexview::HexPos>(nPos), false, true);
-        editor.ScrollIntoView(hexview::HexRange{nPos, nPos}, true);
-        editor.PlaceCaret(hexview::HexCaret{nPos, true});
     });
+    BringIntoSight(nPos, nPos);
+    PlaceCaret(nPos, true);
+}
+
+void CPanelHexView::BringIntoSight(hexview::HexPos nFirst, hexview::HexPos nLast) {
+    if (!HasBytes()) return;
+    EnsureLayout();
+    const hexview::ScrollIntoViewResult target =
+        MiddleRowTarget(nFirst, nLast, m_geometry.Layout(), m_state.scroll.topRow, m_state.scroll.horzOffset,
+                        m_geometry.MaxTopRow(), m_geometry.MaxHorzOffset());
+    Change([&](hexview::HexStateEditor& editor) {
+        if (target.bSetTopRow) editor.SetTopRow(target.nTopRow, false);
+        if (target.bSetHorzOffset) editor.SetHorzOffset(target.nHorzOffset, false);
+        editor.Repaint(true);
+    });
+}
+
+hexview::ScrollIntoViewResult CPanelHexView::MiddleRowTarget(hexview::HexPos nFirst, hexview::HexPos nLast,
+                                                             const HexLayout& layout, hexview::HexPos nTopRow,
+                                                             UINT nHorzOffset, hexview::HexPos nMaxTopRow,
+                                                             UINT nMaxHorzOffset) {
+    hexview::ScrollIntoViewResult result =
+        hexview::ScrollIntoView(nFirst, nLast, layout, nTopRow, nHorzOffset, nMaxTopRow, nMaxHorzOffset);
+    result.bSetTopRow = false;
+    result.nTopRow = nTopRow;
+    if (layout.nBytesPerRow == 0 || layout.nRowHeight == 0 || layout.nCharWidth == 0) return result;
+    if (nFirst > nLast) std::swap(nFirst, nLast);
+    const hexview::HexPos firstRow = nFirst / layout.nBytesPerRow;
+    const hexview::HexPos lastRow = nLast / layout.nBytesPerRow;
+    const hexview::HexPos fullRows = std::max<UINT>(layout.nFullRows, 1);
+    if (firstRow >= nTopRow && lastRow - nTopRow < fullRows) return result;  // in sight already
+    const hexview::HexPos rows = lastRow - firstRow + 1;
+    const hexview::HexPos above = rows < fullRows ? (fullRows - rows) / 2 : 0;
+    result.bSetTopRow = true;
+    result.nTopRow = std::min(firstRow - std::min(firstRow, above), nMaxTopRow);
+    return result;
 }
 
 CPanelHexView::Place CPanelHexView::GetPlace() const {

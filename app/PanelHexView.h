@@ -3,10 +3,12 @@
 // and it tells the dialog when its caret, its selection, its focus or whether it has data changed.
 // Both reach the dialog as commands from the view (WM_COMMAND with the view's id and one of the
 // codes below).
-// It also goes to a byte, and keeps its place over a new load of the same file, and it reads the
-// bytes of a copy on a worker thread, so that a large copy shows the progress window with Cancel.
+// It also goes to a byte, brings a match into sight on its middle row, keeps its place over a
+// new load of the same file, and reads the bytes of a copy on a worker thread, so that a large
+// copy shows the progress window with Cancel.
 #pragma once
 
+#include "HexCaretMouse.h"
 #include "HexEditBase.h"
 
 class CPanelHexView : public CHexEditBase {
@@ -23,8 +25,23 @@ public:
     bool GetSelectionRange(hexview::HexPos& nFirst, hexview::HexPos& nLast) const;
     bool HasFocusNow() const { return m_bFocused; }
 
-    // The caret on byte nPos (high digit), that byte the selection, its row in sight.
+    // The caret on byte nPos (high digit), that byte the selection, its row in sight as
+    // BringIntoSight brings it.
     void GoTo(hexview::HexPos nPos);
+    // Scrolls so that the bytes nFirst to nLast are in sight: a range whose rows all lie among
+    // the complete rows stays where it is; another one lands on the middle row, with rows after
+    // it in sight (see MiddleRowTarget).
+    void BringIntoSight(hexview::HexPos nFirst, hexview::HexPos nLast);
+    // The scroll positions for BringIntoSight, over plain numbers: the horizontal offset as the
+    // control's ScrollIntoView gives it; the top row unchanged while every row of the range lies
+    // among the complete rows, else the one that puts the range's rows in the middle of the
+    // complete rows (the upper of two middle rows for an even count; a range of more rows than
+    // fit starts on the top row), clamped to 0 and nMaxTopRow. A view lower than one row counts
+    // as one row high. The ends may come in either order; without a layout nothing scrolls.
+    static hexview::ScrollIntoViewResult MiddleRowTarget(hexview::HexPos nFirst, hexview::HexPos nLast,
+                                                         const HexLayout& layout, hexview::HexPos nTopRow,
+                                                         UINT nHorzOffset, hexview::HexPos nMaxTopRow,
+                                                         UINT nMaxHorzOffset);
 
     // Where the user is in the view: the caret, the scroll position and the selection.
     struct Place {

@@ -95,6 +95,9 @@
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
+// The hex view panel's line: a followed file that can be shown now, and a search stopped by Cancel.
+#define IDS_HEXVIEW_SHOWN_NOW 210
+#define IDS_FIND_STOPPED 211
 // kelto-cli --scan on a terminal: the file holds no piece it knows.
 #define IDS_SCAN_FOUND_NOTHING 212
 // The phase of a copy of the view's selection to the clipboard, in the progress window.

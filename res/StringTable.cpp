@@ -152,6 +152,8 @@ const StringEntry kStrings[] = {
     {IDS_CUT_INTO_SHARED_OUTPUT,
      "The range cannot be cut into %1: another user owns it or may write it, and could take the range's "
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
+    {IDS_HEXVIEW_SHOWN_NOW, "%1 can be shown now: the hex view shows it from its first byte."},
+    {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
     {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
 };

@@ -339,6 +339,14 @@ TEST_F(ExtractDialogTest, ProceedRefusesWithoutAskingFirst) {
     EXPECT_EQ(testsupport::ReadBytes(linked), input);
 }
 
+// After No to a question: the focus in the field the question named, with all of its text
+// selected, so that typing replaces it.
+void ExpectFocusedWithItsTextSelected(CDialog& d, int id, const std::string& what) {
+    EXPECT_TRUE(PumpUntil([&] { return FocusedId() == id; })) << what << ": the focus is in " << FocusedId();
+    UiTesting::TypeText("7");
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(d, id) == "7"; })) << what << ": " << TextOf(d, id);
+}
+
 // A Cut into a file system kept in memory from a disk is asked about first, No by default.
 TEST_F(ExtractDialogTest, ProceedAsksBeforeACutIntoMemory) {
     testsupport::TempFolder memory("/dev/shm");
@@ -358,6 +366,7 @@ TEST_F(ExtractDialogTest, ProceedAsksBeforeACutIntoMemory) {
             FillRequest(d, in, out, true, "10", "19");
             ClickAndWaitForMessage(d, IDC_PROCEED);
             Pump();
+            if (answer == IDNO) ExpectFocusedWithItsTextSelected(d, IDC_OUTPUT_FILE, "No to a Cut into memory");
         });
         ASSERT_EQ(messages.shown.size(), answer == IDYES ? 2u : 1u);
         EXPECT_EQ(messages.shown[0].text,
@@ -400,13 +409,14 @@ TEST_F(ExtractDialogTest, ProceedAsksBeforeReplacingAnOutputThatHoldsBytes) {
         messages.shown.clear();
         messages.questionAnswer = c.answer;
         CExtractDlg dialog;
+        const bool asked = c.exists && !c.empty;
+        const bool ran = !asked || c.answer == IDYES;
         UiTesting::RunModal(dialog, [&](CDialog& d) {
             FillRequest(d, in, out, c.cut, "10", "19");
             ClickAndWaitForMessage(d, IDC_PROCEED);
             Pump();
+            if (!ran) ExpectFocusedWithItsTextSelected(d, IDC_OUTPUT_FILE, c.name);
         });
-        const bool asked = c.exists && !c.empty;
-        const bool ran = !asked || c.answer == IDYES;
         ASSERT_EQ(messages.shown.size(), asked && ran ? 2u : 1u) << c.name;
         if (asked) ExpectReplaceQuestion(messages.shown[0], out, "13,600");
         if (!ran) {
@@ -511,12 +521,18 @@ TEST_F(ExtractDialogTest, AnAddressWithTextAfterItsNumberIsAskedAbout) {
         bool offset;
         const char* question;
         int answer;
+        int field;           // where No leaves the focus
+        int enterIn = 0;     // Enter in this field instead of a click on Proceed
     };
     const Case cases[] = {
-        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO},
-        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDYES},
-        {"1", "30l", true, "Offset '30l' is read as 30. Go on?", IDYES},
-        {"1", "3O", false, "End address '3O' is read as 3. Go on?", IDNO},
+        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO, IDC_START},
+        {"0x1O0", "0x1f", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDYES, 0},
+        {"1", "30l", true, "Offset '30l' is read as 30. Go on?", IDYES, 0},
+        {"1", "30l", true, "Offset '30l' is read as 30. Go on?", IDNO, IDC_END},
+        {"1", "3O", false, "End address '3O' is read as 3. Go on?", IDNO, IDC_END},
+        {"0x1O0", "3O", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO, IDC_START},
+        {"0x1O0", "3O", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO, IDC_START, IDC_START},
+        {"0x1O0", "3O", false, "Start address '0x1O0' is read as 0x1 (1). Go on?", IDNO, IDC_START, IDC_END},
     };
     for (const Case& c : cases) {
         std::remove((folder / "piece.bin").c_str());
@@ -527,8 +543,16 @@ TEST_F(ExtractDialogTest, AnAddressWithTextAfterItsNumberIsAskedAbout) {
             FillRequest(d, folder / "input.bin", "piece.bin", false, c.start, c.end);
             if (c.offset) UiTesting::Click(d.GetDlgItem(IDC_END_OFFSET));
             ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_END_OFFSET) == c.offset; }));
-            ClickAndWaitForMessage(d, IDC_PROCEED);
+            if (c.enterIn != 0) {
+                d.GetDlgItem(c.enterIn)->SetFocus();
+                ASSERT_TRUE(PumpUntil([&] { return FocusedId() == c.enterIn; }));
+                UiTesting::PressKey(VK_RETURN);
+                ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+            } else {
+                ClickAndWaitForMessage(d, IDC_PROCEED);
+            }
             Pump();
+            if (c.answer == IDNO) ExpectFocusedWithItsTextSelected(d, c.field, c.question);
         });
         ASSERT_FALSE(messages.shown.empty()) << c.question;
         EXPECT_EQ(messages.shown[0].text, c.question);

@@ -402,6 +402,36 @@ TEST(FindInChunks, TellsItsProgressBetweenChunksAndStopsWhenToldTo) {
     }
 }
 
+// A stopped search names the first position it has not searched; a search from there finds the
+// next match, also one that runs across the border of the chunk it stopped after.
+TEST(FindInChunks, AStoppedSearchNamesWhereASearchGoesOnWithoutMissingAMatch) {
+    const std::size_t chunk = 10;
+    for (const char* text : {"x", "xyz", "xyzw"}) {
+        const std::size_t n = std::strlen(text);
+        for (std::size_t at = 0; at + n <= 40; ++at) {
+            std::string data(40, '.');
+            data.replace(at, n, text);
+            ScriptedSource source(data);
+            int told = 0;
+            const FindResult stopped = FindPatternInSource(
+                source, 0, Parsed(text), [&](hexview::HexPos, hexview::HexPos) { return ++told < 2; }, chunk);
+            const std::string what = std::string(text) + " at " + std::to_string(at);
+            if (stopped.outcome == FindOutcome::Found) {
+                EXPECT_EQ(stopped.position, at) << what;
+                continue;
+            }
+            ASSERT_EQ(stopped.outcome, FindOutcome::Cancelled) << what;
+            // Every position whose match lies in the bytes read was searched.
+            const hexview::HexPos read = source.reads.back().first + source.reads.back().second;
+            EXPECT_EQ(stopped.position, read - (n - 1)) << what;
+            EXPECT_GE(at, stopped.position) << what;
+            const FindResult resumed = FindPatternInSource(source, stopped.position, Parsed(text), {}, chunk);
+            EXPECT_EQ(resumed.outcome, FindOutcome::Found) << what;
+            EXPECT_EQ(resumed.position, at) << what;
+        }
+    }
+}
+
 TEST(FindInChunks, EndsAtAFailedReadOrAtTheEndOfADataThatShrank) {
     const std::string data = Noise(200, 6, "ab") + "needle" + Noise(100, 7, "ab");
     struct Case {

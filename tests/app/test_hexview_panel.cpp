@@ -15,17 +15,22 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Clipboard.h"
 #include "CutJournal.h"
+#include "EventLoopWatcher.h"
 #include "ExtractDlg.h"
 #include "Files.h"
 #include "HexEditBase.h"
 #include "HexFileSource.h"
+#include "HexViewCases.h"
 #include "HexViewInput.h"
 #include "Layer.h"
 #include "ProgressWindow.h"
@@ -82,6 +87,21 @@ POINT PointOfByte(CHexEditBase& view, UINT nPos) {
     }
     ADD_FAILURE() << "byte " << nPos << " is not in view";
     return POINT{0, 0};
+}
+
+// The status line of a file shown with its caret on byte 0 and nothing selected.
+const std::string kCaretAtZero = "Caret at 0x0 (0)    Selection: 0x0 (0) bytes";
+
+// Leaves the journal of a Cut of 1000 bytes from 100 on beside the 200000-byte file at path, as
+// a Cut ended after its first record leaves it.
+void LeaveInterruptedCut(const std::string& path) {
+    const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    CutJournal journal;
+    EXPECT_TRUE(journal.Create(path, input, 100, 1000, 200000, 65536));
+    EXPECT_TRUE(journal.Record(JournalStep::Forward, 1100, 100, 65536, 65536, 200000));
+    CloseHandle(input);
 }
 
 class HexViewPanelTest : public ::testing::Test {
@@ -305,14 +325,15 @@ TEST_F(HexViewPanelTest, FindNextSelectsEachMatchInTurnWithoutRegardToCase) {
             for (const auto& expected : c.selections) {
                 // What was selected before stays when nothing is found.
                 const auto before = SelectionOfView::Of(view);
+                CWnd* focus = CWnd::GetFocus();
                 FindNext(d, c.text);
                 if (expected == none) {
                     EXPECT_EQ(SelectionOfView::Of(view), before) << c.data << " press " << press;
                 } else {
-                        EXPECT_EQ(SelectionOfView::Of(view), expected) << c.data << " press " << press;
-                    // The view took the focus.
-                    EXPECT_EQ(CWnd::GetFocus(), &view) << c.data << " press " << press;
+                    EXPECT_EQ(SelectionOfView::Of(view), expected) << c.data << " press " << press;
                 }
+                // The command, not a click, leaves the focus where it was.
+                EXPECT_EQ(CWnd::GetFocus(), focus) << c.data << " press " << press;
                 ++press;
             }
         });
@@ -436,11 +457,11 @@ TEST_F(HexViewPanelTest, EnterInTheSearchTextSearchesTheViewIgnoresEnterAndEscEn
         UiTesting::PressKey(VK_RETURN);
         ASSERT_TRUE(PumpUntil([&] { return view.HasSelection(); }));
         EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(1u, 2u));
-        // Again from the search text: the next match.
-        search->SetFocus();
-        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        // The search text keeps the focus: Enter again finds the next match.
+        EXPECT_EQ(CWnd::GetFocus(), search);
         UiTesting::PressKey(VK_RETURN);
         ASSERT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == std::make_pair(4u, 5u); }));
+        EXPECT_EQ(CWnd::GetFocus(), search);
         EXPECT_TRUE(messages.shown.empty());
 
         // The view takes Enter and does nothing with it; Esc still ends the dialog.
@@ -599,7 +620,7 @@ TEST_F(HexViewPanelTest, CtrlGGoesToAnAddressWhichThePicksThenTake) {
     });
 }
 
-TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasTheFocus) {
+TEST_F(HexViewPanelTest, TheStatusLineShowsTheCaretAndTheSelectionWhileAFileIsShown) {
     const std::string path = folder / "input.bin";
     testsupport::WriteBytes(path, testsupport::PatternBytes(4096));
     CExtractDlg dialog;
@@ -615,8 +636,14 @@ TEST_F(HexViewPanelTest, TheHelpLineShowsTheCaretAndTheSelectionWhileTheViewHasT
         UiTesting::PressKey(VK_RIGHT);
         UiTesting::PressKey(VK_RIGHT);
         EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x50 (80)    Selection: 0x0 (0) bytes");
+        // Also without the focus.
         d.GetDlgItem(IDC_SEARCH_TEXT)->SetFocus();
-        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; }));
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_SEARCH_TEXT); }));
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x50 (80)    Selection: 0x0 (0) bytes");
+        // The help text once the input field names no file.
+        d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText("");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == help; })) << TextOf(d, IDC_PANEL_HELP);
     });
 }
 
@@ -695,7 +722,6 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
-        const std::string help = TextOf(d, IDC_PANEL_HELP);
         Toggle(d);
         for (const Case& c : cases) {
             d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(c.path.c_str());
@@ -704,7 +730,7 @@ TEST_F(HexViewPanelTest, TheStatusLineSaysWhyTheViewIsEmpty) {
             EXPECT_FALSE(view.HasData()) << c.path;
         }
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(good.c_str());
-        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == kCaretAtZero; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
@@ -716,31 +742,26 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
     const std::string path = folder / "cut.bin";
     const Bytes bytes = testsupport::PatternBytes(200000);
     testsupport::WriteBytes(path, bytes);
-    {
-        // A Cut of 1000 bytes from 100 on, ended after its first record.
-        const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-        ASSERT_NE(input, INVALID_HANDLE_VALUE);
-        CutJournal journal;
-        ASSERT_TRUE(journal.Create(path, input, 100, 1000, 200000, 65536));
-        ASSERT_TRUE(journal.Record(JournalStep::Forward, 1100, 100, 65536, 65536, 200000));
-        CloseHandle(input);
-    }
+    LeaveInterruptedCut(path);
     const std::string planted = folder / "planted.bin";
     testsupport::WriteBytes(planted, bytes);
     ASSERT_EQ(symlink(path.c_str(), CutJournalPath(planted).c_str()), 0);
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CHexEditBase& view = ViewOf(d);
-        const std::string help = TextOf(d, IDC_PANEL_HELP);
         Toggle(d);
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(path.c_str());
         const std::string note = path + " has an interrupted Cut beside it (" + CutJournalPath(path) +
                                  "): Proceed asks to complete it first.";
         EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == note; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
+        // The note is no notice that the user's moves end: it stays while the journal is there.
+        hexviewtest::ClickAt(view, PointOfByte(view, 9));
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 9; }));
+        Pump();
+        EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), note);
         // Proceed asks, completes the Cut on Yes and copies; the view shows the file as cut and the
-        // note goes.
+        // note goes: the line shows the caret.
         messages.questionAnswer = IDYES;
         d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText((folder / "copy.bin").c_str());
         d.GetDlgItem(IDC_START)->SetWindowText("0");
@@ -749,11 +770,12 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
         ASSERT_TRUE(PumpUntil([&] { return messages.shown.size() >= 3; })) << messages.shown.size();
         EXPECT_EQ(messages.shown[1].text, "An interrupted Cut of " + path + " was completed from its journal " +
                                               CutJournalPath(path) + ": the range is out of the file.");
-        EXPECT_TRUE(PumpUntil([&] { return view.GetLength() == 199000 && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
-            << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_TRUE(PumpUntil([&] {
+            return view.GetLength() == 199000 && TextOf(d, IDC_PANEL_HELP).rfind("Caret at ", 0) == 0;
+        }, 3000)) << TextOf(d, IDC_PANEL_HELP);
         messages.shown.clear();
         d.GetDlgItem(IDC_INPUT_FILE)->SetWindowText(planted.c_str());
-        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == help; }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return view.HasData() && TextOf(d, IDC_PANEL_HELP) == kCaretAtZero; }, 3000))
             << TextOf(d, IDC_PANEL_HELP);
     });
     EXPECT_TRUE(messages.shown.empty());
@@ -1126,22 +1148,6 @@ private:
     bool m_released = false;
 };
 
-// Runs `step` every 20 ms in whatever event loop runs (the progress window's included) until it
-// returns true.
-class Watcher {
-public:
-    explicit Watcher(std::function<bool()> step) : m_step(std::move(step)) {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_step()) m_timer.Stop();
-        });
-        m_timer.Start(20);
-    }
-
-private:
-    std::function<bool()> m_step;
-    wxTimer m_timer;
-};
-
 // A copy that takes long shows the progress window; its Cancel leaves the clipboard with what
 // it held, and says nothing more.
 TEST_F(HexViewPanelTest, CancelDuringALargeCopyLeavesTheClipboardAsItWas) {
@@ -1228,6 +1234,396 @@ TEST_F(HexViewPanelTest, BytesThatCannotBeReadAreNamedOnTheStatusLine) {
         EXPECT_EQ(view.GetLength(), 64u * 1024) << "the view stays on the file";
         const Bytes content = testsupport::PatternBytes(64 * 1024);
         EXPECT_EQ(ShownBytes(view, 4096, 4), Bytes(content.begin() + 4096, content.begin() + 4100));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A file the view cannot show is followed: once another program makes it showable, it is shown
+// from its first byte and the line says so; a folder or a FIFO in its place is not shown, and the
+// line gives its reason.
+TEST_F(HexViewPanelTest, AFileThatCannotBeShownIsShownOnceItComesBack) {
+    const std::string path = folder / "change.bin";
+    const Bytes first = testsupport::PatternBytes(20000, 1);
+    std::string numbers;  // what seq 1 50 writes
+    for (int i = 1; i <= 50; ++i) numbers += std::to_string(i) + "\n";
+    const Bytes back(numbers.begin(), numbers.end());
+    const auto why = [&](const std::string& reason) { return "The hex view cannot show " + path + ": " + reason; };
+    const std::string shownNow = path + " can be shown now: the hex view shows it from its first byte.";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string line;
+        bool shown;
+    };
+    const auto emptied = [&] { ASSERT_EQ(truncate(path.c_str(), 0), 0); };
+    const auto removed = [&] { ASSERT_EQ(unlink(path.c_str()), 0); };
+    const auto written = [&] { testsupport::WriteBytes(path, back); };
+    const std::vector<std::vector<Step>> sequences = {
+        {{"emptied", emptied, why("the file is empty"), false}, {"written again", written, shownNow, true}},
+        {{"removed", removed, why("No such file or directory"), false}, {"made again", written, shownNow, true}},
+        {{"removed", removed, why("No such file or directory"), false},
+         {"a folder in its place", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, why("Is a directory"), false},
+         {"a FIFO in its place",
+          [&] {
+              ASSERT_EQ(rmdir(path.c_str()), 0);
+              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+          },
+          why("Invalid argument"), false},
+         {"a file again",
+          [&] {
+              ASSERT_EQ(unlink(path.c_str()), 0);
+              written();
+          },
+          shownNow, true}},
+    };
+    for (const auto& steps : sequences) {
+        testsupport::WriteBytes(path, first);
+        CExtractDlg dialog;
+        dialog.SetStartInputFile(path);
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+            Toggle(d);
+            ASSERT_EQ(ShownBytes(view), first);
+            GoTo(view, "15000");
+            ASSERT_GT(view.GetPlace().nTopRow, 0u);
+            CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
+            search->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+            for (const Step& step : steps) {
+                step.change();
+                EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == step.line; }, 5000))
+                    << step.what << ": " << TextOf(d, IDC_PANEL_HELP);
+                if (!step.shown) {
+                    EXPECT_FALSE(view.HasData()) << step.what;
+                    // The search text, disabled, gave the focus to the view: the keys still work.
+                    EXPECT_EQ(CWnd::GetFocus(), &view) << step.what;
+                    continue;
+                }
+                EXPECT_EQ(ShownBytes(view), back) << step.what;
+                EXPECT_EQ(view.GetPlace().nTopRow, 0u) << step.what;
+                EXPECT_EQ(view.GetCaretByte(), 0u) << step.what;
+                EXPECT_FALSE(view.HasSelection()) << step.what;
+            }
+        });
+        std::system(("rm -rf '" + path + "'").c_str());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The status line shows the first that applies: the last command's notice until the user moves,
+// the note of an interrupted Cut, why the named file cannot be shown, the caret and the
+// selection while a file is shown, and the help text while no file is named.
+TEST_F(HexViewPanelTest, TheStatusLineShowsTheFirstOfItsStatesThatApplies) {
+    const std::string shown = folder / "shown.bin";
+    testsupport::WriteBytes(shown, testsupport::PatternBytes(4096));
+    const std::string cut = folder / "cut.bin";
+    testsupport::WriteBytes(cut, testsupport::PatternBytes(200000));
+    LeaveInterruptedCut(cut);
+    const std::string missing = folder / "missing.bin";
+    const std::string help =
+        "Select input file using [...] button to see its contents here (works only if Hex viewer is open). Files of "
+        "any size are shown as they are on the disk.";
+    const std::string notFound = "Not found. The next search starts at the top.";
+    const std::string note = cut + " has an interrupted Cut beside it (" + CutJournalPath(cut) +
+                             "): Proceed asks to complete it first.";
+    const std::string reason = "The hex view cannot show " + missing + ": No such file or directory";
+    const std::string caretAtNine = "Caret at 0x9 (9)    Selection: 0x0 (0) bytes";
+
+    using Action = std::function<void(CDialog&, CHexEditBase&)>;
+    const Action nothing = [](CDialog&, CHexEditBase&) {};
+    const auto focus = [](int id) -> Action {
+        return [id](CDialog& d, CHexEditBase&) {
+            CWnd* control = d.GetDlgItem(id);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == control; }));
+        };
+    };
+    const Action clickNine = [](CDialog&, CHexEditBase& view) {
+        hexviewtest::ClickAt(view, PointOfByte(view, 9));
+        ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 9; }));
+    };
+    const Action findNothing = [this](CDialog& d, CHexEditBase&) { FindNext(d, "zzz"); };
+    const auto then = [](Action a, Action b) -> Action {
+        return [a, b](CDialog& d, CHexEditBase& view) {
+            a(d, view);
+            b(d, view);
+        };
+    };
+    struct Case {
+        const char* situation;
+        std::string input;
+        Action act;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no file named", "", nothing, help},
+        {"no file named, the view focused", "", focus(IDC_HEXVIEW), help},
+        {"a missing file", missing, nothing, reason},
+        {"a missing file, the field left", missing, focus(IDC_START), reason},
+        {"a missing file, the view focused", missing, focus(IDC_HEXVIEW), reason},
+        {"a file shown, the focus elsewhere", shown, focus(IDC_START), kCaretAtZero},
+        {"a file shown, a byte clicked", shown, clickNine, caretAtNine},
+        {"a search without a match", shown, findNothing, notFound},
+        {"a search without a match, then a click", shown, then(findNothing, clickNine), caretAtNine},
+        {"an interrupted Cut", cut, nothing, note},
+        {"an interrupted Cut, a byte clicked", cut, clickNine, note},
+        {"an interrupted Cut, a search without a match", cut, findNothing, notFound},
+        {"an interrupted Cut, a search without a match, then a click", cut, then(findNothing, clickNine), note},
+    };
+    for (const Case& c : cases) {
+        CExtractDlg dialog;
+        dialog.SetStartInputFile(c.input);
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            Toggle(d);
+            c.act(d, view);
+            EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP) == c.line; }, 3000))
+                << c.situation << ": " << TextOf(d, IDC_PANEL_HELP);
+            // The line keeps it while nothing else happens.
+            Pump();
+            EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), c.line) << c.situation;
+        });
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Enter in the search text and F3 anywhere in the unfolded panel find the next match and leave
+// the focus where it was, so the next press finds the one after; a click on Find next gives the
+// focus to the view.
+TEST_F(HexViewPanelTest, EnterAndF3FindTheNextMatchAndLeaveTheFocusWhereItWas) {
+    const std::string path = folder / "input.bin";
+    const std::string data = "abcabcabc";
+    testsupport::WriteBytes(path, Bytes(data.begin(), data.end()));
+    constexpr UINT kF3 = VK_F1 + 2;
+    struct Case {
+        const char* how;
+        int focusId;
+        std::function<void(CDialog&)> press;
+        bool viewTakesTheFocus;
+    };
+    const auto enter = [](CDialog&) { UiTesting::PressKey(VK_RETURN); };
+    const auto f3 = [](CDialog&) { UiTesting::PressKey(kF3); };
+    const auto click = [](CDialog& d) {
+        UiTesting::WaitOutDoubleClick();
+        UiTesting::Click(d.GetDlgItem(IDC_FIND_NEXT));
+    };
+    const Case cases[] = {
+        {"Enter in the search text", IDC_SEARCH_TEXT, enter, false},
+        {"F3 in the search text", IDC_SEARCH_TEXT, f3, false},
+        {"F3 in the view", IDC_HEXVIEW, f3, false},
+        {"F3 in the start address", IDC_START, f3, false},
+        {"a click on Find next", IDC_SEARCH_TEXT, click, true},
+    };
+    for (const Case& c : cases) {
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CHexEditBase& view = ViewOf(d);
+            Toggle(d);
+            ChooseInput(d, path);
+            d.GetDlgItem(IDC_SEARCH_TEXT)->SetWindowText("BC");
+            CWnd* control = d.GetDlgItem(c.focusId);
+            control->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == control; })) << c.how;
+            for (const auto& expected : {std::make_pair(1u, 2u), std::make_pair(4u, 5u), std::make_pair(7u, 8u)}) {
+                c.press(d);
+                EXPECT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == expected; }))
+                    << c.how << ": " << expected.first;
+                Pump();
+                EXPECT_EQ(CWnd::GetFocus(), c.viewTakesTheFocus ? &view : control) << c.how << ": " << expected.first;
+            }
+        });
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Ctrl+F unfolds the panel and puts the focus into the search text with all of it selected, so
+// typing replaces it; Ctrl+A there selects the search text, not the file. F3 does nothing while
+// the panel is folded.
+TEST_F(HexViewPanelTest, CtrlFPutsTheFocusIntoTheSearchTextWithItsTextSelected) {
+    const std::string path = folder / "input.bin";
+    const std::string data = "abcabcabc";
+    testsupport::WriteBytes(path, Bytes(data.begin(), data.end()));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        CWnd* search = d.GetDlgItem(IDC_SEARCH_TEXT);
+        Toggle(d);
+        ChooseInput(d, path);
+        search->SetWindowText("bc");
+        Toggle(d);
+        ASSERT_EQ(TextOf(d, IDC_HEXVIEW_TOGGLE), "Hex view >>");
+        d.GetDlgItem(IDC_START)->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == d.GetDlgItem(IDC_START); }));
+        UiTesting::PressKey(VK_F1 + 2);
+        Pump();
+        EXPECT_FALSE(view.HasSelection()) << "folded: F3 finds nothing";
+
+        UiTesting::PressKey('F', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        EXPECT_EQ(TextOf(d, IDC_HEXVIEW_TOGGLE), "<< Hex view");
+        UiTesting::TypeText("ca");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "ca"; })) << TextOf(d, IDC_SEARCH_TEXT);
+        UiTesting::PressKey(VK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return SelectionOfView::Of(view) == std::make_pair(2u, 3u); }));
+        UiTesting::PressKey('A', false, false, true);
+        UiTesting::TypeText("b");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "b"; })) << TextOf(d, IDC_SEARCH_TEXT);
+        EXPECT_EQ(SelectionOfView::Of(view), std::make_pair(2u, 3u)) << "Ctrl+A in the search text leaves the view";
+
+        // From the view as well.
+        view.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+        UiTesting::PressKey('F', false, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == search; }));
+        UiTesting::TypeText("bc");
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_SEARCH_TEXT) == "bc"; })) << TextOf(d, IDC_SEARCH_TEXT);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Cancel in the progress window stops the search: the line says where, and the next search goes
+// on from there (not from the top, nor from where the stopped one began).
+TEST_F(HexViewPanelTest, ACancelledSearchSaysWhereItStoppedAndTheNextGoesOnFromThere) {
+    const hexview::HexPos size = hexview::HexPos{64} << 30;
+    const std::string path = SparseFile("large.img", static_cast<off_t>(size));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_EQ(view.GetLength(), size);
+        bool cancelled = false;
+        Watcher cancel([&] {
+            ProgressWindowText text;
+            if (!ShowingProgressWindow(text)) return false;
+            PressProgressWindowCancel();
+            cancelled = true;
+            return true;
+        });
+        FindNext(d, "needle");
+        ASSERT_TRUE(cancelled);
+        const std::string line = TextOf(d, IDC_PANEL_HELP);
+        const std::string prefix = "The search was stopped at 0x";
+        const std::string suffix = ". The next search goes on from there.";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        ASSERT_GT(line.size(), prefix.size() + suffix.size()) << line;
+        ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
+        const std::string digits = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+        const hexview::HexPos stopped = std::stoull(digits, nullptr, 16);
+        ASSERT_GT(stopped, 64u);
+        ASSERT_LT(stopped, size - 64);
+        EXPECT_FALSE(view.HasSelection());
+
+        // A match where the stopped search had been, and one just after where it stopped.
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "needle", 6, 16), 6);
+        ASSERT_EQ(pwrite(fd, "needle", 6, static_cast<off_t>(stopped + 5)), 6);
+        close(fd);
+        FindNext(d, "needle");
+        hexview::HexPos first = 0, last = 0;
+        ASSERT_TRUE(view.GetSelectionRange(first, last)) << TextOf(d, IDC_PANEL_HELP);
+        EXPECT_EQ(first, stopped + 5);
+        EXPECT_EQ(last, stopped + 10);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The panel's rule for bringing a range into sight, over plain numbers: 1000 bytes, 16 a row, 5
+// complete rows (63 rows, largest top row 58), or 4 complete rows, or a view lower than a row.
+TEST(PanelMiddleRowTest, ARangeOutOfSightLandsOnTheMiddleRowAndOneInSightStays) {
+    const hexview::LayoutResult five = hexview::ComputeLayout(hexcases::MultiLineInput(600, 80, 1000));
+    const hexview::LayoutResult four = hexview::ComputeLayout(hexcases::MultiLineInput(600, 64, 1000));
+    const hexview::LayoutResult low = hexview::ComputeLayout(hexcases::MultiLineInput(600, 10, 1000));
+    ASSERT_EQ(five.layout.nFullRows, 5u);
+    ASSERT_EQ(four.layout.nFullRows, 4u);
+    ASSERT_EQ(low.layout.nFullRows, 0u);
+    struct Case {
+        const char* what;
+        const hexview::LayoutResult& view;
+        hexview::HexPos top, first, last;
+        bool setTop;
+        hexview::HexPos newTop;
+    };
+    const Case cases[] = {
+        {"in the complete rows", five, 0, 40, 40, false, 0},
+        {"on the last complete row", five, 3, 112, 127, false, 3},
+        {"five rows that fill the complete rows", five, 3, 48, 127, false, 3},
+        {"the row below the complete rows", five, 0, 80, 80, true, 3},
+        {"two rows, one below", five, 0, 79, 80, true, 3},
+        {"above the top row", five, 30, 400, 400, true, 23},
+        {"the first row, from below", five, 10, 0, 0, true, 0},
+        {"the second row, from below", five, 10, 16, 16, true, 0},
+        {"the last byte", five, 0, 999, 999, true, 58},
+        {"five rows, partly in sight", five, 0, 48, 127, true, 3},
+        {"more rows than fit", five, 0, 100, 300, true, 6},
+        {"more rows than fit, the ends turned round", five, 0, 300, 100, true, 6},
+        {"more rows than fit, from the top row on", five, 6, 100, 300, true, 6},
+        {"four complete rows: the upper middle row", four, 0, 80, 80, true, 4},
+        {"lower than a row", low, 0, 40, 40, true, 2},
+        {"lower than a row, in sight", low, 2, 40, 40, false, 2},
+    };
+    for (const Case& c : cases) {
+        const hexview::ScrollIntoViewResult result = CPanelHexView::MiddleRowTarget(
+            c.first, c.last, c.view.layout, c.top, 0, c.view.nMaxTopRow, c.view.nMaxHorzOffset);
+        EXPECT_EQ(result.bSetTopRow, c.setTop) << c.what;
+        EXPECT_EQ(result.nTopRow, c.newTop) << c.what;
+    }
+    // Sideways as the control's ScrollIntoView: 376 pixels of digits in a 200-pixel view.
+    const hexview::LayoutResult narrow = hexview::ComputeLayout(hexcases::MultiLineInput(200, 80, 1000));
+    for (const hexview::HexPos byte : {hexview::HexPos{2}, hexview::HexPos{10}, hexview::HexPos{15}}) {
+        for (const UINT horz : {0u, 100u}) {
+            const hexview::ScrollIntoViewResult control =
+                hexview::ScrollIntoView(byte, byte, narrow.layout, 0, horz, narrow.nMaxTopRow, narrow.nMaxHorzOffset);
+            const hexview::ScrollIntoViewResult panel = CPanelHexView::MiddleRowTarget(
+                byte, byte, narrow.layout, 0, horz, narrow.nMaxTopRow, narrow.nMaxHorzOffset);
+            EXPECT_EQ(panel.bSetHorzOffset, control.bSetHorzOffset) << byte << " from " << horz;
+            EXPECT_EQ(panel.nHorzOffset, control.nHorzOffset) << byte << " from " << horz;
+        }
+    }
+    // Without a layout nothing scrolls.
+    EXPECT_FALSE(CPanelHexView::MiddleRowTarget(500, 500, HexLayout{}, 0, 0, 58, 0).bSetTopRow);
+}
+
+// A match or a Go to target out of sight lands on the view's middle row, with rows after it in
+// sight; one in sight already leaves the view where it is.
+TEST_F(HexViewPanelTest, AMatchOrAGoToTargetOutOfSightLandsOnTheMiddleRow) {
+    const std::string path = folder / "input.bin";
+    Bytes bytes(50000, '.');
+    for (const std::size_t at : {30000u, 30040u, 49990u}) bytes[at] = '#';  // one byte: on one row
+    testsupport::WriteBytes(path, bytes);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& view = static_cast<CPanelHexView&>(ViewOf(d));
+        Toggle(d);
+        ChooseInput(d, path);
+        const hexview::HexGeometry& geometry = view.GetGeometry();
+        const UINT fullRows = geometry.Layout().nFullRows;
+        const UINT perRow = geometry.BytesPerRow();
+        ASSERT_GE(fullRows, 3u);
+        ASSERT_LT(40u, perRow * (fullRows / 2)) << "the second mark is in sight with the first";
+        const auto rowInView = [&](hexview::HexPos byte) {
+            return static_cast<long long>(byte / perRow) - static_cast<long long>(view.GetState().scroll.topRow);
+        };
+        const long long middle = (fullRows - 1) / 2;
+
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(30000u, 30000u));
+        EXPECT_EQ(rowInView(30000), middle) << "a match out of sight";
+        const hexview::HexPos top = view.GetState().scroll.topRow;
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(30040u, 30040u));
+        EXPECT_EQ(view.GetState().scroll.topRow, top) << "a match in sight";
+        FindNext(d, "#");
+        ASSERT_EQ(SelectionOfView::Of(view), std::make_pair(49990u, 49990u));
+        EXPECT_EQ(view.GetState().scroll.topRow, geometry.MaxTopRow()) << "the last rows: as far as the view scrolls";
+
+        GoTo(view, "1000");
+        EXPECT_EQ(rowInView(1000), middle) << "a Go to target out of sight";
+        GoTo(view, "0");
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u) << "the first row: as far as the view scrolls";
+        GoTo(view, std::to_string(perRow));
+        EXPECT_EQ(view.GetState().scroll.topRow, 0u) << "a Go to target in sight";
     });
     EXPECT_TRUE(messages.shown.empty());
 }

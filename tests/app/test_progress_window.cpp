@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <unistd.h>
-#include <wx/timer.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "BackgroundExtraction.h"
+#include "EventLoopWatcher.h"
 #include "ExtractDlg.h"
 #include "FileRanges.h"
 #include "ProgressWindow.h"
@@ -78,22 +78,6 @@ private:
     bool m_holding = false;
     bool m_released = false;
     FileFaultHook m_previous;
-};
-
-// Runs `step` every 20 ms in whatever event loop runs (the progress window's included) until it
-// returns true.
-class Watcher {
-public:
-    explicit Watcher(std::function<bool()> step) : m_step(std::move(step)) {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_step()) m_timer.Stop();
-        });
-        m_timer.Start(20);
-    }
-
-private:
-    std::function<bool()> m_step;
-    wxTimer m_timer;
 };
 
 class ProgressWindowTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "DisplayLoss.h"
+#include "ExtractProgress.h"
 #include "Messages.h"
 #include "ProgressWindow.h"
 #include "Resource.h"
@@ -138,4 +139,31 @@ ExtractOutcome RunExtractionInBackground(const ValidatedRange& range, CWnd* pare
     ExtractOutcome outcome;
     RunInBackground(parent, progress, [&] { outcome = CopyOrCutRange(range, handles, waitCursor, progress); });
     return outcome;
+}
+
+bool ByteCountProgress::Update(LONGLONG done) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = done;
+    }
+    return !StopRequested();
+}
+
+bool ByteCountProgress::Update(LONGLONG done, LONGLONG total) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_total = total;
+    }
+    return Update(done);
+}
+
+ProgressWindowText ByteCountProgress::Poll() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ProgressWindowText text;
+    text.finished = m_finished;
+    AfxLoadString(m_phaseId, text.phase);
+    text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_done)),
+                                                          ByteSizeText(static_cast<double>(m_total))});
+    text.percent = m_total > 0 ? static_cast<int>(m_done * 100 / m_total) : 0;
+    return text;
 }

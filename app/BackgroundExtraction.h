@@ -47,6 +47,24 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
+// The progress of a work that counts bytes (a search, a copy for the clipboard), as the progress
+// window shows it: its phase, the bytes done of the total and the percentage.
+class ByteCountProgress : public BackgroundProgress {
+public:
+    explicit ByteCountProgress(UINT phaseId, LONGLONG total = 0) : m_phaseId(phaseId), m_total(total) {}
+
+    // Called by the worker between its pieces; answers whether to go on.
+    bool Update(LONGLONG done);
+    bool Update(LONGLONG done, LONGLONG total);
+
+    ProgressWindowText Poll() override;
+
+private:
+    const UINT m_phaseId;
+    LONGLONG m_done = 0;
+    LONGLONG m_total;
+};
+
 // Runs `work` on a worker thread under the wait cursor; when it takes longer than
 // kProgressWindowDelayMs, the progress window shows over `parent` until it ends. A stop signal
 // or a lost display asks the work to stop as Cancel does; a signal caught ends the program once

@@ -49,35 +49,6 @@ std::string HexAndDecimal(hexview::HexPos value) {
     return text;
 }
 
-// The search's progress as the progress window shows it.
-class FindProgressText : public BackgroundProgress {
-public:
-    // Called by the search between chunks; answers whether to go on.
-    bool Update(hexview::HexPos done, hexview::HexPos total) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = done;
-            m_total = total;
-        }
-        return !StopRequested();
-    }
-
-    ProgressWindowText Poll() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ProgressWindowText text;
-        text.finished = m_finished;
-        AfxLoadString(IDS_PHASE_SEARCHING, text.phase);
-        text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_done)),
-                                                              ByteSizeText(static_cast<double>(m_total))});
-        text.percent = m_total > 0 ? static_cast<int>(m_done * 100 / m_total) : 0;
-        return text;
-    }
-
-private:
-    hexview::HexPos m_done = 0;
-    hexview::HexPos m_total = 0;
-};
-
 // The colours of the view's three columns.
 constexpr COLORREF kAddressBackground = 0xC0C0E0;
 constexpr COLORREF kCharactersBackground = 0xC0E0C0;
@@ -383,14 +354,14 @@ void CExtractDlg::OnFindNext() {
         UpdatePanelStatus();
         return;
     }
-    FindProgressText progress;
+    ByteCountProgress progress(IDS_PHASE_SEARCHING);
     FindResult result;
     const hexview::HexPos from = m_nFindPos;
     m_bBackgroundWork = true;
     RunInBackground(this, progress, [&] {
         result = FindPatternInSource(*opening.source, from, pattern,
                                      [&](hexview::HexPos done, hexview::HexPos total) {
-                                         return progress.Update(done, total);
+                                         return progress.Update(static_cast<LONGLONG>(done), static_cast<LONGLONG>(total));
                                      });
     });
     m_bBackgroundWork = false;

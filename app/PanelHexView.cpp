@@ -2,7 +2,6 @@
 #include "PanelHexView.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "BackgroundExtraction.h"
 #include "ExtractProgress.h"
@@ -12,36 +11,6 @@
 namespace {
 
 constexpr const char* kUseSelectionText = "Use selection as range";
-
-// The copy's progress as the progress window shows it.
-class CopyProgressText : public BackgroundProgress {
-public:
-    explicit CopyProgressText(std::size_t total) : m_total(total) {}
-
-    // Called by the read between pieces; answers whether to go on.
-    bool Update(std::size_t done) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = done;
-        }
-        return !StopRequested();
-    }
-
-    ProgressWindowText Poll() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ProgressWindowText text;
-        text.finished = m_finished;
-        AfxLoadString(IDS_PHASE_COPYING_SELECTION, text.phase);
-        text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_done)),
-                                                              ByteSizeText(static_cast<double>(m_total))});
-        text.percent = m_total > 0 ? static_cast<int>(m_done * 100 / m_total) : 0;
-        return text;
-    }
-
-private:
-    const std::size_t m_total;
-    std::size_t m_done = 0;
-};
 
 }  // namespace
 
@@ -129,11 +98,11 @@ hexview::PieceRead CPanelHexView::ReadForCopy(const std::shared_ptr<hexview::Hex
                                               hexview::HexPos nFirst, BYTE* pBuffer, std::size_t nCount) {
     WaitCursorScope wait;
     wait.Begin();
-    CopyProgressText progress(nCount);
+    ByteCountProgress progress(IDS_PHASE_COPYING_SELECTION, static_cast<LONGLONG>(nCount));
     hexview::PieceRead result;
     RunInBackground(this, progress, [&] {
         result = hexview::ReadInPieces(*pSource, nFirst, pBuffer, nCount,
-                                       [&](std::size_t done) { return progress.Update(done); });
+                                       [&](std::size_t done) { return progress.Update(static_cast<LONGLONG>(done)); });
     });
     return result;
 }

@@ -39,6 +39,7 @@
 #include "TestFiles.h"
 #include "UiRecorders.h"
 #include "UiTesting.h"
+#include "WorkerGate.h"
 
 namespace {
 
@@ -1121,31 +1122,15 @@ public:
             return pread(fd, buffer, count, offset);
         };
     }
-    bool Holding() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_holding;
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    bool Holding() { return m_gate.Holding(); }
+    void Release() { m_gate.Release(); }
 
 private:
-    void Hold() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_holding = true;
-        // A safety net only: the test releases the gate as soon as it has pressed Cancel.
-        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
-        m_holding = false;
-    }
+    void Hold() { m_gate.Hold(); }
 
     int m_nth;
     std::atomic<int> m_count{0};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holding = false;
-    bool m_released = false;
+    WorkerGate m_gate;
 };
 
 // A copy that takes long shows the progress window; its Cancel leaves the clipboard with what

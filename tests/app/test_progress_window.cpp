@@ -21,6 +21,7 @@
 #include "Recorders.h"
 #include "TestFiles.h"
 #include "UiTesting.h"
+#include "WorkerGate.h"
 
 namespace {
 
@@ -50,33 +51,17 @@ public:
         SetFileFaultHook(m_previous);
     }
 
-    bool Holding() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_holding;
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    bool Holding() { return m_gate.Holding(); }
+    void Release() { m_gate.Release(); }
 
 private:
-    void Hold() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_holding = true;
-        // A safety net only: the test releases the gate as soon as it has seen the window.
-        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
-        m_holding = false;
-    }
+    void Hold() { m_gate.Hold(); }
 
     FileStep m_step;
     std::string m_path;
     int m_nth;
     int m_count = 0;  // the worker's alone
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holding = false;
-    bool m_released = false;
+    WorkerGate m_gate;
     FileFaultHook m_previous;
 };
 

@@ -281,30 +281,6 @@ bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
     return true;
 }
 
-// Another program puts a "BinaryData" item on the clipboard (xclip keeps serving it).
-void OfferFromAnotherProgram(const std::vector<BYTE>& block) {
-    const std::string path = ScratchFile("offer");
-    WriteFile(path, block);
-    const std::string command = "xclip -selection clipboard -t BinaryData -i '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    // xclip takes the clipboard from its background process: wait until it offers the block.
-    const UINT format = RegisterClipboardFormat("BinaryData");
-    ASSERT_TRUE(PumpUntil([&]() {
-        std::vector<BYTE> offered;
-        return TheClipboard().GetItem(format, offered) && offered == block;
-    })) << "the clipboard does not offer the block";
-}
-
-// Another program reads the clipboard in the given format while this one keeps serving it.
-bool ReadFromAnotherProgram(const std::string& target, std::vector<BYTE>& bytes) {
-    const std::string path = ScratchFile("read-" + target);
-    std::remove(path.c_str());
-    const std::string command = "(xclip -selection clipboard -o -t " + target + " > '" + path +
-                                ".part' && mv '" + path + ".part' '" + path + "') &";
-    if (std::system(command.c_str()) != 0) return false;
-    return PumpUntil([&]() { return ReadFile(path, bytes); }, 5000);
-}
-
 // An offer that notes when its forms are made and when it is destroyed.
 class WatchedOffer : public ClipboardOffer {
 public:
@@ -326,6 +302,37 @@ private:
     std::string m_text;
 };
 
+// Another program puts a "BinaryData" item on the clipboard (xclip keeps serving it).
+// This program holds the clipboard first, so that it can see when xclip has taken it: a question
+// to the clipboard that meets the news of the lost ownership trips an assertion of the
+// toolkit's own, so nothing is asked until that news has arrived.
+void OfferFromAnotherProgram(const std::vector<BYTE>& block) {
+    static WatchedOffer::Record held;  // outlives a failed wait, with the offer that notes into it
+    held = WatchedOffer::Record{};
+    ASSERT_TRUE(TheClipboard().Offer(std::make_unique<WatchedOffer>(held, "held\n")));
+    const std::string path = ScratchFile("offer");
+    WriteFile(path, block);
+    const std::string command = "xclip -selection clipboard -t BinaryData -i '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(PumpUntil([&]() { return held.destroyed; })) << "xclip did not take the clipboard";
+    // xclip takes the clipboard from its background process: wait until it offers the block.
+    const UINT format = RegisterClipboardFormat("BinaryData");
+    ASSERT_TRUE(PumpUntil([&]() {
+        std::vector<BYTE> offered;
+        return TheClipboard().GetItem(format, offered) && offered == block;
+    })) << "the clipboard does not offer the block";
+}
+
+// Another program reads the clipboard in the given format while this one keeps serving it.
+bool ReadFromAnotherProgram(const std::string& target, std::vector<BYTE>& bytes) {
+    const std::string path = ScratchFile("read-" + target);
+    std::remove(path.c_str());
+    const std::string command = "(xclip -selection clipboard -o -t " + target + " > '" + path +
+                                ".part' && mv '" + path + ".part' '" + path + "') &";
+    if (std::system(command.c_str()) != 0) return false;
+    return PumpUntil([&]() { return ReadFile(path, bytes); }, 5000);
+}
+
 // The desktop's clipboard keeps the offer, not its forms: each form is made when another program
 // asks for it, and the offer goes once the next copy or another program takes the clipboard.
 TEST(HexViewDesktopClipboard, FormsAreMadeOnRequestAndTheOfferGoesWithTheClipboard) {
@@ -345,9 +352,13 @@ TEST(HexViewDesktopClipboard, FormsAreMadeOnRequestAndTheOfferGoesWithTheClipboa
         ASSERT_TRUE(ReadFromAnotherProgram("UTF8_STRING", text));
         EXPECT_EQ(std::string(text.begin(), text.end()), "0C\n");
 
-        // Another program takes the clipboard.
+        // Another program takes the clipboard. Nothing asks the clipboard meanwhile: a question
+        // that meets the news of the lost ownership trips an assertion of the toolkit's own.
         EXPECT_FALSE(second.destroyed);
-        OfferFromAnotherProgram(BinaryDataBlock(1, {0x77}));
+        const std::string path = ScratchFile("taken");
+        WriteFile(path, BinaryDataBlock(1, {0x77}));
+        const std::string command = "xclip -selection clipboard -t BinaryData -i '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_TRUE(PumpUntil([&]() { return second.destroyed; }));
     });
 }

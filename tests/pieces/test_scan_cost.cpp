@@ -25,11 +25,12 @@ std::uint32_t Crc32(const unsigned char* bytes, std::size_t count) {
     return ~crc;
 }
 
+// `width` bytes of `value`, least significant first; bytes beyond its eight are zeros.
 void PutLe(Bytes& to, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) to.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    for (int i = 0; i < width; ++i) to.push_back(i < 8 ? static_cast<unsigned char>(value >> (8 * i)) : 0);
 }
 void PutBe(Bytes& to, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) to.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    for (int i = width - 1; i >= 0; --i) to.push_back(i < 8 ? static_cast<unsigned char>(value >> (8 * i)) : 0);
 }
 void Put(Bytes& to, std::initializer_list<unsigned> bytes) {
     for (const unsigned byte : bytes) to.push_back(static_cast<unsigned char>(byte));

@@ -322,7 +322,7 @@ JournalFile::JournalFile(JournalFile&& other) noexcept { *this = std::move(other
 
 JournalFile& JournalFile::operator=(JournalFile&& other) noexcept {
     if (this != &other) {
-        if (file != INVALID_HANDLE_VALUE) close(file);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         trust = other.trust;
         path = std::move(other.path);
         reason = std::move(other.reason);
@@ -333,7 +333,7 @@ JournalFile& JournalFile::operator=(JournalFile&& other) noexcept {
 }
 
 JournalFile::~JournalFile() {
-    if (file != INVALID_HANDLE_VALUE) close(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
 std::string JournalFile::Distrust(HANDLE file, uid_t inputOwner) {
@@ -396,7 +396,7 @@ bool JournalFile::Remove() {
     errno = 0;
     const bool removed = DeleteFileIfStillOpenAs(path.c_str(), file) != FALSE;
     const int error = errno;
-    close(file);
+    CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     if (!removed) {
         // Gone already is done; a name that gives another file now keeps it.
@@ -517,12 +517,13 @@ bool CutJournal::Create(const std::string& inputPath, HANDLE input, LONGLONG sta
     m_input = input;
     JournalFile journal;
     journal.path = CutJournalPath(inputPath);
-    const int fd = open(journal.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) return false;
+    // Exclusively, without following a link, readable by its owner alone: it holds the input's
+    // bytes. Locked, as the input is, for the Cut's time.
+    const HANDLE fd = CreateNewFile(journal.path.c_str(), 0, 0600);
+    if (fd == INVALID_HANDLE_VALUE) return false;
     journal.file = fd;
     journal.trust = JournalTrust::Trusted;
     m_file = std::move(journal);
-    TellFileCreated(fd);
     // A file system that gives every file the same owner and mode (mounted with umask=000)
     // makes the journal anyone's: the Cut does not keep the input's bytes there.
     m_distrusted = JournalFile::Distrust(fd, info.st_uid);

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,33 +28,6 @@
 namespace {
 
 using namespace testsupport;
-
-// Runs `body` in a child process and expects it to end, without a test failure, within `seconds`;
-// a child still running then (blocked on a FIFO, say) is killed and the test fails.
-void RunInChildWithin(int seconds, const std::function<void()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        body();
-        std::fflush(nullptr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    ASSERT_GE(pidfd, 0) << std::strerror(errno);
-    pollfd ended{pidfd, POLLIN, 0};
-    int ready;
-    do {
-        ready = poll(&ended, 1, seconds * 1000);
-    } while (ready < 0 && errno == EINTR);
-    close(pidfd);
-    if (ready <= 0) kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_GT(ready, 0) << "still running after " << seconds << " s";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process reported a failure";
-}
 
 // The kind, owner, mode and inode at a name, not followed, and the bytes of the regular file it
 // is or points to: what must be the same after a command. A FIFO is never opened.
@@ -158,7 +129,7 @@ TEST_F(CutTrustTest, ProceedNeverOffersToCompleteAJournalThatIsNotKeltosOwn) {
         const NameState planted = StateOf(Journal());
         const NameState saved = StateOf(Shared() + "/saved");
         const ExtractMessage untrusted{IDS_JOURNAL_UNTRUSTED, {In(), Journal(), plant.reason}, MessageKind::Warning};
-        RunInChildWithin(5, [&] {
+        RunInChild([&] {
             const CutJournalCheck check = CheckCutJournal(In());
             EXPECT_EQ(check.finding, JournalFinding::Untrusted) << plant.what;
             EXPECT_EQ(check.messages, std::vector<ExtractMessage>{untrusted}) << plant.what;
@@ -179,7 +150,7 @@ TEST_F(CutTrustTest, ProceedNeverOffersToCompleteAJournalThatIsNotKeltosOwn) {
             EXPECT_EQ(recovery.result, CutRecoveryResult::Untrusted) << plant.what;
             EXPECT_FALSE(recovery.StopsTheCommand()) << plant.what;
             EXPECT_EQ(recovery.messages, std::vector<ExtractMessage>{untrusted}) << plant.what;
-        });
+        }, 5);
         EXPECT_EQ(ReadBytes(In()), original) << plant.what << ": the user's file changed";
         EXPECT_EQ(ReadBytes(copy), Slice(original, 300, 1000)) << plant.what;
         EXPECT_TRUE(StateOf(Journal()) == planted) << plant.what << ": what lies at the journal's name changed";

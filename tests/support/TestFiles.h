@@ -4,19 +4,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -148,11 +152,12 @@ private:
     std::string m_path;
 };
 
-// Runs `body` in a child process and waits for it. The child exits with 1 after a test failure,
-// else with 0, unless the body ends it with a status of its own. `exitStatus` becomes the
-// child's exit status; it stays -1, with a test failure, when the child could not be started
-// or a signal ended it.
-inline void RunChild(const std::function<void()>& body, int& exitStatus) {
+// Runs `body` in a child process and waits for it, for `seconds` at most when that is more than
+// 0: a child still running then (blocked on a FIFO, say) is killed, with a test failure. The
+// child exits with 1 after a test failure, else with 0, unless the body ends it with a status of
+// its own. `exitStatus` becomes the child's exit status; it stays -1, with a test failure, when
+// the child could not be started, was killed for its time or a signal ended it.
+inline void RunChild(const std::function<void()>& body, int& exitStatus, int seconds = 0) {
     exitStatus = -1;
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -162,17 +167,32 @@ inline void RunChild(const std::function<void()>& body, int& exitStatus) {
         std::fflush(nullptr);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
+    bool ended = true;
+    if (seconds > 0) {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        ASSERT_GE(pidfd, 0) << std::strerror(errno);
+        pollfd done{pidfd, POLLIN, 0};
+        int ready;
+        do {
+            ready = poll(&done, 1, seconds * 1000);
+        } while (ready < 0 && errno == EINTR);
+        close(pidfd);
+        ended = ready > 0;
+        if (!ended) kill(child, SIGKILL);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(ended) << "still running after " << seconds << " s";
     ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
     exitStatus = WEXITSTATUS(status);
 }
 
-// Runs `body` in a child process and expects it to finish without a test failure. Settings the
-// body makes (user, limits, signals, environment) stay in the child.
-inline void RunInChild(const std::function<void()>& body) {
+// Runs `body` in a child process and expects it to finish without a test failure, within
+// `seconds` when that is more than 0. Settings the body makes (user, limits, signals,
+// environment) stay in the child.
+inline void RunInChild(const std::function<void()>& body, int seconds = 0) {
     int exitStatus = -1;
-    RunChild(body, exitStatus);
+    RunChild(body, exitStatus, seconds);
     if (exitStatus != -1) {
         EXPECT_EQ(exitStatus, 0) << "the child process reported a failure";
     }

@@ -357,7 +357,6 @@ TEST_F(CutPowerLoss, RecoveryOnDrawnStatesAfterEachOperationLeavesTheInputCutOrA
     constexpr int kStatesPerOperation = 3;
     constexpr std::size_t kMostOperations = 150;
     constexpr double kGarbage = 0.1;
-    unsigned seed = 0;
     for (const auto& c : cases) {
         FlushStretchScope stretch(static_cast<LONGLONG>(c.stretch));
         MakeCutInput(c.size, false);
@@ -376,7 +375,9 @@ TEST_F(CutPowerLoss, RecoveryOnDrawnStatesAfterEachOperationLeavesTheInputCutOrA
         const std::string journal = CutJournalPath(In());
         unlink(journal.c_str());
 
-        std::mt19937 random(++seed);
+        // Each row draws from a seed of its own, its place in the table: a row added or taken
+        // away leaves the others' states as they were.
+        std::mt19937 random(static_cast<unsigned>(&c - cases) + 1);
         PowerLossDisk disk(original);
         std::map<CutRecoveryResult, int> results;
         int states = 0;

@@ -173,6 +173,7 @@ protected:
                                   // shown again, a search without a match or stopped
     std::string m_strInterruptedCut;  // the status line's note while the shown file has the
                                       // journal of an interrupted Cut beside it; empty otherwise
+    PathStatus m_interruptedJournalStatus;  // that journal's path's status when it was judged
     std::string m_strHexViewReason;   // why the file the input field names cannot be shown
     std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none
     PathStatus m_unshownFileStatus;   // its path's status when it was last tried

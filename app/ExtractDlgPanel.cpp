@@ -207,6 +207,7 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     // while the journal is there.
     if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
         m_strInterruptedCut = FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
+        m_interruptedJournalStatus = GetPathStatus(CutJournalPath(strPath).c_str());
     }
 }
 
@@ -290,7 +291,10 @@ void CExtractDlg::FollowHexViewFile() {
         UpdatePanelStatus();
     }
     // The note of an interrupted Cut goes with its journal, also while the file stays as it is.
-    if (!m_strInterruptedCut.empty() && CheckCutJournal(m_strHexViewFile).finding != JournalFinding::Interrupted) {
+    // The journal is judged again (which reads its record) only once its name shows a change.
+    if (!m_strInterruptedCut.empty() &&
+        !GetPathStatus(CutJournalPath(m_strHexViewFile).c_str()).IsUnchangedFrom(m_interruptedJournalStatus) &&
+        CheckCutJournal(m_strHexViewFile).finding != JournalFinding::Interrupted) {
         m_strInterruptedCut.clear();
         UpdatePanelStatus();
     }

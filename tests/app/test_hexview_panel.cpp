@@ -761,6 +761,13 @@ TEST_F(HexViewPanelTest, TheStatusLineNamesAnInterruptedCutBesideTheFile) {
         ASSERT_TRUE(PumpUntil([&] { return view.GetCaretByte() == 9; }));
         Pump();
         EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), note);
+        // The journal moved away while the file stays as it is: the note goes within the view's
+        // look at its file; moved back, Proceed finds it again.
+        const std::string aside = folder / "journal-aside";
+        ASSERT_EQ(rename(CutJournalPath(path).c_str(), aside.c_str()), 0);
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(d, IDC_PANEL_HELP).rfind("Caret at ", 0) == 0; }, 3000))
+            << TextOf(d, IDC_PANEL_HELP);
+        ASSERT_EQ(rename(aside.c_str(), CutJournalPath(path).c_str()), 0);
         // Proceed asks, completes the Cut on Yes and copies; the view shows the file as cut and the
         // note goes: the line shows the caret.
         messages.questionAnswer = IDYES;

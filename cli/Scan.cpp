@@ -3,10 +3,10 @@
 // The listing goes to standard output once the file has been read; a scan that a signal stops
 // (within a second, a long decode too) lists the pieces confirmed so far and ends by that signal,
 // as a copy does. A scan that finds nothing lists nothing; when standard error is a terminal,
-// it says so there. --extract opens its folder
-// once, refuses one that another user could empty or fill, and checks every output name in it
-// before it writes any: an existing file is never replaced, the run stops first. Each piece is
-// created exclusively in the open folder, never by its path.
+// it says so there. --extract opens its folder once, refuses one that another user could empty
+// or fill, and checks every output name in it before it writes any: an existing file is never
+// replaced, the run stops first. Each piece is created exclusively in the open folder, never by
+// its path.
 #include "Scan.h"
 
 #include <fcntl.h>
@@ -230,7 +230,6 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         std::fprintf(stderr, "kelto-cli: %lld candidates given up: their walks ran into bytes that many candidates of "
                              "their format had walked, or spent their budget\n", static_cast<long long>(outcome.givenUp));
     }
-    std::fflush(stdout);
     // A person at a terminal is told that the empty listing is the answer; a script reads the
     // empty standard output, and nothing more is said.
     if (outcome.pieces.empty() && isatty(STDERR_FILENO) == 1) {

@@ -158,10 +158,10 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
 }
 
 // --recover FILE: completes the interrupted Cut of FILE, or removes a journal with nothing left
-// to do. 0 when nothing is left to complete, 1 when the journal does not match or the
-// completion failed.
-// A stop signal ends the completion after its current stretch, with the journal kept for the
-// next run; kelto-cli then ends by that signal.
+// to do. 0 when nothing is left to complete, 1 when the file cannot be opened, the journal does
+// not match or is not Kelto's own, or the completion failed. A stop signal ends the completion
+// after its current stretch, with the journal kept for the next run; kelto-cli then ends by that
+// signal.
 int RunRecovery(const std::string& path, bool forceProgress) {
     StopSignalScope stopSignals;
     ProgressLine progress(stderr, ProgressLineWanted(forceProgress), [] { return StopSignalScope::Caught() != 0; });

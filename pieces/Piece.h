@@ -15,6 +15,15 @@
 #include "WalkLedger.h"
 #include "Win32Types.h"
 
+// How a reader found where a piece ends, said at the end of its listed description.
+enum class PieceEnd {
+    Unsaid,      // not said (yet)
+    Header,      // "(length from header)": a size field of the format gives it
+    EndMarker,   // "(through end marker)": the structure's own end record or terminator
+    Decoded,     // "(decoded to end)": the compressed data was decoded to its end
+    LastRecord,  // "(through last record)": a chain of records walked to the last that checks out
+};
+
 // One known piece: where it starts, how long it is, its type ("gzip", "tar", ...) and a short
 // description ("tar, 14 members").
 struct Piece {
@@ -22,6 +31,7 @@ struct Piece {
     LONGLONG length = 0;
     std::string type;
     std::string description;
+    PieceEnd end = PieceEnd::Unsaid;
     // Places inside the piece where a candidate of the same type is the piece's own next member
     // (a tar's later headers, a gzip's later members), not a piece of its own. Kept only while
     // the scan is inside the piece.

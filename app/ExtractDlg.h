@@ -153,7 +153,7 @@ protected:
     CFont* m_pHexFont;           // the hex view's font; owned
     int m_bHexViewOpen;          // nonzero while the hex view panel is unfolded
     int m_nCompactHeight;        // window height with the panel folded
-    int m_nFullHeight;           // window height with the panel unfolded
+    int m_nFullHeight;           // window height with the panel unfolded, the last one while folded
     hexview::HexPos m_nFindPos;  // where the next search in the hex view begins
     HICON m_hAppIcon;            // the program's icon
     // The request that Proceed works on: m_strInputFile, m_strOutputFile, m_nMode, m_strStart,

@@ -104,6 +104,9 @@ void CExtractDlg::FoldHexViewPanel() {
 void CExtractDlg::OnHexViewToggle() {
     RECT rc;
     GetWindowRect(&rc);
+    // Folding keeps the width the user gave the dialog and the height it had unfolded, to which
+    // unfolding returns.
+    if (m_bHexViewOpen) m_nFullHeight = rc.bottom - rc.top;
     const int height = m_bHexViewOpen ? m_nCompactHeight : m_nFullHeight;
     MoveWindow(rc.left, rc.top, rc.right - rc.left, height, TRUE);
     m_bHexViewOpen = m_bHexViewOpen ? 0 : 1;

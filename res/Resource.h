@@ -123,6 +123,11 @@
 #define IDC_PICK_START 1017
 #define IDC_PICK_END 1018
 #define IDC_PANEL_HELP 1019
+// The frames and labels that the main dialog's layout moves or widens (res/Dialogs.cpp)
+#define IDC_PARAMETERS_BOX 1020
+#define IDC_RANGE_BOX 1021
+#define IDC_START_LABEL 1022
+#define IDC_FIND_TEXT_LABEL 1023
 
 // Controls of the Go to address box (template 103)
 #define IDC_GOTO_ADDRESS 1000

@@ -24,6 +24,31 @@ struct DialogItemTemplate {
     const char* className = nullptr;  // ControlClass::Custom only
 };
 
+// How a resizable dialog (WS_THICKFRAME) lays out its controls when it is larger than its
+// template: for each control, which of the dialog's edges its own edges follow, as wxWidgets'
+// sizers (wxEXPAND, a proportion, wxALIGN_RIGHT) and Qt's layouts (stretch factors, alignment)
+// state it. An edge that follows the dialog's right (bottom) edge keeps its distance from it; the
+// others keep their distance from the left (top) edge, where the template puts them. A control
+// that no entry names keeps its place and size. A dialog opened lower than its template (the
+// screen's work area is lower) lays out as if it had grown by a negative height.
+enum DialogEdges : std::uint8_t {
+    kKeepsPlace = 0,
+    kLeftFollowsRight = 1,
+    kRightFollowsRight = 2,
+    kTopFollowsBottom = 4,
+    kBottomFollowsBottom = 8,
+    // The usual cases: wider (the right edge follows), moved right (both follow), taller, lower.
+    kGrowsWide = kRightFollowsRight,
+    kMovesRight = kLeftFollowsRight | kRightFollowsRight,
+    kGrowsTall = kBottomFollowsBottom,
+    kMovesDown = kTopFollowsBottom | kBottomFollowsBottom,
+};
+
+struct DialogItemLayout {
+    int id;  // the control's id, never IDC_STATIC
+    std::uint8_t edges;  // DialogEdges
+};
+
 struct DialogTemplate {
     unsigned id;
     const char* caption;
@@ -34,4 +59,7 @@ struct DialogTemplate {
     short pointSize;
     const DialogItemTemplate* items;
     std::size_t itemCount;
+    // A resizable dialog's layout; without one, its controls keep their places.
+    const DialogItemLayout* layout = nullptr;
+    std::size_t layoutCount = 0;
 };

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "CustomWindow.h"
+#include "DialogLayout.h"
 #include "DialogTemplate.h"
 #include "Gdi.h"
 #include "Layer.h"
@@ -213,9 +214,13 @@ void CommandFromControl(wxWindow* dialog, wxCommandEvent& event) {
 }
 
 void BindDialogEvents(wxDialog* dialog) {
-    // The controls keep the places the template gave them; the toolkit would otherwise stretch
-    // a dialog's only control over the whole client area.
-    dialog->Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
+    // The controls keep the places the template gave them, or in a resizable dialog those its
+    // layout gives them; the toolkit would otherwise stretch a dialog's only control over the
+    // whole client area.
+    dialog->Bind(wxEVT_SIZE, [dialog](wxSizeEvent&) {
+        FitDialogToWorkArea(dialog);
+        ApplyDialogLayout(dialog);
+    });
     dialog->Bind(wxEVT_PAINT, [dialog](wxPaintEvent&) { DrawSunkenEdges(dialog); });
     dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent& event) { CommandFromControl(dialog, event); });
     dialog->Bind(wxEVT_RADIOBUTTON,
@@ -274,19 +279,24 @@ void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool s
         const wxPoint outer = window->GetPosition();
         window->Move(outer.x + x - origin.x, outer.y + y - origin.y);
     }
-    const wxSize client(std::max(width, 1), std::max(height, 1));
+    wxSize client(std::max(width, 1), std::max(height, 1));
+    // In the toolkit's terms, which count the frame it knows of now; it keeps the client size
+    // when it learns the frame later.
+    const wxSize frame = window->ClientToWindowSize(client) - client;
     if (!sizingFrame) {
-        // In the toolkit's terms, which count the frame it knows of now; it keeps the client
-        // size when it learns the frame later.
-        const wxSize outer = window->ClientToWindowSize(client);
-        window->SetSizeHints(outer, outer);
+        window->SetSizeHints(client + frame, client + frame);
+    } else {
+        wxSize min, max;
+        ResizableClientLimits(window, client, min, max);
+        window->SetSizeHints(min + frame, wxSize(max.x < 0 ? -1 : max.x + frame.x,
+                                                 max.y < 0 ? -1 : max.y + frame.y));
     }
     window->SetClientSize(client);
 }
 
 void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wxWindow* parent) {
     // Every dialog can change its size (see PlaceTopLevel); one without WS_THICKFRAME is held at
-    // the size the program gives it.
+    // the size the program gives it, one with it the user can make larger (DialogLayout.h).
     long style = wxCAPTION | wxRESIZE_BORDER;
     if (dialogTemplate.style & WS_SYSMENU) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
     if (parent == nullptr) style |= wxDIALOG_NO_PARENT;
@@ -301,8 +311,13 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
     dialog.m_hWnd = ToHandle(window);
 
     const wxSize baseUnits = DialogBaseUnits(window);
-    const wxSize clientSize =
-        MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize();
+    wxSize clientSize = MapDialogRect(baseUnits, 0, 0, dialogTemplate.cx, dialogTemplate.cy).GetSize();
+    if (dialogTemplate.style & WS_THICKFRAME) {
+        // A resizable dialog opens no larger than the screen's work area leaves room for.
+        record.layout = std::make_shared<DialogLayout>(
+            MakeDialogLayout(dialogTemplate, baseUnits, WorkAreaRoom(window, parent)));
+        clientSize = record.layout->smallestClient;
+    }
     const wxPoint origin = TopLevelClientOrigin(window);
     PlaceTopLevel(window, origin.x, origin.y, clientSize.x, clientSize.y,
                   (dialogTemplate.style & WS_THICKFRAME) != 0);
@@ -329,6 +344,7 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
         // mnemonic, the mouse or the arrow keys.
         if (!(item.style & WS_TABSTOP)) control->DisableFocusFromKeyboard();
     }
+    ApplyDialogLayout(window);
     BindDialogEvents(window);
 }
 

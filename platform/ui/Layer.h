@@ -21,6 +21,8 @@ struct DialogTemplate;
 
 namespace layer {
 
+struct DialogLayout;
+
 enum class WindowKind { TopLevel, Static, Frame, Edit, PushButton, RadioButton, GroupBox, Custom };
 
 // What the layer knows of one window besides the toolkit's own state.
@@ -43,6 +45,7 @@ struct WindowRecord {
     HICON smallIcon = nullptr;
     std::vector<wxWindow*> controls;  // the dialog's controls in template order
     UINT defaultId = 0;
+    std::shared_ptr<DialogLayout> layout;  // a resizable dialog's (DialogLayout.h)
 
     // Buttons
     HICON image = nullptr;
@@ -99,6 +102,7 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
 // sizing frame, the window is held at that size: the toolkit cannot change the size of a window
 // that the desktop may not resize, so such windows are resizable ones whose smallest and largest
 // size are the same.
+// With one, the user can change it within ResizableClientLimits (DialogLayout.h).
 void PlaceTopLevel(wxWindow* window, int x, int y, int width, int height, bool sizingFrame);
 // Where a top-level window's client area begins on the screen. Before the window first shows,
 // its frame is not known yet: the window's own position.

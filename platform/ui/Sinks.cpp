@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "Layer.h"
+#include "MessageText.h"
 #include "Messages.h"
 #include "WinApp.h"
 
@@ -22,7 +23,8 @@ wxWindow* OwnerForModal() {
 
 // A message box laid out as GTK lays out its dialogs, with room around the text: 30 pixels between
 // the edges and the icon and text, 12 between the icon and the text, the OK button below a
-// line. The icon shows on every desktop (the native box of GTK 3 shows none).
+// line. The icon shows on every desktop (the native box of GTK 3 shows none). The texts wrap at
+// about 60 average characters (MessageText.h); the box's message stays as the program wrote it.
 class MessageBox : public wxMessageDialogBase {
 public:
     static constexpr int kMargin = 30;
@@ -38,8 +40,8 @@ public:
         row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(style)),
                  wxSizerFlags().Top().Border(wxRIGHT, kGap));
         auto* texts = new wxBoxSizer(wxVERTICAL);
-        texts->Add(CreateTextSizer(text));
-        if (!detail.empty()) texts->Add(CreateTextSizer(detail), wxSizerFlags().Border(wxTOP, kGap));
+        texts->Add(CreateTextSizer(Wrapped(text)));
+        if (!detail.empty()) texts->Add(CreateTextSizer(Wrapped(detail)), wxSizerFlags().Border(wxTOP, kGap));
         row->Add(texts, wxSizerFlags(1).CentreVertical());
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(row, wxSizerFlags(1).Expand().Border(wxALL, kMargin));
@@ -57,6 +59,15 @@ public:
             }
         }
         Centre(wxBOTH | wxCENTER_FRAME);
+    }
+
+private:
+    // The text with the breaks that keep its lines within the box's width, in the box's font.
+    wxString Wrapped(const wxString& text) const {
+        const int width = MessageTextWidth(DialogBaseUnits(this).x);
+        return ToWx(WrapMessageText(FromWx(text), width, [this](const std::string& line) {
+            return GetTextExtent(ToWx(line)).x;
+        }));
     }
 };
 

@@ -100,7 +100,9 @@ public:
     void ScreenToClient(LPPOINT point) const;
     // Children: in the parent's client coordinates; top-level windows: their client area on the
     // screen, as GetWindowRect tells it. A top-level window without a sizing frame
-    // (WS_THICKFRAME) takes the new size and the user still cannot change it.
+    // (WS_THICKFRAME) takes the new size and the user still cannot change it. One with a sizing
+    // frame takes it too; the user can make it larger but not smaller than its template, and in
+    // a direction where the program made it smaller (a folded panel) not change it at all.
     void MoveWindow(int x, int y, int width, int height, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT rect, BOOL bRepaint = TRUE);
 

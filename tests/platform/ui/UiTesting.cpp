@@ -1,9 +1,16 @@
 // Driving windows from tests.
 #include "UiTesting.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/dnd.h>
@@ -215,6 +222,107 @@ std::string TextOf(CDialog& dialog, int id) {
 
 bool IsChecked(CDialog& dialog, int id) {
     return static_cast<CButton*>(dialog.GetDlgItem(id))->GetCheck() == BST_CHECKED;
+}
+
+namespace {
+
+// Whether the X window is a shown top-level window of this process with this title.
+bool IsOurWindowNamed(Display* display, Window window, const std::string& title) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return false;
+    }
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ours = false;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 1) {
+        ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == getpid();
+    }
+    if (data != nullptr) XFree(data);
+    if (!ours) return false;
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) && name != nullptr && title == name;
+    if (name != nullptr) XFree(name);
+    return named;
+}
+
+// The X window of a shown top-level window: a child of the root window, or of a window manager's
+// frame there.
+Window XWindowOf(wxWindow* topLevel) {
+    Display* display = wxGetX11Display();
+    if (display == nullptr || topLevel == nullptr) return None;
+    const std::string title = layer::FromWx(topLevel->GetLabel());
+    const std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
+        Window root = None, parentOut = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return None;
+        Window found = None;
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            if (IsOurWindowNamed(display, children[i], title)) found = children[i];
+        }
+        for (unsigned int i = 0; i < count && found == None && depth > 0; ++i) {
+            found = search(children[i], depth - 1);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    };
+    return search(DefaultRootWindow(display), 2);
+}
+
+// X's sizes are the display's pixels; the toolkit's are larger by its scale factor.
+double ScaleOf(wxWindow* window) { return window->GetContentScaleFactor(); }
+
+}  // namespace
+
+SizeLimits SizeLimitsOf(CWnd* topLevel) {
+    SizeLimits limits;
+    wxWindow* window = layer::ToWindow(topLevel->m_hWnd);
+    const Window xWindow = XWindowOf(window);
+    if (xWindow == None) {
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "the window is not on the screen";
+        return limits;
+    }
+    XSizeHints hints;
+    std::memset(&hints, 0, sizeof(hints));
+    long supplied = 0;
+    XGetWMNormalHints(wxGetX11Display(), xWindow, &hints, &supplied);
+    const double scale = ScaleOf(window);
+    // GTK writes "no limit" as a size no screen has.
+    constexpr int kNoLimit = 1 << 24;
+    if (hints.flags & PMinSize) {
+        limits.minWidth = static_cast<int>(hints.min_width / scale + 0.5);
+        limits.minHeight = static_cast<int>(hints.min_height / scale + 0.5);
+    }
+    if (hints.flags & PMaxSize) {
+        limits.maxWidth = hints.max_width >= kNoLimit ? -1 : static_cast<int>(hints.max_width / scale + 0.5);
+        limits.maxHeight = hints.max_height >= kNoLimit ? -1 : static_cast<int>(hints.max_height / scale + 0.5);
+    }
+    return limits;
+}
+
+bool ResizeAsTheUser(CWnd* topLevel, int width, int height) {
+    wxWindow* window = layer::ToWindow(topLevel->m_hWnd);
+    const Window xWindow = XWindowOf(window);
+    if (xWindow == None) return false;
+    const SizeLimits limits = SizeLimitsOf(topLevel);
+    width = std::max(width, limits.minWidth);
+    height = std::max(height, limits.minHeight);
+    if (limits.maxWidth >= 0) width = std::min(width, limits.maxWidth);
+    if (limits.maxHeight >= 0) height = std::min(height, limits.maxHeight);
+    const double scale = ScaleOf(window);
+    XResizeWindow(wxGetX11Display(), xWindow, static_cast<unsigned>(width * scale + 0.5),
+                  static_cast<unsigned>(height * scale + 0.5));
+    XFlush(wxGetX11Display());
+    const wxSize wanted(width, height);
+    const bool done = PumpUntil([&] { return window->GetClientSize() == wanted; });
+    Pump();
+    return done;
 }
 
 }  // namespace UiTesting

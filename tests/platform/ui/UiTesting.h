@@ -62,4 +62,19 @@ std::string TextOf(CDialog& dialog, int id);
 // Whether the dialog's check box or radio button `id` is checked.
 bool IsChecked(CDialog& dialog, int id);
 
+// The client sizes that a top-level window asks the window manager to keep it within (its
+// WM_NORMAL_HINTS), in the toolkit's pixels; -1 where it sets no largest size.
+struct SizeLimits {
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = -1;
+    int maxHeight = -1;
+};
+SizeLimits SizeLimitsOf(CWnd* topLevel);
+// Resizes a top-level window's client area from outside the program, as a window manager does
+// while the user drags the window's frame: within the limits the window asks for (SizeLimitsOf),
+// which a window manager keeps. Returns once the toolkit has the new size; false when it did not
+// come.
+bool ResizeAsTheUser(CWnd* topLevel, int width, int height);
+
 }  // namespace UiTesting

@@ -1,13 +1,17 @@
 // The layer's rules that need no window: dialog units, file filters, message box and file
-// chooser styles, key codes, and the lookup of message maps.
+// chooser styles, message box line breaks, resizable dialogs' layouts, key codes, and the lookup
+// of message maps.
 #include <gtest/gtest.h>
 
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
 
+#include "DialogLayout.h"
+#include "DialogTemplate.h"
 #include "Layer.h"
 #include "Menu.h"
+#include "MessageText.h"
 
 namespace {
 
@@ -193,6 +197,119 @@ TEST(Menus, ItemsKeepTheirOrderIdsAndTexts) {
     EXPECT_EQ(menu.GetMenuString(16, text, MF_BYCOMMAND), 6);
     EXPECT_EQ(text, "&About");
     EXPECT_EQ(menu.GetMenuString(99, text, MF_BYCOMMAND), 0);
+}
+
+// Whether `wrapped` is `text` with line breaks added: each added break takes the place of a space
+// or follows a '/'. Removing them gives the text back.
+bool OnlyBreaksAdded(const std::string& text, const std::string& wrapped) {
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < wrapped.size(); ++j) {
+        if (i < text.size() && wrapped[j] == text[i]) {
+            ++i;
+        } else if (wrapped[j] == '\n' && i < text.size() && text[i] == ' ') {
+            ++i;  // the break in the place of a space
+        } else if (wrapped[j] == '\n' && i > 0 && text[i - 1] == '/') {
+            // a break after a '/'
+        } else {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        lines.push_back(text.substr(begin, end - begin));
+    }
+    lines.push_back(text.substr(begin));
+    return lines;
+}
+
+TEST(MessageText, LinesBreakAtWordsWithinTheWidthAndALongPathAfterASlash) {
+    // Every character one pixel wide, lines at most 20.
+    const auto measure = [](const std::string& line) { return static_cast<int>(line.size()); };
+    struct Case {
+        std::string text;
+        std::string wrapped;
+    };
+    const Case cases[] = {
+        {"Short text.", "Short text."},
+        {"", ""},
+        {"Exactly twenty chars", "Exactly twenty chars"},
+        {"Exactly twenty chars!", "Exactly twenty\nchars!"},
+        {"The range was copied to file out.bin", "The range was copied\nto file out.bin"},
+        // The text's own breaks stay, and each of its lines wraps by itself.
+        {"First line that runs on.\nDo you want it?", "First line that runs\non.\nDo you want it?"},
+        {"Two\n\nbreaks", "Two\n\nbreaks"},
+        // A path that fits on a line of its own goes there whole.
+        {"Cut into /tmp/abc/def.bin now", "Cut into\n/tmp/abc/def.bin now"},
+        // A longer one breaks after its slashes, as many parts on a line as fit.
+        {"Cut into /tmp/a-long-folder/another-folder/file.bin now?",
+         "Cut into /tmp/\na-long-folder/\nanother-folder/\nfile.bin now?"},
+        {"/srv/x/yy/zzz/a-very-long-file-name-without-slashes.bin",
+         "/srv/x/yy/zzz/\na-very-long-file-name-without-slashes.bin"},
+        // A long word without a slash stays whole on a line of its own.
+        {"See abcdefghijklmnopqrstuvwxyz here", "See\nabcdefghijklmnopqrstuvwxyz\nhere"},
+    };
+    for (const Case& c : cases) {
+        const std::string wrapped = layer::WrapMessageText(c.text, 20, measure);
+        EXPECT_EQ(wrapped, c.wrapped) << c.text;
+        EXPECT_TRUE(OnlyBreaksAdded(c.text, wrapped)) << c.text;
+        for (const std::string& line : LinesOf(wrapped)) {
+            if (line.find(' ') != std::string::npos) {
+                EXPECT_LE(line.size(), 20u) << line;
+            }
+        }
+    }
+}
+
+TEST(MessageText, TheProgramsLongMessagesWrapAtAboutSixtyCharacters) {
+    // A font whose letters are 7 pixels wide and whose spaces are 3: lines of at most 420 pixels.
+    const auto measure = [](const std::string& line) {
+        int width = 0;
+        for (char c : line) width += c == ' ' ? 3 : 7;
+        return width;
+    };
+    EXPECT_EQ(layer::MessageTextWidth(7), 420);
+    EXPECT_EQ(layer::MessageTextWidth(9), 540);
+    EXPECT_EQ(layer::MessageTextWidth(11), 600) << "never wider than 600 pixels";
+    const std::string question =
+        "The output file /dev/shm/kelto-trial/a-rather-long-folder-name/and-another-one-inside-it/"
+        "piece.bin lies on a file system kept in memory (tmpfs). The range that leaves the input file "
+        "would exist only in memory until the output is copied elsewhere: a power loss or a restart "
+        "would lose it.\nDo you want to cut it there?";
+    const std::string wrapped = layer::WrapMessageText(question, 420, measure);
+    EXPECT_TRUE(OnlyBreaksAdded(question, wrapped));
+    const std::vector<std::string> lines = LinesOf(wrapped);
+    EXPECT_GE(lines.size(), 6u);
+    for (const std::string& line : lines) EXPECT_LE(measure(line), 420) << line;
+    EXPECT_EQ(lines.back(), "Do you want to cut it there?");
+}
+
+// A resizable dialog's smallest size is its template's, or the work area's where that is smaller;
+// the layout keeps each named control's template rectangle in pixels.
+TEST(DialogLayouts, TheSmallestSizeIsTheTemplatesOrTheWorkAreasAndEachRuleHasItsRectangle) {
+    const DialogItemTemplate items[] = {
+        {ControlClass::Edit, 10, "", 10, 10, 100, 14, WS_CHILD},
+        {ControlClass::Button, 11, "...", 115, 10, 20, 14, WS_CHILD},
+        {ControlClass::Static, IDC_STATIC, "label", 10, 30, 40, 8, WS_CHILD},
+    };
+    const DialogItemLayout rules[] = {{10, kGrowsWide}, {11, kMovesRight}, {99, kMovesDown}};
+    const DialogTemplate dialog = {0, "Grows", 140, 50, WS_POPUP | WS_THICKFRAME, 0, "MS Shell Dlg", 8,
+                                   items, 3, rules, 3};
+    const wxSize base(8, 16);  // 2 pixels a unit across, 2 down
+    const layer::DialogLayout roomy = layer::MakeDialogLayout(dialog, base, wxSize(1000, 1000));
+    EXPECT_EQ(roomy.templateClient, wxSize(280, 100));
+    EXPECT_EQ(roomy.smallestClient, wxSize(280, 100));
+    ASSERT_EQ(roomy.entries.size(), 2u) << "a rule for a control that the template lacks is left out";
+    EXPECT_EQ(roomy.entries[0].id, 10);
+    EXPECT_EQ(roomy.entries[0].templateRect, wxRect(20, 20, 200, 28));
+    EXPECT_EQ(roomy.entries[1].edges, kMovesRight);
+    EXPECT_EQ(roomy.entries[1].templateRect, wxRect(230, 20, 40, 28));
+    EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(1000, 80)).smallestClient, wxSize(280, 80));
+    EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(200, 1000)).smallestClient, wxSize(200, 100));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real message boxes, file choosers and wait cursor; icons; CFile; the program's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "FileDialog.h"
 #include "Gdi.h"
 #include "Layer.h"
+#include "MessageText.h"
 #include "Messages.h"
 #include "Resource.h"
 #include "TestFiles.h"
@@ -71,6 +73,11 @@ public:
     int textLeft = -1;
     int textTop = -1;
     int textRight = -1;
+    // The widest of the box's text lines, the lines themselves, and the width that its font's
+    // average character gives a message box's lines (MessageText.h).
+    int textWidth = -1;
+    std::vector<std::string> lines;
+    int lineLimit = -1;
     std::string title;
     std::string message;
     std::string wildcard;
@@ -79,9 +86,16 @@ public:
 private:
     void NoteTextRoom(wxDialog* dialog) {
         wxRect texts;
+        lines.clear();
+        textWidth = -1;
         for (wxWindow* child : dialog->GetChildren()) {
-            if (dynamic_cast<wxStaticText*>(child) != nullptr) texts.Union(child->GetRect());
+            if (auto* line = dynamic_cast<wxStaticText*>(child)) {
+                texts.Union(child->GetRect());
+                lines.push_back(line->GetLabelText().utf8_string());
+                textWidth = std::max(textWidth, child->GetSize().x);
+            }
         }
+        lineLimit = layer::MessageTextWidth(layer::DialogBaseUnits(dialog).x);
         if (texts.IsEmpty()) return;
         textLeft = texts.GetLeft();
         textTop = texts.GetTop();
@@ -175,6 +189,48 @@ TEST(RealSinks, AMessageBoxLeavesAMarginAroundItsText) {
         EXPECT_GE(watcher.textRight, 30) << text;
         EXPECT_GE(watcher.textTop, 30) << text;
         EXPECT_GE(watcher.textLeft, 30 + 12) << text << ": the icon stands before it";
+    }
+}
+
+// Every message box wraps its text at about 60 average characters, a long path after a '/'; the
+// box's message stays the program's text, and its lines put together give that text again.
+TEST(RealSinks, AMessageBoxWrapsItsTextAtAboutSixtyCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t lines;  // at least
+    };
+    const Case cases[] = {
+        {"Cannot work with zero-sized file!", 1},
+        {"The output file /dev/shm/kelto-trial/a-rather-long-folder-name-for-the-trial/"
+         "and-another-long-folder-name-inside-it/piece.bin lies on a file system kept in memory "
+         "(tmpfs). The range that leaves the input file would exist only in memory until the output "
+         "is copied elsewhere: a power loss or a restart would lose it.\nDo you want to cut it there?",
+         6},
+        {"A range can only be cut into a file: the output is a device, which would not keep the "
+         "bytes that leave the input file. Choose an output file, or copy the range.",
+         2},
+    };
+    for (const Case& c : cases) {
+        ModalDialogWatcher watcher;
+        InsideADialog([&](CDialog&) { AfxMessageBox(c.text.c_str(), MB_YESNO | MB_ICONQUESTION); });
+        ASSERT_EQ(watcher.entered, 1);
+        EXPECT_EQ(watcher.message, c.text) << "the box keeps the program's text";
+        ASSERT_GT(watcher.lineLimit, 0);
+        EXPECT_LE(watcher.lineLimit, 600);
+        EXPECT_LE(watcher.textWidth, watcher.lineLimit) << c.text;
+        EXPECT_GE(watcher.lines.size(), c.lines) << c.text;
+        // The lines put together, each break a space or after a '/', give the text back.
+        std::string joined;
+        for (const std::string& line : watcher.lines) {
+            if (!joined.empty()) {
+                const std::size_t at = joined.size();
+                const bool afterSlash = joined.back() == '/' && c.text.compare(0, at, joined) == 0 &&
+                                        c.text.compare(at, line.size(), line) == 0;
+                if (!afterSlash) joined += c.text[at] == '\n' ? '\n' : ' ';
+            }
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text);
     }
 }
 

@@ -94,9 +94,11 @@ void FitDialogToWorkArea(wxWindow* dialog) {
     if (record == nullptr || !record->layout) return;
     const wxSize room = WorkAreaRoom(dialog, dialog);
     const wxSize smallest = SmallestClient(*record->layout, room);
-    const wxSize client = dialog->GetClientSize();
-    if (smallest == record->layout->smallestClient && client.x <= room.x && client.y <= room.y) return;
+    // Only a change of the room counts: the user may still drag the dialog larger than the
+    // screen where the window manager lets them.
+    if (smallest == record->layout->smallestClient) return;
     record->layout->smallestClient = smallest;
+    const wxSize client = dialog->GetClientSize();
     const wxPoint origin = TopLevelClientOrigin(dialog);
     PlaceTopLevel(dialog, origin.x, origin.y, client.x, client.y, true);
 }

@@ -40,8 +40,9 @@ wxSize WorkAreaRoom(const wxWindow* window, const wxWindow* placeOf);
 
 // A resizable dialog's smallest size anew from the work area and the frame that the toolkit
 // knows now: the desktop tells the frame only once the dialog shows, so the dialog that opened
-// as large as the work area would stand out of it by its frame. A dialog that stands out of the
-// work area is made as large as the work area leaves room for. Called at each change of size.
+// as large as the work area would stand out of it by its frame. When the smallest size changes,
+// a dialog that stands out of the work area is made as large as the work area leaves room for.
+// Called at each change of size.
 void FitDialogToWorkArea(wxWindow* dialog);
 
 // Puts the dialog's controls where its layout says for its client size now; nothing for a

@@ -3,10 +3,12 @@
 // what is drawn, and a change of the theme while the program runs shows at the next paint.
 // Scaled screens: the view's character cell in device pixels doubles at GDK_SCALE=2 (measured in
 // a child process that runs at that scale), its text drawn at the screen's resolution. Screen
-// readers: the view's accessible role, name and description, and the pick buttons' names.
+// readers: the view's accessible role, name and description, and the pick buttons' names. The
+// pick buttons' hands come from their 32-pixel images at scale 2.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <wx/image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,7 +295,35 @@ struct CellMeasure {
     int pitch = 0;
     int ink = 0;
     double mismatch = 1;
+    int icon = 0;  // the side of the icon image that the start pick button shows, 0 for none of its own
 };
+
+// The side of the icon's own image that the button shows on the screen at its window's scale:
+// 32 or 16 when one of the icon's images stands on the button pixel for pixel (its transparent
+// pixels aside), 0 when none does (an image enlarged for the scale, say).
+int IconImageShown(CWnd* button, UINT icon) {
+    const layer::IconHandle* handle = layer::FromIconHandle(LoadIcon(icon));
+    if (handle == nullptr) return 0;
+    const UiTesting::ScreenPicture shown = UiTesting::PictureOnScreen(button);
+    for (const wxBitmap& bitmap : handle->images) {  // largest first
+        const wxImage image = bitmap.ConvertToImage();
+        const int side = image.GetWidth();
+        for (int top = 0; top + side <= shown.height; ++top) {
+            for (int left = 0; left + side <= shown.width; ++left) {
+                bool same = true;
+                for (int y = 0; y < side && same; ++y) {
+                    for (int x = 0; x < side && same; ++x) {
+                        if (image.IsTransparent(x, y)) continue;
+                        same = shown.At(left + x, top + y) ==
+                               RGB(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+                    }
+                }
+                if (same) return side;
+            }
+        }
+    }
+    return 0;
+}
 
 CellMeasure MeasureCell(CPanelHexView& view) {
     CellMeasure measure;
@@ -358,17 +388,28 @@ CellMeasure MeasureCell(CPanelHexView& view) {
     return measure;
 }
 
+// The image on the start pick button, enabled by a selection (a disabled one shows it dimmed).
+int PickIconShown(CDialog& d) {
+    CHexEditBase& view = ViewOf(d);
+    view.SetFocus();
+    EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &view; }));
+    UiTesting::PressKey(VK_RIGHT, false, true);
+    EXPECT_TRUE(PumpUntil([&] { return d.GetDlgItem(IDC_PICK_START)->IsWindowEnabled() != FALSE; }));
+    Pump();
+    return IconImageShown(d.GetDlgItem(IDC_PICK_START), IDI_HAND_LEFT);
+}
+
 std::string ToText(const CellMeasure& m) {
     std::ostringstream text;
     text << m.scale << ' ' << m.cellWidth << ' ' << m.cellHeight << ' ' << m.pitch << ' ' << m.ink << ' '
-         << m.mismatch;
+         << m.mismatch << ' ' << m.icon;
     return text.str();
 }
 
 CellMeasure FromText(const std::string& text) {
     CellMeasure m;
     std::istringstream in(text);
-    in >> m.scale >> m.cellWidth >> m.cellHeight >> m.pitch >> m.ink >> m.mismatch;
+    in >> m.scale >> m.cellWidth >> m.cellHeight >> m.pitch >> m.ink >> m.mismatch >> m.icon;
     return m;
 }
 
@@ -381,7 +422,9 @@ TEST_F(DesktopLooksTest, DISABLED_MeasureTheViewsCellAtThisScale) {
     CExtractDlg dialog;
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         ShowFile(d, path);
-        std::ofstream(report) << ToText(MeasureCell(ViewOf(d))) << '\n';
+        CellMeasure measure = MeasureCell(ViewOf(d));
+        measure.icon = PickIconShown(d);
+        std::ofstream(report) << ToText(measure) << '\n';
     });
 }
 
@@ -412,6 +455,7 @@ TEST_F(DesktopLooksTest, TheViewsCellInDevicePixelsDoublesAtScaleTwo) {
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         ShowFile(d, path);
         one = MeasureCell(ViewOf(d));
+        one.icon = PickIconShown(d);
     });
     const CellMeasure two = MeasureInChild(folder, "GDK_SCALE=2");
     std::printf("scale 1: %s\nscale 2: %s\n", ToText(one).c_str(), ToText(two).c_str());
@@ -429,6 +473,9 @@ TEST_F(DesktopLooksTest, TheViewsCellInDevicePixelsDoublesAtScaleTwo) {
     // Drawn at the screen's resolution: as the font draws the text itself at that scale.
     EXPECT_LT(one.mismatch, 0.01);
     EXPECT_LT(two.mismatch, 0.01);
+    // The hand on the pick button: its 16-pixel image at scale 1, its 32-pixel one at scale 2.
+    EXPECT_EQ(one.icon, 16);
+    EXPECT_EQ(two.icon, 32);
 }
 
 TEST_F(DesktopLooksTest, TheViewsFontFollowsTheDesktopsTextScaling) {

@@ -2,8 +2,10 @@
 #include "ExtractDlg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "AboutDlg.h"
+#include "Accessibility.h"
 #include "BackgroundExtraction.h"
 #include "Extract.h"
 #include "ExtractMessageBoxes.h"
@@ -114,6 +116,17 @@ BOOL CExtractDlg::OnInitDialog() {
     m_tooltip.Activate(TRUE);
     m_tooltip.AddTool(&m_btnPickStart, IDS_PICK_START_HINT);
     m_tooltip.AddTool(&m_btnPickEnd, IDS_PICK_END_HINT);
+
+    // What a screen reader says of the view and of the buttons that show only a hand: the view
+    // is read as a text with its caret and selection as its description (UpdatePanelStatus).
+    SetAccessibleRole(m_hexView.m_hWnd, ROLE_SYSTEM_TEXT);
+    for (const auto& [control, name] : {std::pair<CWnd*, UINT>{&m_hexView, IDS_HEXVIEW_ACCESSIBLE_NAME},
+                                        {&m_btnPickStart, IDS_PICK_START_ACCESSIBLE_NAME},
+                                        {&m_btnPickEnd, IDS_PICK_END_ACCESSIBLE_NAME}}) {
+        std::string strName;
+        AfxLoadString(name, strName);
+        SetAccessibleName(control->m_hWnd, strName.c_str());
+    }
 
     CreateHexViewFont();
     FoldHexViewPanel();  // the dialog starts folded

@@ -169,6 +169,7 @@ protected:
     bool m_bBackgroundWork;          // a copy, cut or search runs, or shows its messages: the
                                      // view waits to follow its file until it has ended
     std::string m_strPanelHelp;   // the panel's help text (static 1019)
+    std::string m_strHexViewDescription;  // what the view's accessible description says now
     std::string m_strPanelNotice; // the notice of the last command: a reload, a file followed or
                                   // shown again, a search without a match or stopped
     std::string m_strInterruptedCut;  // the status line's note while the shown file has the

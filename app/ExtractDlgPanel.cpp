@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Accessibility.h"
 #include "BackgroundExtraction.h"
 #include "CutJournal.h"
 #include "CutRecovery.h"
@@ -49,12 +50,6 @@ std::string HexAndDecimal(hexview::HexPos value) {
     return text;
 }
 
-// The colours of the view's three columns.
-constexpr COLORREF kAddressBackground = 0xC0C0E0;
-constexpr COLORREF kCharactersBackground = 0xC0E0C0;
-constexpr COLORREF kHexBackground = 0xE0C0C0;
-constexpr COLORREF kTextColor = 0;
-
 }  // namespace
 
 void CExtractDlg::ConfigureHexView() {
@@ -62,9 +57,7 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetBytesPerRow(8, true, false);
     m_hexView.SetShowAddress(true, false);
     m_hexView.SetShowCharacters(true, false);
-    m_hexView.SetAddressColors(kAddressBackground, kTextColor, true);
-    m_hexView.SetCharacterColors(kCharactersBackground, kTextColor, true);
-    m_hexView.SetHexColors(kHexBackground, kTextColor, true);
+    m_hexView.ApplyThemePalette(true);  // and again at each paint
     m_hexView.SetReadOnly(true, true);
     // From here on the view tells the dialog of each change (kStateChanged).
     UpdatePanelControls();
@@ -472,6 +465,13 @@ void CExtractDlg::UpdatePanelStatus() {
     if (!m_strPanelNotice.empty() && !m_bNoticeMarkPending && CurrentViewMark() != m_noticeMark) ClearPanelNotice();
     std::string strInput;
     GetDlgItem(IDC_INPUT_FILE)->GetWindowText(strInput);
+    std::string strCaret;  // the caret and the selection, while a file is shown
+    if (m_hexView.HasData()) {
+        const hexview::HexPos nCaret = m_hexView.GetCaretByte();
+        hexview::HexPos nFirst = 0, nLast = 0;
+        const hexview::HexPos nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
+        strCaret = "Caret at " + HexAndDecimal(nCaret) + "    Selection: " + HexAndDecimal(nLength) + " bytes";
+    }
     std::string strLine;  // empty while a named file waits to be loaded
     if (!m_strPanelNotice.empty()) {
         strLine = m_strPanelNotice;
@@ -480,16 +480,20 @@ void CExtractDlg::UpdatePanelStatus() {
     } else if (!m_strHexViewReason.empty()) {
         strLine = m_strHexViewReason;
     } else if (m_hexView.HasData()) {
-        const hexview::HexPos nCaret = m_hexView.GetCaretByte();
-        hexview::HexPos nFirst = 0, nLast = 0;
-        const hexview::HexPos nLength = m_hexView.GetSelectionRange(nFirst, nLast) ? nLast - nFirst + 1 : 0;
-        strLine = "Caret at " + HexAndDecimal(nCaret) + "    Selection: " + HexAndDecimal(nLength) + " bytes";
+        strLine = strCaret;
     } else if (strInput.empty()) {
         strLine = m_strPanelHelp;
     }
     std::string strShown;
     pHelp->GetWindowText(strShown);
     if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
+    // A screen reader reads the view's description as it changes: the caret and the selection
+    // while a file is shown (a notice on the line does not hide them), else the line itself.
+    const std::string& strDescription = m_hexView.HasData() ? strCaret : strLine;
+    if (strDescription != m_strHexViewDescription) {
+        m_strHexViewDescription = strDescription;
+        SetAccessibleDescription(m_hexView.m_hWnd, strDescription.c_str());
+    }
 }
 
 void CExtractDlg::SetPanelNotice(const std::string& strNotice) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "BackgroundExtraction.h"
+#include "Colors.h"
 #include "ExtractProgress.h"
 #include "Messages.h"
 #include "Resource.h"
@@ -12,11 +13,45 @@ namespace {
 
 constexpr const char* kUseSelectionText = "Use selection as range";
 
+// The light theme's colours of the view.
+constexpr COLORREF kAddressBackground = 0xC0C0E0;
+constexpr COLORREF kCharactersBackground = 0xC0E0C0;
+constexpr COLORREF kHexBackground = 0xE0C0C0;
+constexpr COLORREF kTextColor = 0;
+constexpr COLORREF kViewBackground = RGB(210, 210, 210);
+
+// The dark theme's: the light ones' hues at these lightnesses (HSL), with light grey text.
+constexpr double kDarkColumnLightness = 0.2;
+constexpr double kDarkViewLightness = 0.16;
+constexpr COLORREF kDarkTextColor = RGB(232, 232, 232);
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPanelHexView, CHexEditBase)
     ON_COMMAND(CPanelHexView::kUseSelectionCommand, &CPanelHexView::OnUseSelectionAsRange)
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+CPanelHexView::Palette CPanelHexView::ThemePalette(bool bDark) {
+    if (!bDark) return Palette{kAddressBackground, kCharactersBackground, kHexBackground, kTextColor, kViewBackground};
+    return Palette{colors::WithLightness(kAddressBackground, kDarkColumnLightness),
+                   colors::WithLightness(kCharactersBackground, kDarkColumnLightness),
+                   colors::WithLightness(kHexBackground, kDarkColumnLightness), kDarkTextColor,
+                   colors::WithLightness(kViewBackground, kDarkViewLightness)};
+}
+
+void CPanelHexView::ApplyThemePalette(bool bRepaint) {
+    const Palette palette = ThemePalette(IsDarkTheme() != FALSE);
+    SetAddressColors(palette.address, palette.text, false);
+    SetCharacterColors(palette.characters, palette.text, false);
+    SetHexColors(palette.hex, palette.text, false);
+    SetBackgroundColor(palette.background, bRepaint);
+}
+
+void CPanelHexView::OnPaint() {
+    ApplyThemePalette(false);
+    CHexEditBase::OnPaint();
+}
 
 bool CPanelHexView::GetSelectionRange(hexview::HexPos& nFirst, hexview::HexPos& nLast) const {
     const std::optional<hexview::HexRange> range = m_state.selection.Range();

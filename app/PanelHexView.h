@@ -43,6 +43,23 @@ public:
                                                          UINT nHorzOffset, hexview::HexPos nMaxTopRow,
                                                          UINT nMaxHorzOffset);
 
+    // The view's colours: each column's background, the text on all three, and the view's own
+    // background (around the columns, and all of an empty view). Under a light theme they are
+    // the pale red, green and blue of the address, character and hex columns on light grey with
+    // black text; under a dark theme the same hues at a low lightness, with light text. Each
+    // column's text stands out from its background by 4.5:1 at least in both.
+    struct Palette {
+        COLORREF address;
+        COLORREF characters;
+        COLORREF hex;
+        COLORREF text;
+        COLORREF background;
+    };
+    static Palette ThemePalette(bool bDark);
+    // Gives the view the palette of the desktop's theme as it is now. Each paint does it too, so
+    // a change of the theme while the program runs shows at the next paint.
+    void ApplyThemePalette(bool bRepaint);
+
     // Where the user is in the view: the caret, the scroll position and the selection.
     struct Place {
         hexview::HexPos nCaretPos = 0;
@@ -66,6 +83,7 @@ protected:
     hexview::PieceRead ReadForCopy(const std::shared_ptr<hexview::HexByteSource>& pSource,
                                    hexview::HexPos nFirst, BYTE* pBuffer, std::size_t nCount) override;
     afx_msg void OnUseSelectionAsRange();
+    afx_msg void OnPaint();
 
     DECLARE_MESSAGE_MAP()
 };

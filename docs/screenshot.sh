@@ -1,19 +1,49 @@
 #!/usr/bin/env bash
 # Takes the screenshot of the dialog in docs/dialog.png, with --about the one of the About box in
 # docs/about.png, or with --user-trial the one in docs/user-trial.png: a gzip member found in a
-# tar with the panel's search and made the range, as the README walks through it. kelto runs on
-# a private Xvfb display, with the openbox window manager for the frame and caption when it is
-# installed. Needs ImageMagick (import), xwininfo (x11-utils) and, for the About box and the
-# trial, xdotool, which drives the dialog as a person would; scripts/install-deps installs them.
+# tar with the panel's search and made the range, as the README walks through it. With
+# --unfolded, the dialog with its panel unfolded, a file shown and a few bytes selected. kelto
+# runs on a private Xvfb display, with the openbox window manager for the frame and caption when
+# it is installed. --scale 2 runs it as on a HiDPI screen (GDK_SCALE=2, on a 2560x1600 display),
+# --dark under the dark theme (GTK_THEME=Adwaita:dark). --looks takes the pictures of the looks
+# at scale 1 and 2, light and dark, folded and unfolded: docs/looks-scale{1,2}-{light,dark}-
+# {folded,unfolded}.png. Needs ImageMagick (import), xwininfo (x11-utils) and, for the About box,
+# the trial and the unfolded panel, xdotool, which drives the dialog as a person would;
+# scripts/install-deps installs them.
 #
-#   docs/screenshot.sh [--about | --user-trial] [OUTPUT.png]
+#   docs/screenshot.sh [--scale 2] [--dark] [--about | --user-trial | --unfolded] [OUTPUT.png]
+#   docs/screenshot.sh --looks
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --looks ]; then
+    for scale in 1 2; do
+        for theme in light dark; do
+            dark=()
+            [ "$theme" = light ] || dark=(--dark)
+            "$0" --scale "$scale" "${dark[@]}" "$repo/docs/looks-scale$scale-$theme-folded.png"
+            "$0" --scale "$scale" "${dark[@]}" --unfolded "$repo/docs/looks-scale$scale-$theme-unfolded.png"
+        done
+    done
+    exit 0
+fi
+looks=()
+scale=1
+while :; do
+    case "${1:-}" in
+    --scale) scale=$2; looks+=(--scale "$2"); shift 2 ;;
+    --dark) looks+=(--dark); export GTK_THEME=Adwaita:dark; shift ;;
+    *) break ;;
+    esac
+done
+export GDK_SCALE=$scale
+screen=1024x768
+[ "$scale" = 1 ] || screen=2560x1600
 shot=()
 default=dialog.png
 case "${1:-}" in
 --about) shot=(--about) default=about.png; shift ;;
 --user-trial) shot=(--user-trial) default=user-trial.png; shift ;;
+--unfolded) shot=(--unfolded) default=dialog-unfolded.png; shift ;;
 esac
 about=()
 [ "${shot[*]}" != --about ] || about=(--about)
@@ -28,8 +58,8 @@ if [ -z "${KELTO_SCREENSHOT_DISPLAY:-}" ]; then
     chmod 700 "$scratch/runtime"
     HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
     GSETTINGS_BACKEND=memory KELTO_SCREENSHOT_DISPLAY=1 \
-        xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp" \
-        env -u DBUS_SESSION_BUS_ADDRESS "$0" "${shot[@]}" "$output"
+        xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24 -nolisten tcp" \
+        env -u DBUS_SESSION_BUS_ADDRESS "$0" "${looks[@]}" "${shot[@]}" "$output"
     exit $?
 fi
 
@@ -63,6 +93,14 @@ if [ "${shot[*]}" = --user-trial ]; then
     rm -r "$trial/logs" "$trial/member.tar.gz" "$trial/README"
     cd "$trial"
     "$repo/build/release/app/kelto" container.tar &
+elif [ "${shot[*]}" = --unfolded ]; then
+    # A folder of a fixed name, which the picture shows in the input field.
+    sample=${TMPDIR:-/tmp}/kelto-screenshot
+    mkdir -p "$sample"
+    trap 'rm -rf "$sample"' EXIT
+    # Text and bytes of every value: all three columns have something to show.
+    { head -c 400 "$repo/README.md"; seq 0 255 | LC_ALL=C awk '{ printf "%c", $1 }'; } > "$sample/sample.bin"
+    "$repo/build/release/app/kelto" "$sample/sample.bin" &
 else
     "$repo/build/release/app/kelto" &
 fi
@@ -90,6 +128,16 @@ if [ "${shot[*]}" = --user-trial ]; then
     key alt+o
     xdotool type --delay 50 member.tar.gz
     sleep 1
+fi
+if [ "${shot[*]}" = --unfolded ]; then
+    xdotool windowmove "$window" 0 0
+    xdotool windowfocus --sync "$window"
+    key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+    for _ in $(seq 10); do key Tab; done  # from the input field to "Hex view >>"
+    key space
+    sleep 1
+    key Tab shift+Right shift+Right shift+Right  # the view, its first two bytes selected
+    sleep 0.5
 fi
 if [ ${#about[@]} -ne 0 ]; then
     # A right-click on the dialog's free top-left corner shows the system menu; its last entry

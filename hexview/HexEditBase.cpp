@@ -77,11 +77,8 @@ CHexEditBase::CHexEditBase()
       m_bCaretCreated(false),
       m_nCaretWidth(0),
       m_nCaretHeight(0) {
-    // The selection colours are the desktop's at construction; they do not follow it later.
-    m_crSelTextInactive = GetSysColor(COLOR_WINDOWTEXT);
-    m_crSelBkInactive = GetSysColor(COLOR_BTNFACE);
-    m_crSelTextActive = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    m_crSelBkActive = GetSysColor(COLOR_HIGHLIGHT);
+    // The selection colours are the desktop's, read again at each paint (a theme changes them).
+    ReadSelectionColors();
 
     if (!m_font.CreateStockObject(ANSI_FIXED_FONT)) AfxThrowResourceException();
     MeasureCell();
@@ -259,6 +256,18 @@ void CHexEditBase::SetHexColors(COLORREF crBackground, COLORREF crText, bool bRe
     m_crHexBk = crBackground;
     m_crHexText = crText;
     Repaint(bRepaint);
+}
+
+void CHexEditBase::SetBackgroundColor(COLORREF crBackground, bool bRepaint) {
+    m_crBackground = crBackground;
+    Repaint(bRepaint);
+}
+
+void CHexEditBase::ReadSelectionColors() {
+    m_crSelTextInactive = GetSysColor(COLOR_WINDOWTEXT);
+    m_crSelBkInactive = GetSysColor(COLOR_BTNFACE);
+    m_crSelTextActive = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    m_crSelBkActive = GetSysColor(COLOR_HIGHLIGHT);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ public:
     void SetAddressColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
     void SetCharacterColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
     void SetHexColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
+    // The view's own background: around the columns, and all of an empty view.
+    void SetBackgroundColor(COLORREF crBackground, bool bRepaint);
 
     // The selection: both ends included; 0xFFFFFFFF at either end means none. SetSelection pulls
     // an end past the data back to the last byte and does not reorder the ends; it leaves the
@@ -165,7 +167,8 @@ public:
         crText = m_crHexText;
     }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
-    // The selection's colours with the focus (bActive) or without it.
+    // The selection's colours with the focus (bActive) or without it: the desktop's highlight
+    // (and its button face without the focus), as the last paint read them.
     void GetSelectionColors(bool bActive, COLORREF& crBackground, COLORREF& crText) const {
         crBackground = bActive ? m_crSelBkActive : m_crSelBkInactive;
         crText = bActive ? m_crSelTextActive : m_crSelTextInactive;
@@ -233,6 +236,8 @@ protected:
 
     // Painting (HexEditPaint.cpp)
     hexview::HexPos TopRow() const { return m_state.scroll.topRow; }
+    // The selection's colours from the desktop's theme as it is now; each paint reads them.
+    void ReadSelectionColors();
     void PaintAddresses(CDC* pDC);
     void PaintHexColumn(CDC* pDC, bool bFocused, bool bMultiLine);
     void PaintCharColumn(CDC* pDC);

@@ -25,7 +25,8 @@ SCROLLINFO ScrollInfoOf(const hexview::ScrollBarValues& values) {
 }  // namespace
 
 void CHexEditBase::MeasureCell() {
-    CClientDC dc(nullptr);
+    // On a DC of the window once there is one: at its content scale, as the paint draws.
+    CClientDC dc(::IsWindow(m_hWnd) ? this : nullptr);
     CFont* pOldFont = dc.SelectObject(&m_font);
     m_nCellWidth = 0;
     dc.GetCharWidth('0', '0', &m_nCellWidth);

@@ -1,7 +1,9 @@
 // CHexEditBase's painting: the whole client area is composed in an off-screen bitmap and copied
 // to the window in one step. Only the rows on the screen are formatted (HexRowText.h), so a
 // paint costs the same whatever the length of the data. The columns' rectangles come from the
-// same geometry that the mouse hits (HexGeometry.h); the focus is read once per paint.
+// same geometry that the mouse hits (HexGeometry.h); the focus and the desktop's selection
+// colours are read once per paint. The bitmap has the window's content scale (two device pixels
+// a logical one at GDK_SCALE=2), so the text is drawn at the screen's own resolution.
 #include <algorithm>
 #include <cerrno>
 
@@ -50,6 +52,7 @@ void CHexEditBase::OnPaint() {
     CBitmap* pOldBitmap = memDC.SelectObject(&bitmap);
     CFont* pOldFont = memDC.SelectObject(&m_font);
     if (m_bLayoutDirty) RecalcLayout();
+    ReadSelectionColors();
 
     CBrush background(m_crBackground);
     memDC.FillRect(&rcClient, &background);

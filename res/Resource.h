@@ -102,6 +102,10 @@
 #define IDS_SCAN_FOUND_NOTHING 212
 // The phase of a copy of the view's selection to the clipboard, in the progress window.
 #define IDS_PHASE_COPYING_SELECTION 214
+// What a screen reader names the hex view and the two icon-only pick buttons by.
+#define IDS_HEXVIEW_ACCESSIBLE_NAME 220
+#define IDS_PICK_START_ACCESSIBLE_NAME 221
+#define IDS_PICK_END_ACCESSIBLE_NAME 222
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

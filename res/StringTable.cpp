@@ -156,6 +156,9 @@ const StringEntry kStrings[] = {
     {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
     {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
+    {IDS_HEXVIEW_ACCESSIBLE_NAME, "Hex view of the input file"},
+    {IDS_PICK_START_ACCESSIBLE_NAME, "Pick start address"},
+    {IDS_PICK_END_ACCESSIBLE_NAME, "Pick end address"},
 };
 
 }  // namespace

@@ -63,11 +63,14 @@ using layer::GdiKind;
 using layer::GdiObject;
 
 struct DcAccess {
-    // A memory DC of 1 x 1 pixels, as a new memory DC has: what it draws goes nowhere.
-    static void MakeMemory(CDC& dc) {
+    // A memory DC of 1 x 1 pixels, as a new memory DC has: what it draws goes nowhere. It has
+    // the content scale of the DC or window it is made for, so that it measures text as they
+    // draw it.
+    static void MakeMemory(CDC& dc, double scale) {
         DcState& state = *dc.m_state;
         auto memory = std::make_unique<wxMemoryDC>();
-        state.ownBitmap = wxBitmap(1, 1, 24);
+        state.ownBitmap.CreateWithDIPSize(wxSize(1, 1), scale, 24);
+        state.scale = scale;
         memory->SelectObject(state.ownBitmap);
         state.memory = memory.get();
         state.dc = memory.get();
@@ -76,11 +79,31 @@ struct DcAccess {
     }
     static void Borrow(CDC& dc, wxDC* target) {
         dc.m_state->dc = target;
+        // A memory DC (PrintWindow into a bitmap) draws at its bitmap's scale.
+        const auto* memory = dynamic_cast<const wxMemoryDC*>(target);
+        dc.m_state->scale = memory != nullptr && memory->GetSelectedBitmap().IsOk()
+                                ? memory->GetSelectedBitmap().GetScaleFactor()
+                                : target->GetContentScaleFactor();
         dc.m_state->Reapply();
     }
     static void SetHandle(CDC& dc) { dc.m_hDC = reinterpret_cast<HDC>(&dc); }
     static DcState& State(CDC& dc) { return *dc.m_state; }
+    static double Scale(const CDC* dc) {
+        return dc != nullptr && dc->m_hDC != nullptr ? dc->m_state->scale : 1.0;
+    }
 };
+
+namespace layer {
+
+double ContentScaleOf(const CDC* dc) { return DcAccess::Scale(dc); }
+
+double ContentScaleOf(HWND hWnd) {
+    const wxWindow* window = ToWindow(hWnd);
+    const double scale = window != nullptr ? window->GetContentScaleFactor() : 1.0;
+    return scale > 0 ? scale : 1.0;
+}
+
+}  // namespace layer
 
 namespace {
 
@@ -121,9 +144,9 @@ CDC* CDC::FromHandle(HDC hDC) {
     return layer::LiveDcs().count(dc) != 0 && dc->m_hDC == hDC ? dc : nullptr;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC*) {
+BOOL CDC::CreateCompatibleDC(CDC* pDC) {
     if (m_hDC != nullptr) return FALSE;
-    DcAccess::MakeMemory(*this);
+    DcAccess::MakeMemory(*this, layer::ContentScaleOf(pDC));
     DcAccess::SetHandle(*this);
     return TRUE;
 }
@@ -162,7 +185,9 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
     if (pBitmap != nullptr && (object == nullptr || object->kind != GdiKind::Bitmap)) return nullptr;
     CBitmap* previous = state.bitmap;
     state.bitmap = pBitmap;
-    state.memory->SelectObject(object != nullptr ? object->bitmap : state.ownBitmap);
+    wxBitmap& selected = object != nullptr ? object->bitmap : state.ownBitmap;
+    state.memory->SelectObject(selected);
+    state.scale = selected.GetScaleFactor();
     state.Reapply();
     return previous;
 }
@@ -271,8 +296,10 @@ BOOL CDC::GetTextExtentPoint32(const char* lpszString, int nCount, SIZE* lpSize)
 int CDC::GetDeviceCaps(int nIndex) const {
     if (m_state->dc == nullptr) return 0;
     switch (nIndex) {
-        case LOGPIXELSX: return m_state->dc->GetPPI().x;
-        case LOGPIXELSY: return m_state->dc->GetPPI().y;
+        // One logical resolution for every DC, the one fonts are made with (LogicalPixelsPerInch),
+        // whatever the DC's own scale: so points and pixels convert the same way everywhere.
+        case LOGPIXELSX:
+        case LOGPIXELSY: return layer::LogicalPixelsPerInch();
         default: return 0;
     }
 }
@@ -283,7 +310,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd != nullptr ? pWnd->m_hWnd : nullptr
     if (target != nullptr) {
         DcAccess::Borrow(*this, target);
     } else {
-        DcAccess::MakeMemory(*this);
+        DcAccess::MakeMemory(*this, layer::ContentScaleOf(m_hWnd));
     }
     DcAccess::SetHandle(*this);
 }
@@ -292,8 +319,9 @@ CPaintDC::~CPaintDC() { DeleteDC(); }
 
 CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd != nullptr ? pWnd->m_hWnd : nullptr) {
     // Measuring happens on a memory DC: drawing into a window outside its paint is not possible
-    // on this desktop, and the paint measures on memory DCs too, so both agree.
-    DcAccess::MakeMemory(*this);
+    // on this desktop, and the paint measures on memory DCs too, so both agree: at the window's
+    // content scale, as its paint draws.
+    DcAccess::MakeMemory(*this, layer::ContentScaleOf(m_hWnd));
     DcAccess::SetHandle(*this);
 }
 

@@ -189,9 +189,9 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
                 // The icon in the desktop's standard icon size at the rectangle's top left; the
                 // static takes the icon's size, whatever the template says.
                 const int side = GetSystemMetrics(SM_CXICON);
-                const wxBitmap image = IconImageToFit(IconOfStatic(item.text), side, side);
+                const wxBitmapBundle image = IconBundleToFit(IconOfStatic(item.text), side, side);
                 return new wxStaticBitmap(dialog, id, image, rect.GetPosition(),
-                                          image.IsOk() ? image.GetSize() : rect.GetSize());
+                                          image.IsOk() ? image.GetDefaultSize() : rect.GetSize());
             }
             const wxRect textRect =
                 (item.style & SS_SUNKEN) ? wxRect(rect).Deflate(kSunkenEdge) : rect;

@@ -95,9 +95,14 @@ constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_HOTLIGHT = 26;  // a link
 
-// The desktop theme's colour; fixed values while no toolkit runs.
+// The desktop theme's colour as the theme is now; fixed values while no toolkit runs.
 COLORREF GetSysColor(int nIndex);
+// Whether the desktop's theme is dark: light text on dark backgrounds (Adwaita-dark, or
+// GTK_THEME=Adwaita:dark). Asked anew at each call, so that a change of the theme while the
+// program runs (gtk-theme-name) is seen at the next paint. FALSE while no toolkit runs.
+BOOL IsDarkTheme();
 
 // ---------------------------------------------------------------------------------------------
 // GDI objects
@@ -139,11 +144,14 @@ class CDC;
 
 class CBitmap : public CGdiObject {
 public:
-    // A bitmap for drawing off-screen with the colours of the device (at least 1 x 1).
+    // A bitmap for drawing off-screen with the colours of the device (at least 1 x 1), nWidth x
+    // nHeight of the DC's logical pixels at the DC's content scale: for a DC of a window at
+    // GDK_SCALE=2, twice as many device pixels each way.
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
-    // The pixels, row by row from the top, 4 bytes each: blue, green, red, 0. Copies at most
-    // dwCount bytes; returns the number copied. Take the bitmap out of its DC first.
+    // The device pixels, row by row from the top, 4 bytes each: blue, green, red, 0. Copies at
+    // most dwCount bytes; returns the number copied. Take the bitmap out of its DC first.
     LONG GetBitmapBits(DWORD dwCount, void* lpBits) const;
+    // The size in device pixels.
     SIZE GetBitmapDimension() const;
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
@@ -192,7 +200,7 @@ public:
     // The DC object of a handle; only DCs of the layer's own making have handles.
     static CDC* FromHandle(HDC hDC);
 
-    // A memory DC that draws like pDC (or the screen, for nullptr).
+    // A memory DC that draws like pDC (or the screen, for nullptr), at its content scale.
     BOOL CreateCompatibleDC(CDC* pDC);
     BOOL DeleteDC();
 
@@ -223,6 +231,9 @@ public:
     // Width and height of the text in the selected font.
     SIZE GetTextExtent(const char* lpszString, int nCount) const;
     BOOL GetTextExtentPoint32(const char* lpszString, int nCount, SIZE* lpSize) const;
+    // LOGPIXELSX and LOGPIXELSY: the same logical resolution for every DC, the one that the
+    // layer turns a LOGFONT's pixel height into points with (96 times the desktop's text-scaling
+    // factor); coordinates are logical pixels at any content scale.
     int GetDeviceCaps(int nIndex) const;
 
 protected:

@@ -11,6 +11,8 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <gdk/gdk.h>
+
 #include "LayerGdi.h"
 
 namespace layer {
@@ -61,12 +63,6 @@ GdiObject* StockObject(int index) {
 
 bool ToolkitRunning() { return wxTheApp != nullptr; }
 
-int ScreenPixelsPerInch() {
-    if (!ToolkitRunning()) return 96;
-    const int ppi = wxGetDisplayPPI().y;
-    return ppi > 0 ? ppi : 96;
-}
-
 double NormalPointSize() {
     if (!ToolkitRunning()) return 10.0;
     const double size = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
@@ -84,7 +80,7 @@ void CopyFaceName(LOGFONT& logFont, const wxString& face) {
 void DescribeStockFont(GdiObject& object) {
     if (object.logFont.lfHeight != 0) return;
     LOGFONT& logFont = object.logFont;
-    logFont.lfHeight = -std::max(1, static_cast<int>(NormalPointSize() * ScreenPixelsPerInch() / 72.0 + 0.5));
+    logFont.lfHeight = -std::max(1, static_cast<int>(NormalPointSize() * LogicalPixelsPerInch() / 72.0 + 0.5));
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
     const bool fixed = object.stockIndex == ANSI_FIXED_FONT || object.stockIndex == SYSTEM_FIXED_FONT;
@@ -113,7 +109,7 @@ wxFontFamily FamilyOf(const LOGFONT& logFont) {
 
 wxFont MakeFont(const LOGFONT& logFont) {
     const LONG height = logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight;
-    const double points = height > 0 ? height * 72.0 / ScreenPixelsPerInch() : NormalPointSize();
+    const double points = height > 0 ? height * 72.0 / LogicalPixelsPerInch() : NormalPointSize();
     wxFontInfo info(points);
     info.Family(FamilyOf(logFont));
     if (logFont.lfWeight > 0) info.Weight(std::clamp<int>(logFont.lfWeight, 1, 1000));
@@ -135,6 +131,15 @@ wxFont MakeFont(const LOGFONT& logFont) {
 }
 
 }  // namespace
+
+int LogicalPixelsPerInch() {
+    if (!ToolkitRunning()) return 96;
+    // The resolution that the toolkit lays out text with, in its logical pixels: 96 times the
+    // desktop's text-scaling factor, whatever the window scale (GDK_SCALE) multiplies it by on
+    // the screen. A LOGFONT's pixel height taken with it comes back as the points it was made of.
+    const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    return resolution > 0 ? static_cast<int>(resolution + 0.5) : 96;
+}
 
 GdiObject* FromGdiHandle(HGDIOBJ handle) {
     if (handle == nullptr) return nullptr;
@@ -234,6 +239,7 @@ COLORREF GetSysColor(int nIndex) {
         {COLOR_BTNFACE, wxSYS_COLOUR_BTNFACE, RGB(240, 240, 240)},
         {COLOR_GRAYTEXT, wxSYS_COLOUR_GRAYTEXT, RGB(109, 109, 109)},
         {COLOR_BTNTEXT, wxSYS_COLOUR_BTNTEXT, RGB(0, 0, 0)},
+        {COLOR_HOTLIGHT, wxSYS_COLOUR_HOTLIGHT, RGB(0, 102, 204)},
     };
     for (const Entry& entry : kEntries) {
         if (entry.index != nIndex) continue;
@@ -241,6 +247,11 @@ COLORREF GetSysColor(int nIndex) {
         return layer::FromWxColour(wxSystemSettings::GetColour(entry.colour));
     }
     return 0;
+}
+
+BOOL IsDarkTheme() {
+    if (!layer::ToolkitRunning()) return FALSE;
+    return wxSystemSettings::GetAppearance().IsDark() ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,11 +300,14 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor) {
     return Attach(layer::Register(std::move(object)));
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int nWidth, int nHeight) {
+BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
     if (m_hObject != nullptr) return FALSE;
     auto object = std::make_unique<GdiObject>();
     object->kind = GdiKind::Bitmap;
-    object->bitmap = wxBitmap(std::max(nWidth, 1), std::max(nHeight, 1), 24);
+    // The size in the DC's logical pixels, the pixels at its content scale: drawn at scale 2 it
+    // holds twice as many pixels each way, and text drawn into it is as sharp as on the screen.
+    object->bitmap.CreateWithDIPSize(wxSize(std::max(nWidth, 1), std::max(nHeight, 1)),
+                                     layer::ContentScaleOf(pDC), 24);
     if (!object->bitmap.IsOk()) return FALSE;
     return Attach(layer::Register(std::move(object)));
 }

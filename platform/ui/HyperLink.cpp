@@ -14,7 +14,11 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <gtk/gtk.h>
+
+#include "Colors.h"
 #include "Layer.h"
+#include "LayerGdi.h"
 #include "Messages.h"
 
 namespace {
@@ -24,8 +28,74 @@ using layer::ToHandle;
 using layer::WindowKind;
 using layer::WindowRecord;
 
-const wxColour kLinkColour(0, 0, 238);
-const wxColour kVisitedColour(85, 26, 139);
+// The least contrast of the link's text against the dialog behind it (WCAG's for text).
+constexpr double kLinkContrast = 4.5;
+
+COLORREF ToColorRef(const GdkRGBA& rgba) {
+    const auto channel = [](double value) {
+        return static_cast<BYTE>(std::clamp(static_cast<int>(value * 255 + 0.5), 0, 255));
+    };
+    return RGB(channel(rgba.red), channel(rgba.green), channel(rgba.blue));
+}
+
+// The theme's colours of a link in a label of a window, and of the window's background, read
+// from its style sheet as it is now ("window.background label > link", with :link or
+// :link:visited).
+struct ThemeLinkColors {
+    COLORREF link;
+    COLORREF visited;
+    COLORREF background;
+};
+
+ThemeLinkColors ReadThemeLinkColors() {
+    const auto read = [](bool link, GtkStateFlags state) {
+        GtkWidgetPath* path = gtk_widget_path_new();
+        gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+        gtk_widget_path_iter_set_object_name(path, -1, "window");
+        gtk_widget_path_iter_add_class(path, -1, "background");
+        if (link) {
+            gtk_widget_path_append_type(path, GTK_TYPE_LABEL);
+            gtk_widget_path_iter_set_object_name(path, -1, "label");
+            gtk_widget_path_append_type(path, G_TYPE_NONE);
+            gtk_widget_path_iter_set_object_name(path, -1, "link");
+        }
+        gtk_widget_path_iter_set_state(path, -1, state);
+        GtkStyleContext* context = gtk_style_context_new();
+        gtk_style_context_set_path(context, path);
+        gtk_style_context_set_state(context, state);
+        GdkRGBA rgba{0, 0, 0, 1};
+        if (link) {
+            gtk_style_context_get_color(context, state, &rgba);
+        } else {
+            GdkRGBA* background = nullptr;
+            gtk_style_context_get(context, state, GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &background, nullptr);
+            if (background != nullptr) {
+                rgba = *background;
+                gdk_rgba_free(background);
+            }
+        }
+        g_object_unref(context);
+        gtk_widget_path_unref(path);
+        return ToColorRef(rgba);
+    };
+    return ThemeLinkColors{read(true, GTK_STATE_FLAG_LINK),
+                           read(true, static_cast<GtkStateFlags>(GTK_STATE_FLAG_LINK | GTK_STATE_FLAG_VISITED)),
+                           read(false, GTK_STATE_FLAG_NORMAL)};
+}
+
+COLORREF LinkColorFor(const wxWindow& label, bool visited) {
+    // Read at each paint, so that a change of the theme shows at the next one. The dialog's
+    // background is the theme's window background, which the toolkit's own notion of the
+    // window's colour may round differently: the text stands out from both.
+    const ThemeLinkColors theme = ReadThemeLinkColors();
+    COLORREF color = visited ? theme.visited : theme.link;
+    const wxWindow* parent = label.GetParent() != nullptr ? label.GetParent() : &label;
+    for (const COLORREF background : {theme.background, layer::FromWxColour(parent->GetBackgroundColour()),
+                                      theme.background}) {
+        color = colors::WithContrast(color, background, kLinkContrast);
+    }
+    return color;
+}
 
 // The desktop opens the address with the user's chosen program. The address travels as one
 // argument to that program, never through a shell.
@@ -132,8 +202,7 @@ private:
         if (!IsEnabled()) {
             dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
         } else {
-            dc.SetTextForeground(link != nullptr && link->GetVisited() ? kVisitedColour
-                                                                       : kLinkColour);
+            dc.SetTextForeground(layer::ToWxColour(LinkColorFor(*this, link != nullptr && link->GetVisited())));
         }
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         const wxRect rect = LinkRect();
@@ -190,6 +259,7 @@ private:
 };
 
 LinkLabel* LabelOf(HWND hWnd) { return dynamic_cast<LinkLabel*>(layer::ToWindow(hWnd)); }
+
 
 // Puts a link label in the place of a static control that no program object is bound to: same
 // parent, id, rectangle, font, style (with SS_NOTIFY), text, visibility, place among the
@@ -267,6 +337,11 @@ BOOL CHyperLink::FollowLink() {
     g_linkSink->WarningBeep();
     AfxMessageBox(("Unable to open hyperlink:\n\n" + reason).c_str(), MB_ICONEXCLAMATION | MB_OK);
     return FALSE;
+}
+
+COLORREF CHyperLink::GetLinkColor() const {
+    const LinkLabel* label = LabelOf(m_hWnd);
+    return label != nullptr ? LinkColorFor(*label, m_bVisited) : 0;
 }
 
 void CHyperLink::GetLinkRect(LPRECT rect) const {

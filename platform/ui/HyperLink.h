@@ -23,7 +23,8 @@ IHyperLinkSink* SetHyperLinkSink(IHyperLinkSink* sink);
 
 // Bound to a static control of a dialog (DDX_Control, SubclassWindow), it puts a link label in
 // the static's place: same id, rectangle, text and tab position, with SS_NOTIFY added. The label
-// draws its text in the link colour (another one once the link was followed), underlines it and
+// draws its text in the theme's link colour (its visited one once the link was followed; see
+// GetLinkColor), underlines it and
 // shows a hand cursor while the mouse is over the text, and shows the address as its hint. A
 // click on the text opens the address; when that fails, the warning sound and a message box
 // "Unable to open hyperlink:" with the reason follow, and the dialog goes on. The label keeps the
@@ -47,6 +48,11 @@ public:
     // A followed link is drawn in the visited colour.
     void SetVisited(BOOL bVisited = TRUE);
     BOOL GetVisited() const { return m_bVisited ? TRUE : FALSE; }
+    // The colour the label draws its text in while enabled, as the theme is now: the theme's
+    // link colour (or its visited one), made lighter or darker as far as it takes to stand out
+    // from the dialog's background by 4.5:1 (Adwaita-dark's own link blue has 3.25:1). 0 without
+    // a window.
+    COLORREF GetLinkColor() const;
 
     // What a click on the text does. TRUE when the address was opened; the link is then visited.
     // FALSE after the warning sound and the message box.

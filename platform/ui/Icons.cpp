@@ -1,5 +1,6 @@
 // The program's icons, made from the XPM images of the resources.
 #include <map>
+#include <wx/bmpbndl.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -71,6 +72,26 @@ wxBitmap IconImageToFit(HICON hIcon, int width, int height) {
     wxImage smallest = icon->images.back().ConvertToImage();
     smallest.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
     return wxBitmap(smallest);
+}
+
+wxBitmapBundle IconBundleToFit(HICON hIcon, int width, int height) {
+    const wxBitmap fitting = IconImageToFit(hIcon, width, height);
+    if (!fitting.IsOk()) return wxBitmapBundle();
+    // The icon's larger images that are an exact multiple of the fitting one (its 32 px image
+    // beside the 16 px one) serve scaled screens: the toolkit picks the one for the window's
+    // scale and shows it at the fitting image's logical size.
+    wxVector<wxBitmap> images;
+    images.push_back(fitting);
+    if (const IconHandle* icon = FromIconHandle(hIcon)) {
+        for (const wxBitmap& image : icon->images) {
+            const int side = fitting.GetWidth();
+            if (image.GetWidth() > side && image.GetWidth() % side == 0 &&
+                image.GetHeight() == image.GetWidth() / side * fitting.GetHeight()) {
+                images.push_back(image);
+            }
+        }
+    }
+    return wxBitmapBundle::FromBitmaps(images);
 }
 
 wxIconBundle IconBundleOf(HICON first, HICON second) {

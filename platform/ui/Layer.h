@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/iconbndl.h>
 #include <wx/string.h>
 #include <wx/window.h>
@@ -90,6 +91,9 @@ void ReleaseIcons();
 // The largest image of the icon that fits into `width` x `height`; the smallest one scaled
 // down when none fits.
 wxBitmap IconImageToFit(HICON hIcon, int width, int height);
+// That image, with the icon's images two or more times its size for scaled screens (the 32 px
+// image of a 16 px fit at GDK_SCALE=2).
+wxBitmapBundle IconBundleToFit(HICON hIcon, int width, int height);
 wxIconBundle IconBundleOf(HICON first, HICON second);
 
 // Runs `hook` once, inside the modal loop of the next dialog that DoModal shows.

@@ -46,6 +46,10 @@ GdiObject* FromGdiHandle(HGDIOBJ handle);
 // The toolkit font of a font object (made on first use, since it needs the toolkit running).
 const wxFont& FontOf(GdiObject& font);
 
+// The pixels per inch of every DC (LOGPIXELSX, LOGPIXELSY) and of the conversion between a
+// LOGFONT's pixels and the toolkit's points: the toolkit's logical text resolution.
+int LogicalPixelsPerInch();
+
 wxColour ToWxColour(COLORREF color);
 COLORREF FromWxColour(const wxColour& colour);
 
@@ -66,10 +70,18 @@ struct DcState {
     int bkMode = OPAQUE;
     bool hasClip = false;
     wxRect clip;
+    // Device pixels per logical pixel of what the DC draws into (2 at GDK_SCALE=2).
+    double scale = 1.0;
 
     // Gives the toolkit's DC the font and the clipping again (selecting a bitmap resets them).
     void Reapply();
 };
+
+// The content scale of a DC (1 for none), and of a window (1 for no window): device pixels per
+// logical pixel. Memory DCs and bitmaps made compatible with a DC take its scale, so an
+// off-screen picture is drawn at the screen's resolution.
+double ContentScaleOf(const CDC* dc);
+double ContentScaleOf(HWND hWnd);
 
 // The DC that the paint being handled for the window draws into (a window's own paint, or an
 // off-screen capture); nullptr outside a paint.

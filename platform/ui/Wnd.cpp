@@ -402,7 +402,7 @@ void ShowButtonImage(WindowRecord& record) {
     const wxSize size = button->GetSize();
     // The image fits inside the button's frame and padding.
     const int margin = 10;
-    button->SetBitmap(layer::IconImageToFit(record.image, size.x - margin, size.y - margin));
+    button->SetBitmap(layer::IconBundleToFit(record.image, size.x - margin, size.y - margin));
     button->SetSize(size);
 }
 

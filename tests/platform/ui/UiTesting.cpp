@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/dnd.h>
@@ -323,6 +324,37 @@ bool ResizeAsTheUser(CWnd* topLevel, int width, int height) {
     const bool done = PumpUntil([&] { return window->GetClientSize() == wanted; });
     Pump();
     return done;
+ScreenPicture PictureOnScreen(CWnd* window) {
+    ScreenPicture picture;
+    wxWindow* control = layer::ToWindow(window->m_hWnd);
+    Display* display = wxGetX11Display();
+    if (control == nullptr || display == nullptr) return picture;
+    Pump();
+    const double scale = control->GetContentScaleFactor();
+    const wxPoint origin = control->ClientToScreen(wxPoint(0, 0));
+    const wxSize size = control->GetClientSize();
+    picture.width = static_cast<int>(size.x * scale + 0.5);
+    picture.height = static_cast<int>(size.y * scale + 0.5);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), static_cast<int>(origin.x * scale + 0.5),
+                              static_cast<int>(origin.y * scale + 0.5), static_cast<unsigned>(picture.width),
+                              static_cast<unsigned>(picture.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return ScreenPicture{};
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels.push_back(RGB(static_cast<BYTE>((pixel >> 16) & 0xFF),
+                                         static_cast<BYTE>((pixel >> 8) & 0xFF),
+                                         static_cast<BYTE>(pixel & 0xFF)));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+void SetThemeName(const char* name) {
+    g_object_set(gtk_settings_get_default(), "gtk-theme-name", name, nullptr);
+    Pump();
 }
 
 }  // namespace UiTesting

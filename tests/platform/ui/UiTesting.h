@@ -76,5 +76,18 @@ SizeLimits SizeLimitsOf(CWnd* topLevel);
 // which a window manager keeps. Returns once the toolkit has the new size; false when it did not
 // come.
 bool ResizeAsTheUser(CWnd* topLevel, int width, int height);
+// What the display shows of a window's client area, in device pixels (twice its logical size
+// each way at GDK_SCALE=2), read back from the display server.
+struct ScreenPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;  // row by row from the top
+    COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+ScreenPicture PictureOnScreen(CWnd* window);
+
+// Changes the desktop's theme while the program runs, as a settings daemon does when the user
+// picks another one (gtk-theme-name: "Adwaita", "Adwaita-dark"), and lets the toolkit take it in.
+void SetThemeName(const char* name);
 
 }  // namespace UiTesting

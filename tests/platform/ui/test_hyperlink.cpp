@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include "DialogTemplate.h"
+#include "LayerGdi.h"
 #include "HyperLink.h"
 #include "Layer.h"
 #include "Recorders.h"
@@ -126,8 +128,9 @@ bool IsInk(const LabelPicture& picture, int x, int y, const wxColour& colour) {
     return strength >= 0.5 && distance < 30 * 30;
 }
 
-const wxColour kLinkColour(0, 0, 238);
-const wxColour kVisitedColour(85, 26, 139);
+// The colour the label draws its text in now: the theme's link colour, or its visited one
+// (Adwaita's #1B6ACB and #15539E, in the tests' light theme).
+wxColour LinkColour(const CHyperLink& link) { return layer::ToWxColour(link.GetLinkColor()); }
 
 // A row drawn almost all the way across in the colour: the underline.
 bool HasUnderline(const LabelPicture& picture, const wxColour& colour) {
@@ -145,6 +148,21 @@ int CountInk(const LabelPicture& picture, const wxColour& colour) {
     for (int y = 0; y < picture.text.GetHeight(); ++y) {
         for (int x = 0; x < picture.text.GetWidth(); ++x) {
             count += IsInk(picture, x, y, colour) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The pixels drawn in the colour's full strength.
+int CountFull(const LabelPicture& picture, const wxColour& colour) {
+    int count = 0;
+    for (int y = 0; y < picture.text.GetHeight(); ++y) {
+        for (int x = 0; x < picture.text.GetWidth(); ++x) {
+            count += std::abs(picture.text.GetRed(x, y) - colour.Red()) <= 3 &&
+                             std::abs(picture.text.GetGreen(x, y) - colour.Green()) <= 3 &&
+                             std::abs(picture.text.GetBlue(x, y) - colour.Blue()) <= 3
+                         ? 1
+                         : 0;
         }
     }
     return count;
@@ -205,6 +223,8 @@ TEST(HyperLink, UnderlinesAndShowsTheHandOnlyWhileTheMouseIsOverTheText) {
         const wxRect text = LinkRectOnScreen(dialog.site);
         ASSERT_FALSE(text.IsEmpty());
         const auto hovered = [&] { return label->GetCursor().IsOk(); };
+        const wxColour kLinkColour = LinkColour(dialog.site);
+        EXPECT_EQ(kLinkColour, wxColour(0x1B, 0x6A, 0xCB));
 
         EXPECT_GT(CountInk(PictureOf(dialog.site), kLinkColour), 20);
         EXPECT_FALSE(HasUnderline(PictureOf(dialog.site), kLinkColour));
@@ -243,13 +263,19 @@ TEST(HyperLink, AClickOnTheTextOpensTheAddressAndMarksTheLinkVisited) {
         EXPECT_TRUE(links.opened.empty());
         EXPECT_FALSE(dialog.site.GetVisited());
 
+        const wxColour kLinkColour = LinkColour(dialog.site);
+        EXPECT_GT(CountFull(PictureOf(dialog.site), kLinkColour), 20);
         UiTesting::ClickAt(&dialog.site, POINT{text.right / 2, text.top + 2});
         ASSERT_TRUE(PumpUntil([&] { return !links.opened.empty(); }));
         EXPECT_EQ(links.opened, std::vector<std::string>{"https://site.example/"});
         EXPECT_TRUE(dialog.site.GetVisited());
         // Drawn in the visited colour from now on.
-        EXPECT_TRUE(PumpUntil([&] { return CountInk(PictureOf(dialog.site), kLinkColour) == 0; }));
-        EXPECT_GT(CountInk(PictureOf(dialog.site), kVisitedColour), 20);
+        // (The theme's two blues are near each other: the full colour of the text's pixels
+        // tells them apart.)
+        EXPECT_TRUE(PumpUntil([&] { return CountFull(PictureOf(dialog.site), kLinkColour) == 0; }));
+        const wxColour kVisitedColour = LinkColour(dialog.site);
+        EXPECT_EQ(kVisitedColour, wxColour(0x15, 0x53, 0x9E));
+        EXPECT_GT(CountFull(PictureOf(dialog.site), kVisitedColour), 20);
 
         UiTesting::ClickAt(&dialog.mail, POINT{3, 3});
         ASSERT_TRUE(PumpUntil([&] { return links.opened.size() == 2; }));

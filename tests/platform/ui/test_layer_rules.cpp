@@ -1,6 +1,8 @@
 // The layer's rules that need no window: dialog units, file filters, message box and file
 // chooser styles, message box line breaks, resizable dialogs' layouts, key codes, and the lookup
 // of message maps.
+// chooser styles, key codes, the lookup of message maps, and the arithmetic of colours for
+// light and dark themes.
 #include <gtest/gtest.h>
 
 #include <wx/filedlg.h>
@@ -9,6 +11,7 @@
 
 #include "DialogLayout.h"
 #include "DialogTemplate.h"
+#include "Colors.h"
 #include "Layer.h"
 #include "Menu.h"
 #include "MessageText.h"
@@ -310,6 +313,44 @@ TEST(DialogLayouts, TheSmallestSizeIsTheTemplatesOrTheWorkAreasAndEachRuleHasIts
     EXPECT_EQ(roomy.entries[1].templateRect, wxRect(230, 20, 40, 28));
     EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(1000, 80)).smallestClient, wxSize(280, 80));
     EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(200, 1000)).smallestClient, wxSize(200, 100));
+TEST(Colors, ContrastIsWcagsRatioOfRelativeLuminances) {
+    EXPECT_DOUBLE_EQ(colors::ContrastRatio(RGB(0, 0, 0), RGB(255, 255, 255)), 21.0);
+    EXPECT_DOUBLE_EQ(colors::ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0);
+    EXPECT_DOUBLE_EQ(colors::ContrastRatio(RGB(90, 90, 90), RGB(90, 90, 90)), 1.0);
+    // Known pairs: mid grey on white, and Adwaita-dark's link blue on its window (3.25:1).
+    EXPECT_NEAR(colors::ContrastRatio(RGB(118, 118, 118), RGB(255, 255, 255)), 4.54, 0.01);
+    EXPECT_NEAR(colors::ContrastRatio(RGB(0x35, 0x84, 0xE4), RGB(0x35, 0x35, 0x35)), 3.25, 0.01);
+}
+
+TEST(Colors, ALightnessChangeKeepsHueAndSaturation) {
+    EXPECT_NEAR(colors::Lightness(RGB(210, 210, 210)), 210 / 255.0, 1e-9);
+    EXPECT_EQ(colors::WithLightness(RGB(224, 192, 192), colors::Lightness(RGB(224, 192, 192))), RGB(224, 192, 192));
+    // Pale red at a fifth of the lightness: dark red, its green and blue still equal.
+    const COLORREF dark = colors::WithLightness(RGB(224, 192, 192), 0.2);
+    EXPECT_NEAR(colors::Lightness(dark), 0.2, 0.005);
+    EXPECT_GT(GetRValue(dark), GetGValue(dark));
+    EXPECT_EQ(GetGValue(dark), GetBValue(dark));
+    EXPECT_EQ(colors::WithLightness(RGB(192, 192, 224), 0.2), RGB(0x22, 0x22, 0x44));
+    EXPECT_EQ(colors::WithLightness(RGB(10, 200, 30), 1.0), RGB(255, 255, 255));
+    EXPECT_EQ(colors::WithLightness(RGB(10, 200, 30), 0.0), RGB(0, 0, 0));
+}
+
+TEST(Colors, WithContrastMovesTheLightnessJustFarEnough) {
+    const COLORREF darkGrey = RGB(0x35, 0x35, 0x35);
+    const COLORREF blue = RGB(0x35, 0x84, 0xE4);
+    const COLORREF lighter = colors::WithContrast(blue, darkGrey, 4.5);
+    EXPECT_GE(colors::ContrastRatio(lighter, darkGrey), 4.5);
+    EXPECT_LT(colors::ContrastRatio(lighter, darkGrey), 4.65) << "no lighter than it takes";
+    EXPECT_GT(colors::Lightness(lighter), colors::Lightness(blue));
+    EXPECT_GT(GetBValue(lighter), GetRValue(lighter)) << "still blue";
+    // On a light background a colour is made darker; one that reaches the contrast stays.
+    const COLORREF paleBlue = RGB(0x80, 0xB0, 0xF0);
+    const COLORREF darker = colors::WithContrast(paleBlue, RGB(0xF6, 0xF5, 0xF4), 4.5);
+    EXPECT_GE(colors::ContrastRatio(darker, RGB(0xF6, 0xF5, 0xF4)), 4.5);
+    EXPECT_LT(colors::Lightness(darker), colors::Lightness(paleBlue));
+    EXPECT_EQ(colors::WithContrast(RGB(0x1B, 0x6A, 0xCB), RGB(0xF6, 0xF5, 0xF4), 4.5), RGB(0x1B, 0x6A, 0xCB));
+    // Past what white or black can give: the best of the two.
+    EXPECT_EQ(colors::WithContrast(RGB(120, 120, 120), RGB(128, 128, 128), 21), RGB(0, 0, 0));
 }
 
 }  // namespace

@@ -324,6 +324,8 @@ bool ResizeAsTheUser(CWnd* topLevel, int width, int height) {
     const bool done = PumpUntil([&] { return window->GetClientSize() == wanted; });
     Pump();
     return done;
+}
+
 ScreenPicture PictureOnScreen(CWnd* window) {
     ScreenPicture picture;
     wxWindow* control = layer::ToWindow(window->m_hWnd);

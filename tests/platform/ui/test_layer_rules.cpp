@@ -313,6 +313,8 @@ TEST(DialogLayouts, TheSmallestSizeIsTheTemplatesOrTheWorkAreasAndEachRuleHasIts
     EXPECT_EQ(roomy.entries[1].templateRect, wxRect(230, 20, 40, 28));
     EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(1000, 80)).smallestClient, wxSize(280, 80));
     EXPECT_EQ(layer::MakeDialogLayout(dialog, base, wxSize(200, 1000)).smallestClient, wxSize(200, 100));
+}
+
 TEST(Colors, ContrastIsWcagsRatioOfRelativeLuminances) {
     EXPECT_DOUBLE_EQ(colors::ContrastRatio(RGB(0, 0, 0), RGB(255, 255, 255)), 21.0);
     EXPECT_DOUBLE_EQ(colors::ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0);

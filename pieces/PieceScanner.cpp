@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -203,24 +204,58 @@ public:
             if (!piece) continue;
             for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
             if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
-            piece->memberStarts.clear();
-            piece->memberStarts.shrink_to_fit();
-            m_outcome.pieces.push_back(std::move(*piece));
+            List(std::move(*piece), false);
         }
     }
 
-    // Forgets the member starts and the walked bytes that the scan has passed.
+    // Forgets the member starts, the inner pieces waiting for a recognised piece and the walked
+    // bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
         while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
             m_memberStarts.erase(m_memberStarts.begin());
+        }
+        while (!m_waitingMembers.empty() && m_waitingMembers.begin()->first.first < position) {
+            m_waitingMembers.erase(m_waitingMembers.begin());
         }
         for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
+    // Lists a piece that checked out, then the pieces its reader found inside it. An inner piece
+    // that names what it is in its container waits for a piece recognised at its start with its
+    // length, which then takes its place in the listing, once, with those words added. The
+    // container's anchor lies before its members, so its walk comes first: the recognised piece
+    // is found after the inner one, while the scan has not yet passed its start.
+    void List(Piece piece, bool inner) {
+        piece.memberStarts.clear();
+        piece.memberStarts.shrink_to_fit();
+        std::vector<Piece> held = std::move(piece.inner);
+        piece.inner.clear();
+        const std::pair<LONGLONG, LONGLONG> place{piece.start, piece.length};
+        if (!inner) {
+            const auto waiting = m_waitingMembers.find(place);
+            if (waiting != m_waitingMembers.end()) {
+                Piece& member = m_outcome.pieces[waiting->second];
+                piece.description += ", " + member.asMember;
+                piece.asMember = std::move(member.asMember);
+                member = std::move(piece);
+                m_waitingMembers.erase(waiting);
+                for (Piece& part : held) List(std::move(part), true);
+                return;
+            }
+        } else if (!piece.asMember.empty() && piece.length > 0) {
+            m_waitingMembers.emplace(place, m_outcome.pieces.size());
+        }
+        m_outcome.pieces.push_back(std::move(piece));
+        for (Piece& part : held) List(std::move(part), true);
+    }
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
+    // Inner pieces that a recognised piece may take the place of, by start and length: their
+    // index in the outcome's pieces.
+    std::map<std::pair<LONGLONG, LONGLONG>, std::size_t> m_waitingMembers;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };

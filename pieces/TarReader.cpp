@@ -92,6 +92,7 @@ std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = position - start;
     piece.type = "tar";
+    piece.end = PieceEnd::EndMarker;
     piece.description = "tar, " + CountText(members, "member", "members");
     return piece;
 }

@@ -290,6 +290,7 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = end - start;
     piece.type = "zip";
+    piece.end = PieceEnd::EndMarker;
     piece.description = "zip, " + CountText(entries, "entry", "entries");
     return piece;
 }

@@ -163,16 +163,31 @@ TEST(KeltoCliScan, ListsEachPieceSortedByStartWithItsLengthTypeAndDescription) {
     EXPECT_EQ(scan.status, 0);
     EXPECT_EQ(scan.err, "");
     const std::string gzipLine = "\t" + std::to_string(sample.gzip.size()) +
-                                 "\tgzip\tgzip, deflate, original name a.txt, 1 member\n";
+                                 "\tgzip\tgzip, deflate, original name a.txt, 1 member (decoded to end)\n";
     EXPECT_EQ(scan.out, "1001" + gzipLine +
                             std::to_string(sample.tarStart) + "\t" + std::to_string(sample.tar.size()) +
-                            "\ttar\ttar, 1 member\n" +
+                            "\ttar\ttar, 1 member (through end marker)\n" +
                             std::to_string(sample.innerGzipStart) + gzipLine);
 
     WriteBytes(folder / "random.bin", RandomBytes(1 << 20, 4));
     const Outcome nothing = RunCli(folder, {"--scan", "random.bin"});
     EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(nothing.out, "");
+}
+
+// A name taken from the file keeps its piece on one line of four fields: control characters,
+// TABs and backslashes in it are printed escaped.
+TEST(KeltoCliScan, NamesFromTheFileArePrintedWithControlCharactersEscaped) {
+    TempFolder folder;
+    ASSERT_TRUE(Shell(folder, "name=$(printf 'a\\tb\\nc\\\\d\\001e') && seq 1 100 > \"$name\" && gzip -k \"$name\""));
+    const Bytes gzip = ReadBytes(folder / "a\tb\nc\\d\x01" "e.gz");
+    Bytes file = RandomBytes(501, 7);
+    Append(file, gzip);
+    WriteBytes(folder / "named.bin", file);
+    const Outcome scan = RunCli(folder, {"--scan", "named.bin"});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.out, "501\t" + std::to_string(gzip.size()) +
+                            "\tgzip\tgzip, deflate, original name a\\tb\\nc\\\\d\\x01e, 1 member (decoded to end)\n");
 }
 
 // A person at a terminal is told that a scan found nothing; standard output stays empty for a
@@ -496,7 +511,7 @@ TEST(KeltoCliScan, SigtermStopsALongDecodeWithinASecondAndListsWhatWasConfirmed)
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
     ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
     EXPECT_EQ(WTERMSIG(ended.status), SIGTERM);
-    EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member\n");
+    EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member (decoded to end)\n");
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
         EXPECT_EQ(Listed(outcome), (std::vector<Found>{{first, length, format.type}, {second, length, format.type}}));
         for (const Piece& found : outcome.pieces) {
             EXPECT_NE(found.description.find(format.description), std::string::npos) << found.description;
+            EXPECT_NE(found.end, PieceEnd::Unsaid) << "every reader says how it found the end";
         }
     }
 }

@@ -16,6 +16,7 @@ std::optional<Piece> ReadLz4(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSevenZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadTarV7(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -65,6 +66,9 @@ std::vector<Found> Listed(const ScanOutcome& outcome) {
 }
 
 void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+void Put(Bytes& to, std::initializer_list<unsigned> bytes) {
+    for (const unsigned byte : bytes) to.push_back(static_cast<unsigned char>(byte));
+}
 
 // Where `inner` lies in `outer` (stored as it is), or npos.
 std::size_t Find(const Bytes& outer, const Bytes& inner) {
@@ -92,6 +96,12 @@ const FormatCase kFormats[] = {
     {"7z", "7z a -bd piece.7z a.txt b.txt && mv piece.7z piece", "7z"},
     {"tar", "tar cf piece a.txt b.txt", "2 members"},
     {"tar", "tar --format=ustar -cf piece a.txt b.txt", "2 members"},
+    {"tar", "tar --format=v7 -cf piece a.txt b.txt", "tar, v7, 2 members"},
+    {"tar", "bsdtar --format v7 -cf piece a.txt b.txt", "tar, v7, 2 members"},
+    // A sparse file of 40 data regions: the old-GNU sparse header and extension blocks.
+    {"tar", "truncate -s 3M sparse && for i in $(seq 1 40); do printf x$i | dd of=sparse bs=1 seek=$((i * 70000)) "
+            "conv=notrunc status=none; done && cat a.txt >> sparse && tar --format=gnu -S -cf piece sparse a.txt",
+     "tar, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
@@ -187,6 +197,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
         {"tar cf piece a.txt", 150},                              // the header checksum field
         {"tar cf piece a.txt", 10},                               // a name byte under the checksum
+        {"tar --format=v7 -cf piece a.txt b.txt", 150},           // a V7 header's checksum field
         {"printf 'a.txt\\n' | cpio -o -H newc > piece", 20},     // a header field that is no hex digit
         {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
@@ -308,6 +319,130 @@ TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
     Append(file, two);
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{twoStart, static_cast<LONGLONG>(two.size()), "tar"}}));
+}
+
+// Writes `value` as an octal field of `width` bytes (digits, then a NUL) into the tar header
+// at `header`, and sets the header's checksum again.
+void SetTarField(Bytes& tar, std::size_t header, std::size_t field, std::size_t width, unsigned long long value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*llo", static_cast<int>(width - 1), value);
+    std::memcpy(&tar[header + field], digits, width);
+    std::memset(&tar[header + 148], ' ', 8);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 512; ++i) sum += tar[header + i];
+    std::snprintf(digits, sizeof digits, "%06o", sum);
+    std::memcpy(&tar[header + 148], digits, 7);
+}
+
+// The tar variants that a walk must follow: a pax "size" record over a ustar size field of 0,
+// and V7 headers in a run. A V7 header alone, or one whose numeric field is no number (with a
+// checksum that holds), is no archive.
+TEST(Recogniser, TarFollowsPaxSizesAndV7HeadersInARun) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && seq 1 5000 > b.txt && tar --format=pax --mtime=@1.5 -cf pax.tar a.txt && "
+                    "tar --format=v7 -cf one.tar a.txt && tar --format=v7 -cf two.tar a.txt b.txt");
+    // pax: the extended header at 0, its records at 512, the member's header at 1024. A size
+    // record is added to the records and the member's own size field set to 0.
+    Bytes pax = ReadBytes(folder / "pax.tar");
+    const Bytes text = ReadBytes(folder / "a.txt");
+    const std::string rest = " size=" + std::to_string(text.size()) + "\n";
+    const std::string record = std::to_string(rest.size() + 2) + rest;  // a length of two digits
+    ASSERT_EQ(record.size(), rest.size() + 2);
+    const std::size_t recordsSize = static_cast<std::size_t>(std::strtoull(reinterpret_cast<const char*>(&pax[124]), nullptr, 8));
+    ASSERT_LT(recordsSize + record.size(), 512u);
+    std::memcpy(&pax[512 + recordsSize], record.data(), record.size());
+    SetTarField(pax, 0, 124, 12, recordsSize + record.size());
+    SetTarField(pax, 1024, 124, 12, 0);
+    WriteBytes(folder / "edited.tar", pax);
+    RunTool(folder, "tar xOf edited.tar a.txt | cmp - a.txt");  // tar itself takes the pax size
+
+    Bytes badField = ReadBytes(folder / "two.tar");
+    badField[136] = '9';  // the mtime's first digit
+    SetTarField(badField, 0, 148, 8, 0);  // only to set the checksum again
+    struct Case {
+        const char* name;
+        Bytes tar;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"pax size over a size field of 0", pax, true},
+        {"two V7 headers", ReadBytes(folder / "two.tar"), true},
+        {"one V7 header", ReadBytes(folder / "one.tar"), false},
+        {"a V7 mtime that is no number", badField, false},
+    };
+    for (const Case& tar : cases) {
+        SCOPED_TRACE(tar.name);
+        Bytes file = RandomBytes(1003, 61);
+        Append(file, tar.tar);
+        Append(file, RandomBytes(2001, 62));
+        WriteBytes(folder / "scanned", file);
+        const std::vector<Found> expected =
+            tar.listed ? std::vector<Found>{{1003, static_cast<LONGLONG>(tar.tar.size()), "tar"}} : std::vector<Found>{};
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+    }
+}
+
+// A zip updated by appending (as wheel tools rewrite a wheel's RECORD): after the first end
+// record, a new local entry, then a central directory of the whole archive and its end record.
+// The zip is one piece through the last end record; when the new directory does not point at
+// the added entry, the zip ends at its first end record.
+TEST(Recogniser, AZipUpdatedByAppendingEndsAtItsLastEndRecord) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && seq 1 4000 > b.txt && zip -q first.zip a.txt b.txt");
+    const Bytes first = ReadBytes(folder / "first.zip");
+    const std::size_t endRecord = first.size() - 22;
+    const auto le32 = [](const Bytes& bytes, std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    const auto putLe = [](Bytes& to, std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) to.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const std::size_t directory = le32(first, endRecord + 16), directorySize = le32(first, endRecord + 12);
+    const Bytes oldEntries = Slice(first, directory, directorySize);
+    for (const bool pointsAtIt : {true, false}) {
+        SCOPED_TRACE(pointsAtIt ? "the new directory names the added entry" : "it does not");
+        Bytes zip = first;
+        const std::size_t added = zip.size();
+        const std::string name = "c.txt", data = "appended entry\n";
+        Put(zip, {'P', 'K', 3, 4, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        putLe(zip, 0x12345678, 4);  // CRC (not checked)
+        putLe(zip, data.size(), 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, name.size(), 2);
+        putLe(zip, 0, 2);
+        zip.insert(zip.end(), name.begin(), name.end());
+        zip.insert(zip.end(), data.begin(), data.end());
+        Append(zip, Bytes(100, 0));  // what the updating tool left between
+        const std::size_t newDirectory = zip.size();
+        Append(zip, oldEntries);
+        Put(zip, {'P', 'K', 1, 2, 20, 3, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        putLe(zip, 0x12345678, 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, name.size(), 2);
+        putLe(zip, 0, 6);  // extra, comment, disk
+        putLe(zip, 0, 6);  // attributes
+        putLe(zip, pointsAtIt ? added : 0, 4);
+        zip.insert(zip.end(), name.begin(), name.end());
+        const std::size_t newDirectorySize = zip.size() - newDirectory;
+        Put(zip, {'P', 'K', 5, 6, 0, 0, 0, 0, 3, 0, 3, 0});
+        putLe(zip, newDirectorySize, 4);
+        putLe(zip, newDirectory, 4);
+        putLe(zip, 0, 2);
+        if (pointsAtIt) {
+            WriteBytes(folder / "updated.zip", zip);
+            RunTool(folder, "unzip -p updated.zip c.txt | grep -q 'appended entry'");
+        }
+        Bytes file = RandomBytes(2003, 71);
+        Append(file, zip);
+        Append(file, RandomBytes(1001, 72));
+        WriteBytes(folder / "scanned", file);
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        const LONGLONG length = static_cast<LONGLONG>(pointsAtIt ? zip.size() : first.size());
+        ASSERT_EQ(Listed(outcome), (std::vector<Found>{{2003, length, "zip"}}));
+        EXPECT_EQ(outcome.pieces[0].end, pointsAtIt ? PieceEnd::LastRecord : PieceEnd::EndMarker);
+        EXPECT_EQ(outcome.pieces[0].description, pointsAtIt ? "zip, 3 entries, 1 appended update" : "zip, 2 entries");
+    }
 }
 
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and

@@ -27,6 +27,7 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
         {"riff", "RIFF"sv, 0, ReadRiff},
         {"tar", "\x00 "sv, 154, ReadTarV7},  // V7 headers: the end of the checksum field
+        {"ar", "!<arch>\n"sv, 0, ReadAr},
     };
     return kFormats;
 }

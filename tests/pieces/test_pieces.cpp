@@ -445,6 +445,77 @@ TEST(Recogniser, AZipUpdatedByAppendingEndsAtItsLastEndRecord) {
     }
 }
 
+// The tools of a test that are not on this machine ("" when all are), for a skip that says
+// which package brings them.
+std::string MissingTools(const std::vector<std::pair<const char*, const char*>>& toolsAndPackages) {
+    std::string missing;
+    for (const auto& [tool, package] : toolsAndPackages) {
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+            missing += std::string(missing.empty() ? "" : ", ") + tool + " (package " + package + ")";
+        }
+    }
+    return missing.empty() ? "" : "not installed: " + missing + "; scripts/install-deps installs it";
+}
+
+// ar archives: GNU's (a long name in its "//" table), BSD's (bsdtar; "#1/LENGTH" names), a static
+// library of two objects and a Debian package's layout. Each member is a piece inside the archive
+// with its name; a member that is a recognised piece (an object file, an xz) is listed once, as
+// that piece, with the member's name in its description. An archive cut inside a member is not
+// listed (its members that are pieces of their own still are).
+TEST(Recogniser, ArMembersArePiecesInsideTheArchiveWithTheirNames) {
+    if (const std::string missing = MissingTools({{"ar", "binutils"}, {"bsdtar", "libarchive-tools"}}); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    struct Member {
+        const char* file;  // the member's file in the folder, and its name
+        const char* type;  // as listed
+    };
+    struct Case {
+        const char* command;
+        std::vector<Member> members;
+    };
+    const Case cases[] = {
+        {"ar rc piece a.txt a_member_with_a_long_name.txt",
+         {{"a.txt", "ar-member"}, {"a_member_with_a_long_name.txt", "ar-member"}}},
+        {"bsdtar --format ar -cf piece a.txt a_member_with_a_long_name.txt",
+         {{"a.txt", "ar-member"}, {"a_member_with_a_long_name.txt", "ar-member"}}},
+        {"printf '.text\\nnop\\n' | as -o x.o && printf '.data\\n.long 5\\n' | as -o y.o && ar rcs piece x.o y.o",
+         {{"x.o", "elf"}, {"y.o", "elf"}}},
+        {"echo 2.0 > debian-binary && tar cJf control.tar.xz a.txt && tar cJf data.tar.xz a_member_with_a_long_name.txt && "
+         "ar rc piece debian-binary control.tar.xz data.tar.xz",
+         {{"debian-binary", "ar-member"}, {"control.tar.xz", "xz"}, {"data.tar.xz", "xz"}}},
+    };
+    for (const Case& archive : cases) {
+        SCOPED_TRACE(archive.command);
+        TempFolder folder;
+        RunTool(folder, "seq 1 999 > a.txt && seq 1 2001 > a_member_with_a_long_name.txt && " + std::string(archive.command));
+        const Bytes piece = ReadBytes(folder / "piece");
+        Bytes file = RandomBytes(3001, 81);
+        Append(file, piece);
+        Append(file, RandomBytes(1001, 82));
+        WriteBytes(folder / "scanned", file);
+        std::vector<Found> expected = {{3001, static_cast<LONGLONG>(piece.size()), "ar"}};
+        for (const Member& member : archive.members) {
+            const Bytes bytes = ReadBytes(folder / member.file);
+            expected.push_back({static_cast<LONGLONG>(3001 + Find(piece, bytes)), static_cast<LONGLONG>(bytes.size()), member.type});
+        }
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        ASSERT_EQ(Listed(outcome), expected);
+        EXPECT_EQ(outcome.pieces[0].description, "ar, " + std::to_string(archive.members.size()) + " members");
+        EXPECT_EQ(outcome.pieces[0].end, PieceEnd::LastRecord);
+        for (std::size_t i = 0; i < archive.members.size(); ++i) {
+            const std::string& description = outcome.pieces[i + 1].description;
+            const std::string name = std::string("ar member ") + archive.members[i].file;
+            EXPECT_EQ(description.substr(description.size() - std::min(description.size(), name.size())), name) << description;
+        }
+        // Cut inside its last member: not listed; a member that is a piece of its own still is.
+        file.resize(3001 + piece.size() - 10);
+        WriteBytes(folder / "scanned", file);
+        const ScanOutcome cut = Scan(folder / "scanned");
+        for (const Piece& found : cut.pieces) EXPECT_NE(found.type, "ar") << found.description;
+    }
+}
+
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and
 // the thumbnail is a piece of its own inside it.
 TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {

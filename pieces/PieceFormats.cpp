@@ -28,6 +28,8 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"riff", "RIFF"sv, 0, ReadRiff},
         {"tar", "\x00 "sv, 154, ReadTarV7},  // V7 headers: the end of the checksum field
         {"ar", "!<arch>\n"sv, 0, ReadAr},
+        {"lzip", "LZIP\x01"sv, 0, ReadLzip},
+        {"lzma", "\x5d\x00\x00"sv, 0, ReadLzma},
     };
     return kFormats;
 }

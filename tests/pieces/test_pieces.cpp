@@ -102,6 +102,10 @@ const FormatCase kFormats[] = {
     {"tar", "truncate -s 3M sparse && for i in $(seq 1 40); do printf x$i | dd of=sparse bs=1 seek=$((i * 70000)) "
             "conv=notrunc status=none; done && cat a.txt >> sparse && tar --format=gnu -S -cf piece sparse a.txt",
      "tar, 2 members"},
+    {"lzip", "lzip -c a.txt > piece", "lzip, 1 member"},
+    {"lzma", "lzma_alone e a.txt piece", "lzma, dictionary 8 MiB, size in the header"},
+    {"lzma", "lzma_alone e a.txt piece -eos -d20", "lzma, dictionary 1 MiB, end marker"},
+    {"lzma", "xz --format=lzma -c a.txt > piece", "lzma, dictionary 8 MiB, end marker"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
@@ -193,6 +197,8 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"xz -c a.txt > piece", 100},                             // the block's data
         {"zstd -q -c a.txt > piece", -2},                         // the content checksum
         {"lz4 -q -c a.txt > piece", 6},                           // the frame descriptor's checksum
+        {"lzip -c a.txt > piece", -20},                           // the trailer's CRC-32
+        {"lzip -c a.txt > piece", -8},                            // the trailer's member size
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", 9},      // the start header's CRC
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
         {"tar cf piece a.txt", 150},                              // the header checksum field
@@ -233,6 +239,7 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         {"xz", "xz -c a.txt > piece && xz -c b.txt >> piece", "2 streams"},
         {"zstd", "zstd -q -c a.txt > piece && zstd -q -c b.txt >> piece", "2 frames"},
         {"lz4", "lz4 -q -c a.txt > piece && lz4 -q -c b.txt >> piece", "2 frames"},
+        {"lzip", "lzip -c a.txt > piece && lzip -c b.txt >> piece", "2 members"},
     };
     for (const FormatCase& format : cases) {
         SCOPED_TRACE(format.command);

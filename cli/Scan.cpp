@@ -21,6 +21,7 @@
 #include "ConsoleMessages.h"
 #include "Extract.h"
 #include "Files.h"
+#include "Gaps.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
 #include "Resource.h"
@@ -222,7 +223,8 @@ void PrintPieces(const std::vector<Piece>& pieces) {
 
 }  // namespace
 
-int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress) {
+int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress,
+                   bool gaps) {
     if (operands.size() != 1) {
         std::fprintf(stderr, "kelto-cli: --scan expects one FILE\nTry 'kelto-cli --help' for more information.\n");
         return 2;
@@ -244,7 +246,23 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         return StopSignalScope::Caught() == 0;
     });
     const unsigned permissions = GetReadWritePermissions(handle);
+    GapsOutcome gapsFound;
+    LONGLONG size = 0;
+    if (gaps && !outcome.stopped && outcome.error == 0 && GetFileSizeEx(handle, &size)) {
+        gapsFound = FindGaps(handle, size, outcome.pieces, [] { return StopSignalScope::Caught() == 0; });
+    }
     CloseHandle(handle);
+    if (gapsFound.stopped) {
+        progress.Clear();
+        PrintPieces(outcome.pieces);
+        stopSignals.RaiseCaught();
+        return 1;
+    }
+    if (gapsFound.error != 0) {
+        progress.Clear();
+        std::fprintf(stderr, "kelto-cli: %s: %s\n", file.c_str(), std::strerror(gapsFound.error));
+        return 1;
+    }
     if (outcome.stopped) {
         progress.Clear();
         PrintPieces(outcome.pieces);
@@ -257,7 +275,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         return 1;
     }
     progress.Clear();
-    PrintPieces(outcome.pieces);
+    PrintPieces(gaps ? WithGaps(outcome.pieces, gapsFound.gaps) : outcome.pieces);
     if (outcome.givenUp > 0) {
         std::fprintf(stderr, "kelto-cli: %lld candidates given up: their walks ran into bytes that many candidates of "
                              "their format had walked, or spent their budget\n", static_cast<long long>(outcome.givenUp));

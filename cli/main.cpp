@@ -27,7 +27,7 @@
 
 namespace {
 
-enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kExtract, kRecover, kHelp, kVersion };
+enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kRecover, kHelp, kVersion };
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
@@ -44,6 +44,11 @@ const std::vector<CommandLineOption> kOptions = {
      "(on a terminal, standard error says so); a stop signal ends the scan\n"
      "within a second and lists the pieces confirmed so far",
      false},
+    {kGaps, nullptr, "--gaps", nullptr, nullptr,
+     "with --scan: also list the ranges that no outer piece covers, as\n"
+     "padding (every byte one value: constant 0xHH) or unknown (with its\n"
+     "entropy in bits per byte), in the listing's order",
+     false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"
      "NNN-START.TYPE; an existing file stops the run before any is written",
@@ -59,7 +64,7 @@ const std::vector<CommandLineOption> kOptions = {
 
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
-           "       kelto-cli --scan [--extract DIR] [--progress] [--] FILE\n"
+           "       kelto-cli --scan [--gaps] [--extract DIR] [--progress] [--] FILE\n"
            "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
            "\n"
@@ -227,9 +232,10 @@ int main(int argc, char** argv) {
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
         if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
-        return RunScanCommand(operands, extractFolder, forceProgress);
+        return RunScanCommand(operands, extractFolder, forceProgress, reading.Has(kGaps));
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
+    if (reading.Has(kGaps)) return UsageError("--gaps goes with --scan");
     if (reading.Has(kRecover)) {
         if (!operands.empty() || reading.Has(kCut) || reading.Has(kOffset) || reading.Has(kNoClobber)) {
             return UsageError("--recover expects its FILE and nothing else");

@@ -106,6 +106,8 @@ const FormatCase kFormats[] = {
     {"lzma", "lzma_alone e a.txt piece", "lzma, dictionary 8 MiB, size in the header"},
     {"lzma", "lzma_alone e a.txt piece -eos -d20", "lzma, dictionary 1 MiB, end marker"},
     {"lzma", "xz --format=lzma -c a.txt > piece", "lzma, dictionary 8 MiB, end marker"},
+    {"lzop", "lzop -c a.txt > piece", "lzop, 1 stream, 1 block"},
+    {"lzop", "lzop -9 --crc32 -c a.txt > piece", "lzop, 1 stream, 1 block"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
@@ -199,6 +201,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"lz4 -q -c a.txt > piece", 6},                           // the frame descriptor's checksum
         {"lzip -c a.txt > piece", -20},                           // the trailer's CRC-32
         {"lzip -c a.txt > piece", -8},                            // the trailer's member size
+        {"lzop -c a.txt > piece", 36},                            // the name (the header's Adler-32 fails)
+        {"lzop -c a.txt > piece", 300},                           // the block's data (its Adler-32 fails)
+        {"lzop -c --crc32 a.txt > piece", 300},                   // the same with CRC-32s
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", 9},      // the start header's CRC
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
         {"tar cf piece a.txt", 150},                              // the header checksum field
@@ -240,6 +245,7 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         {"zstd", "zstd -q -c a.txt > piece && zstd -q -c b.txt >> piece", "2 frames"},
         {"lz4", "lz4 -q -c a.txt > piece && lz4 -q -c b.txt >> piece", "2 frames"},
         {"lzip", "lzip -c a.txt > piece && lzip -c b.txt >> piece", "2 members"},
+        {"lzop", "lzop -c a.txt b.txt > piece", "2 streams, 2 blocks"},
     };
     for (const FormatCase& format : cases) {
         SCOPED_TRACE(format.command);

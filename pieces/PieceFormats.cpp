@@ -31,6 +31,7 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"lzip", "LZIP\x01"sv, 0, ReadLzip},
         {"lzma", "\x5d\x00\x00"sv, 0, ReadLzma},
         {"lzop", "\x89LZO\x00\r\n\x1a\n"sv, 0, ReadLzop},
+        {"cab", "MSCF\x00\x00\x00\x00"sv, 0, ReadCab},
     };
     return kFormats;
 }

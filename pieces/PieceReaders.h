@@ -32,6 +32,7 @@ std::optional<Piece> ReadAr(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadLzip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadLzop(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadCab(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

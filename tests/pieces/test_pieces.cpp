@@ -108,6 +108,8 @@ const FormatCase kFormats[] = {
     {"lzma", "xz --format=lzma -c a.txt > piece", "lzma, dictionary 8 MiB, end marker"},
     {"lzop", "lzop -c a.txt > piece", "lzop, 1 stream, 1 block"},
     {"lzop", "lzop -9 --crc32 -c a.txt > piece", "lzop, 1 stream, 1 block"},
+    {"cab", "gcab -c piece a.txt b.txt", "cab, 2 files in 1 folder, stored"},
+    {"cab", "gcab -c -z piece a.txt b.txt", "cab, 2 files in 1 folder, MSZIP"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
@@ -204,6 +206,8 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"lzop -c a.txt > piece", 36},                            // the name (the header's Adler-32 fails)
         {"lzop -c a.txt > piece", 300},                           // the block's data (its Adler-32 fails)
         {"lzop -c --crc32 a.txt > piece", 300},                   // the same with CRC-32s
+        {"gcab -c -z piece a.txt", 300},                          // a data block (its checksum fails)
+        {"gcab -c piece a.txt", 100},                             // a stored block
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", 9},      // the start header's CRC
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
         {"tar cf piece a.txt", 150},                              // the header checksum field
@@ -527,6 +531,49 @@ TEST(Recogniser, ArMembersArePiecesInsideTheArchiveWithTheirNames) {
         const ScanOutcome cut = Scan(folder / "scanned");
         for (const Piece& found : cut.pieces) EXPECT_NE(found.type, "ar") << found.description;
     }
+}
+
+// A cabinet of a set, with reserved areas: the header's reserve and the names of the next
+// cabinet and its disk move everything after them, as the offsets say. Written here from gcab's
+// cabinet (gcab writes neither).
+TEST(Recogniser, ACabinetWithReservedAreasAndANextCabinetIsWhole) {
+    if (const std::string missing = MissingTools({{"gcab", "gcab"}}); !missing.empty()) GTEST_SKIP() << missing;
+    TempFolder folder;
+    RunTool(folder, "seq 1 5000 > a.txt && gcab -c -z plain.cab a.txt");
+    const Bytes plain = ReadBytes(folder / "plain.cab");
+    const auto putLe = [](Bytes& bytes, std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    const auto le = [&](std::size_t at, int width) {
+        std::uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | plain[at + static_cast<std::size_t>(i)];
+        return value;
+    };
+    ASSERT_EQ(le(30, 2), 0u) << "gcab's cabinet has no flags";
+    const std::string names = std::string("next.cab") + '\0' + "disk 2" + '\0';
+    Bytes added(4 + 20, 0x5a);  // the reserve sizes (20 header bytes, none for folders and blocks), then the reserve
+    putLe(added, 0, 20, 2);
+    added[2] = added[3] = 0;
+    added.insert(added.end(), names.begin(), names.end());
+    Bytes cab = Slice(plain, 0, 36);
+    Append(cab, added);
+    Append(cab, Slice(plain, 36, plain.size() - 36));
+    const std::uint32_t moved = static_cast<std::uint32_t>(added.size());
+    putLe(cab, 8, le(8, 4) + moved, 4);       // cbCabinet
+    putLe(cab, 16, le(16, 4) + moved, 4);     // the file entries
+    putLe(cab, 30, 0x4 | 0x2, 2);            // a reserve, a next cabinet
+    putLe(cab, 36 + moved, le(36, 4) + moved, 4);  // the folder's first data block
+    Bytes file = RandomBytes(1111, 91);
+    Append(file, cab);
+    Append(file, RandomBytes(999, 92));
+    WriteBytes(folder / "scanned", file);
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    ASSERT_EQ(Listed(outcome), (std::vector<Found>{{1111, static_cast<LONGLONG>(cab.size()), "cab"}}));
+    EXPECT_EQ(outcome.pieces[0].description, "cab, 1 file in 1 folder, MSZIP, 20 reserved bytes, continued in cabinet next.cab");
+    // cbCabinet one byte short of the last block's end: not a piece.
+    putLe(file, 1111 + 8, le(8, 4) + moved - 1, 4);
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
 }
 
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and

@@ -20,7 +20,17 @@ bool EncoderDictionary(std::uint32_t size) {
     return size == top || size == top + top / 2;
 }
 
+// The header's dictionary and size fields as encoders write them.
+bool EncoderHeader(const unsigned char* header) {
+    const std::uint64_t size = Le64(header + 5);
+    return EncoderDictionary(Le32(header + 1)) && (size == ~0ull || (size != 0 && size < (1ull << 38)));
+}
+
 }  // namespace
+
+bool PlausibleLzma(const unsigned char* anchor, std::size_t, std::size_t after) {
+    return after < 13 || EncoderHeader(anchor);
+}
 
 std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start) {
     unsigned char header[13];
@@ -28,7 +38,7 @@ std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start) {
     const std::uint32_t dictionary = Le32(header + 1);
     const std::uint64_t size = Le64(header + 5);
     const bool sizeKnown = size != ~0ull;
-    if (!EncoderDictionary(dictionary) || (sizeKnown && (size == 0 || size >= (1ull << 38)))) return std::nullopt;
+    if (!EncoderHeader(header)) return std::nullopt;
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&stream, 300ull << 20) != LZMA_OK) return std::nullopt;
     static thread_local std::vector<unsigned char> input(65536), output(262144);

@@ -17,6 +17,7 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSevenZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTarV7(const PieceSource& source, LONGLONG start);
+bool PlausibleTarV7(const unsigned char* anchor, std::size_t before, std::size_t after);
 std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start);
@@ -31,6 +32,7 @@ std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadAr(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadLzip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start);
+bool PlausibleLzma(const unsigned char* anchor, std::size_t before, std::size_t after);
 std::optional<Piece> ReadLzop(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadCab(const PieceSource& source, LONGLONG start);
 

@@ -173,8 +173,9 @@ public:
         }
     }
 
-    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
-    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
+    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there
+    // and `before` bytes before it.
+    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available, std::size_t before) {
         for (std::size_t index = 0; index < m_formats.size(); ++index) {
             const PieceFormat& format = m_formats[index];
             if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
@@ -184,6 +185,7 @@ public:
             }
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
+            if (format.plausible && !format.plausible(bytes, before, available)) continue;
             if (m_memberStarts.count({start, format.type})) continue;
             if (m_source.Stopped()) return;
             WalkLedger& ledger = m_ledgers[index];
@@ -289,7 +291,9 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         const unsigned char* bytes = window.data();
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
-        for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        for (const std::size_t at : candidates) {
+            scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at, at);
+        }
         scanner.ForgetBefore(base - longestOffset);
         scanned = base + static_cast<LONGLONG>(limit);
         if (source.Stopped() || (keepGoing && !keepGoing(scanned, size))) {

@@ -160,14 +160,6 @@ LONGLONG SparseExtensions(const PieceSource& source, LONGLONG position) {
 // a V7 header, which it must then be, and a run of at least two headers.
 static std::optional<Piece> ReadTarFrom(const PieceSource& source, LONGLONG start, bool v7Anchor) {
     unsigned char block[kBlock];
-    if (v7Anchor) {
-        // The anchor is a common pair of bytes (in UTF-16 text, in code): the checksum's digits
-        // before it are looked at first, in one small read, before the whole header.
-        if (!source.ReadExactly(start + 148, block, 6)) return std::nullopt;
-        for (int i = 0; i < 6; ++i) {
-            if ((block[i] < '0' || block[i] > '7') && block[i] != ' ') return std::nullopt;
-        }
-    }
     Piece piece;
     LONGLONG position = start, members = 0, headers = 0;
     LONGLONG paxSize = -1;  // the size that a pax extended header gave the member after it
@@ -220,4 +212,14 @@ static std::optional<Piece> ReadTarFrom(const PieceSource& source, LONGLONG star
 }
 
 std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start) { return ReadTarFrom(source, start, false); }
+
+// The anchor "\0 " is common (UTF-16 text, code): the six checksum digits before it, octal or
+// spaces, send most places back in the scan's own buffer.
+bool PlausibleTarV7(const unsigned char* anchor, std::size_t before, std::size_t) {
+    if (before < 6) return true;
+    for (int i = -6; i < 0; ++i) {
+        if ((anchor[i] < '0' || anchor[i] > '7') && anchor[i] != ' ') return false;
+    }
+    return true;
+}
 std::optional<Piece> ReadTarV7(const PieceSource& source, LONGLONG start) { return ReadTarFrom(source, start, true); }

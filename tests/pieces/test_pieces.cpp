@@ -141,8 +141,36 @@ Bytes MakeFixture(const TempFolder& folder, const FormatCase& format) {
     return ReadBytes(folder / "piece");
 }
 
+// The tools that only some formats' rows use: a row whose tool is missing is left out, and the
+// test then ends as skipped with the missing tools named, so that the rows of the tools that are
+// there still run.
+class MissingToolRows {
+public:
+    // True when `command` uses a tool that is not installed.
+    bool Missing(const char* command) {
+        static const std::pair<const char*, const char*> kOptional[] = {
+            {"lzip", "lzip"}, {"lzma_alone", "lzma-alone"}, {"lzop", "lzop"}, {"gcab", "gcab"}, {"bsdtar", "libarchive-tools"}};
+        for (const auto& [tool, package] : kOptional) {
+            if (std::string(command).find(std::string(tool) + " ") == std::string::npos) continue;
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0) continue;
+            m_missing += std::string(m_missing.empty() ? "" : ", ") + tool + " (package " + package + ")";
+            return true;
+        }
+        return false;
+    }
+    // Why rows were left out, or "".
+    std::string Why() const {
+        return m_missing.empty() ? "" : "rows left out, not installed: " + m_missing + "; scripts/install-deps installs them";
+    }
+
+private:
+    std::string m_missing;
+};
+
 TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
+    MissingToolRows missingTools;
     for (const FormatCase& format : kFormats) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -164,10 +192,13 @@ TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
             EXPECT_NE(found.end, PieceEnd::Unsaid) << "every reader says how it found the end";
         }
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
+    MissingToolRows missingTools;
     for (const FormatCase& format : kFormats) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -184,6 +215,7 @@ TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
             EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{}) << "kept " << kept << " bytes";
         }
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
@@ -218,7 +250,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", 50},  // the image data (its chunk's CRC fails)
     };
+    MissingToolRows missingTools;
     for (const Broken& broken : cases) {
+        if (missingTools.Missing(broken.command)) continue;
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
         TempFolder folder;
         Bytes piece = MakeFixture(folder, FormatCase{"", broken.command, ""});
@@ -231,6 +265,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         WriteBytes(folder / "scanned", file);
         EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, RandomBytesHoldNoPiece) {
@@ -251,7 +286,9 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         {"lzip", "lzip -c a.txt > piece && lzip -c b.txt >> piece", "2 members"},
         {"lzop", "lzop -c a.txt b.txt > piece", "2 streams, 2 blocks"},
     };
+    MissingToolRows missingTools;
     for (const FormatCase& format : cases) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -264,6 +301,7 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         EXPECT_NE(outcome.pieces[0].description.find(format.description), std::string::npos)
             << outcome.pieces[0].description;
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, PiecesStoredInsideOthersAreFoundInTheFileOwnBytes) {

@@ -159,7 +159,9 @@ Bytes V7ChecksumFields(std::size_t size) {
 // ar signatures each followed by a header whose 8-byte member is the next signature: from every
 // signature the same chain of headers runs to the file's end, each walk giving all its members.
 Bytes ChainedArMembers(std::size_t size) {
-    const std::string unit = "!<arch>\nm/              0           0     0     644     8         `\n";
+    // Its signature is put in at run time: the test program's own bytes must hold no archive.
+    std::string unit = "?<arch>\nm/              0           0     0     644     8         `\n";
+    unit[0] = '!';
     Bytes file;
     while (file.size() + unit.size() < size) file.insert(file.end(), unit.begin(), unit.end());
     return file;

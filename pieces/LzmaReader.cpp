@@ -3,9 +3,9 @@
 // check of its own. The scan anchors on the properties that every common encoder writes (lc=3,
 // lp=0, pb=2: 0x5d) and the two low bytes of a dictionary of 64 KiB or more (zero); the header is
 // believed when the dictionary is 2^n or 2^n + 2^(n-1) (as encoders write it), at most 256 MiB,
-// and the size is unknown or under 256 GiB. liblzma's alone decoder then decodes to the known
-// size or to the end marker, the range coder finished exactly there; the stream ends where it
-// stopped. Decoding random data fails within a few bytes.
+// the size is unknown or under 256 GiB, and the range coder's first code is not zero. liblzma's
+// alone decoder then decodes to the known size or to the end marker, the range coder finished
+// exactly there; the stream ends where it stopped. Decoding random data fails within a few bytes.
 #include <lzma.h>
 
 #include <vector>
@@ -20,20 +20,25 @@ bool EncoderDictionary(std::uint32_t size) {
     return size == top || size == top + top / 2;
 }
 
-// The header's dictionary and size fields as encoders write them.
+// The header's dictionary and size fields as encoders write them, and the start of the range
+// coder's data after them: a zero byte, then a code that is not zero. (A code of zero is what a
+// stream of a few zero bytes starts with, and what zero-filled tables in programs hold after
+// 0x5d 00 00: such streams "decode", and are no piece anybody made.)
+constexpr std::size_t kHeaderAndCode = 18;
 bool EncoderHeader(const unsigned char* header) {
     const std::uint64_t size = Le64(header + 5);
-    return EncoderDictionary(Le32(header + 1)) && (size == ~0ull || (size != 0 && size < (1ull << 38)));
+    return EncoderDictionary(Le32(header + 1)) && (size == ~0ull || (size != 0 && size < (1ull << 38))) &&
+           header[13] == 0 && Le32(header + 14) != 0;
 }
 
 }  // namespace
 
 bool PlausibleLzma(const unsigned char* anchor, std::size_t, std::size_t after) {
-    return after < 13 || EncoderHeader(anchor);
+    return after < kHeaderAndCode || EncoderHeader(anchor);
 }
 
 std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start) {
-    unsigned char header[13];
+    unsigned char header[kHeaderAndCode];
     if (!source.ReadExactly(start, header, sizeof header) || header[0] != 0x5d) return std::nullopt;
     const std::uint32_t dictionary = Le32(header + 1);
     const std::uint64_t size = Le64(header + 5);

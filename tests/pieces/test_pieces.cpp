@@ -614,6 +614,31 @@ TEST(Recogniser, ACabinetWithReservedAreasAndANextCabinetIsWhole) {
     EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
 }
 
+// LZMA-alone has no magic: places that look like its header but that no encoder wrote list
+// nothing, while the real stream is found. The zero-filled one is what ELF symbol tables hold
+// (0x5d 00 00 00 10 02 00 ... 00): it decodes, as two zero bytes.
+TEST(Recogniser, LzmaAloneHeadersThatNoEncoderWroteListNothing) {
+    if (const std::string missing = MissingTools({{"lzma_alone", "lzma-alone"}}); !missing.empty()) GTEST_SKIP() << missing;
+    TempFolder folder;
+    RunTool(folder, "seq 1 2000 > a.txt && lzma_alone e a.txt real.lzma");
+    const Bytes real = ReadBytes(folder / "real.lzma");
+    Bytes zeroFilled = {0x5d, 0, 0, 0, 0x10, 2, 0, 0, 0, 0, 0, 0, 0};
+    zeroFilled.resize(64, 0);
+    Bytes oddDictionary = real;
+    oddDictionary[3] = 0x70;  // 0x00700000: no 2^n, nor 2^n + 2^(n-1)
+    Bytes sizeZero = real;
+    std::fill(sizeZero.begin() + 5, sizeZero.begin() + 13, 0);
+    for (const Bytes& fake : {zeroFilled, oddDictionary, sizeZero}) {
+        Bytes file = RandomBytes(777, 95);
+        Append(file, fake);
+        Append(file, RandomBytes(555, 96));
+        const LONGLONG realStart = static_cast<LONGLONG>(file.size());
+        Append(file, real);
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{realStart, static_cast<LONGLONG>(real.size()), "lzma"}}));
+    }
+}
+
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and
 // the thumbnail is a piece of its own inside it.
 TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {

@@ -10,10 +10,10 @@
 
 // The ranges of the open file (`size` bytes) that lie in none of `pieces` (sorted as ScanFile
 // gives them), in order: type "padding" with the description "constant 0xHH" when every byte is
-// that one value, else "unknown" with "entropy E bits per byte" (E with three decimals). Each is
-// read once through a bounded buffer; `keepGoing` (optional) is asked between reads, and false
-// ends the reading: the gaps are then not all given, and `stopped` is set. A failed read ends
-// it too and sets `error` to its error number.
+// that one value, else "unknown" with "entropy E bits per byte" (E with three decimals). Their
+// bytes are read once, on a few threads, each through a buffer of its own; `keepGoing` (optional)
+// is asked on the calling thread several times a second, and false ends the reading: no gap is
+// then given, and `stopped` is set. A failed read ends it too and sets `error` to its error number.
 struct GapsOutcome {
     std::vector<Piece> gaps;
     bool stopped = false;

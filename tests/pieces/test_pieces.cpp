@@ -571,6 +571,25 @@ TEST(Recogniser, ArMembersArePiecesInsideTheArchiveWithTheirNames) {
     }
 }
 
+// A member whose recognised piece is shorter than the member (a gzip with bytes after it) is two
+// pieces: the member, and the gzip inside it with its own description.
+TEST(Recogniser, AnArMemberLongerThanThePieceItHoldsIsListedBesideIt) {
+    if (const std::string missing = MissingTools({{"ar", "binutils"}}); !missing.empty()) GTEST_SKIP() << missing;
+    TempFolder folder;
+    RunTool(folder, "seq 1 999 > a.txt && gzip -n -c a.txt > a.gz && cat a.gz a.txt > tail.bin && ar rc piece tail.bin");
+    const Bytes piece = ReadBytes(folder / "piece"), gzip = ReadBytes(folder / "a.gz"), member = ReadBytes(folder / "tail.bin");
+    Bytes file = RandomBytes(2222, 97);
+    Append(file, piece);
+    WriteBytes(folder / "scanned", file);
+    const LONGLONG memberStart = static_cast<LONGLONG>(2222 + Find(piece, member));
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    ASSERT_EQ(Listed(outcome), (std::vector<Found>{{2222, static_cast<LONGLONG>(piece.size()), "ar"},
+                                                   {memberStart, static_cast<LONGLONG>(member.size()), "ar-member"},
+                                                   {memberStart, static_cast<LONGLONG>(gzip.size()), "gzip"}}));
+    EXPECT_EQ(outcome.pieces[1].description, "ar member tail.bin");
+    EXPECT_EQ(outcome.pieces[2].description, "gzip, deflate, 1 member");
+}
+
 // A cabinet of a set, with reserved areas: the header's reserve and the names of the next
 // cabinet and its disk move everything after them, as the offsets say. Written here from gcab's
 // cabinet (gcab writes neither).

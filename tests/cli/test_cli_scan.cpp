@@ -190,6 +190,16 @@ TEST(KeltoCliScan, NamesFromTheFileArePrintedWithControlCharactersEscaped) {
     EXPECT_EQ(scan.status, 0);
     EXPECT_EQ(scan.out, "501\t" + std::to_string(gzip.size()) +
                             "\tgzip\tgzip, deflate, original name a\\tb\\nc\\\\d\\x01e, 1 member (decoded to end)\n");
+
+    // An ar member's name, from GNU's table of long names.
+    ASSERT_TRUE(Shell(folder, "name=$(printf 'member\\twith a tab and a long name') && printf 'x' > \"$name\" && "
+                              "ar rc named.a \"$name\""));
+    const Bytes ar = ReadBytes(folder / "named.a");
+    const Outcome members = RunCli(folder, {"--scan", "named.a"});
+    EXPECT_EQ(members.status, 0);
+    EXPECT_NE(members.out.find("\tar-member\tar member member\\twith a tab and a long name (length from header)\n"),
+              std::string::npos)
+        << members.out;
 }
 
 // The entropy of `bytes`, in bits per byte, as --gaps prints it.

@@ -498,6 +498,15 @@ TEST(Recogniser, AZipUpdatedByAppendingEndsAtItsLastEndRecord) {
         EXPECT_EQ(outcome.pieces[0].end, pointsAtIt ? PieceEnd::LastRecord : PieceEnd::EndMarker);
         EXPECT_EQ(outcome.pieces[0].description, pointsAtIt ? "zip, 3 entries, 1 appended update" : "zip, 2 entries");
     }
+    // Another zip right after the end record, the same one again: its directory counts from its
+    // own start, so the two stay two.
+    Bytes file = RandomBytes(2003, 73);
+    Append(file, first);
+    Append(file, first);
+    Append(file, RandomBytes(999, 74));
+    WriteBytes(folder / "scanned", file);
+    const LONGLONG length = static_cast<LONGLONG>(first.size());
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{2003, length, "zip"}, {2003 + length, length, "zip"}}));
 }
 
 // The tools of a test that are not on this machine ("" when all are), for a skip that says

@@ -102,7 +102,7 @@ std::optional<Piece> ReadAr(const PieceSource& source, LONGLONG start) {
                 member.end = PieceEnd::Header;
                 member.asMember = "ar member " + name;
                 member.description = member.asMember;
-                piece.inner.push_back(std::move(member));
+                piece.inside.push_back(std::move(member));
             }
         }
         position = data + size;

@@ -47,10 +47,25 @@ public:
             const unsigned pair = first | second << 8;
             m_bits[pair >> 6] |= 1ull << (pair & 63);
             if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
-            // Eight groups; anchors that share one may also match each other's halves, which
-            // only makes a few more candidates.
-            const unsigned char group = static_cast<unsigned char>(1u << (pairs.size() % 8));
             pairs.push_back(pair);
+        }
+        // Eight groups; pairs that share one may also match each other's halves, which makes
+        // more candidates. Which pairs share a group decides how many: each pair goes where it
+        // adds the fewest, then each is moved again while that lowers the count.
+        std::vector<int> groupOf(pairs.size(), -1);
+        for (std::size_t i = 0; i < pairs.size(); ++i) groupOf[i] = BestGroup(pairs, groupOf, i);
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                const int before = groupOf[i];
+                groupOf[i] = BestGroup(pairs, groupOf, i);
+                moved = moved || groupOf[i] != before;
+            }
+            if (!moved) break;
+        }
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
+            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
             m_firstLow[first & 15] |= group;
             m_firstHigh[first >> 4] |= group;
             m_secondLow[second & 15] |= group;
@@ -90,6 +105,52 @@ public:
     }
 
 private:
+    // How many of the 65,536 pairs of bytes the groups pass (pairs whose group is -1 left out):
+    // those whose first byte's halves some group holds as a first byte and whose second byte's
+    // halves the same group holds as a second.
+    static unsigned long PassedPairs(const std::vector<unsigned>& pairs, const std::vector<int>& groupOf) {
+        unsigned char firstLow[16] = {}, firstHigh[16] = {}, secondLow[16] = {}, secondHigh[16] = {};
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (groupOf[i] < 0) continue;
+            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
+            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
+            firstLow[first & 15] |= group;
+            firstHigh[first >> 4] |= group;
+            secondLow[second & 15] |= group;
+            secondHigh[second >> 4] |= group;
+        }
+        // The bytes by the set of groups they pass as a first and as a second byte; then, for
+        // each set, the second bytes whose set lies inside it (a sum over subsets).
+        unsigned long firsts[256] = {}, seconds[256] = {};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            ++firsts[firstLow[byte & 15] & firstHigh[byte >> 4]];
+            ++seconds[secondLow[byte & 15] & secondHigh[byte >> 4]];
+        }
+        for (unsigned bit = 1; bit < 256; bit <<= 1) {
+            for (unsigned set = 0; set < 256; ++set) {
+                if (set & bit) seconds[set] += seconds[set ^ bit];
+            }
+        }
+        unsigned long apart = 0;  // pairs that share no group
+        for (unsigned set = 0; set < 256; ++set) apart += firsts[set] * seconds[~set & 0xff];
+        return 65536 - apart;
+    }
+
+    // The group where pair `index` lets the fewest pairs of bytes pass (the lowest such group).
+    static int BestGroup(const std::vector<unsigned>& pairs, std::vector<int>& groupOf, std::size_t index) {
+        int best = 0;
+        unsigned long fewest = ~0ul;
+        for (int group = 0; group < 8; ++group) {
+            groupOf[index] = group;
+            const unsigned long passed = PassedPairs(pairs, groupOf);
+            if (passed < fewest) {
+                fewest = passed;
+                best = group;
+            }
+        }
+        return best;
+    }
+
 #ifdef KELTO_SCAN_SSSE3
     __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
                                                     std::vector<std::size_t>& positions) const {
@@ -231,8 +292,8 @@ private:
     void List(Piece piece, bool inner) {
         piece.memberStarts.clear();
         piece.memberStarts.shrink_to_fit();
-        std::vector<Piece> held = std::move(piece.inner);
-        piece.inner.clear();
+        std::vector<Piece> held = std::move(piece.inside);
+        piece.inside.clear();
         const std::pair<LONGLONG, LONGLONG> place{piece.start, piece.length};
         if (!inner) {
             const auto waiting = m_waitingMembers.find(place);
@@ -280,15 +341,20 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     Scanner scanner(source, outcome);
     std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
-    const LONGLONG longestOffset = 32768 + kOverlap;
+    // Member starts and walked bytes are kept while a candidate may still start there.
+    LONGLONG longestOffset = 0;
+    for (const PieceFormat& format : PieceFormats()) longestOffset = std::max(longestOffset, format.anchorOffset);
+    longestOffset += static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
+        source.SetWindow(0, nullptr, 0);  // the buffer is about to change
         const std::size_t got = source.Read(base, window.data(), window.size());
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
         const unsigned char* bytes = window.data();
+        source.SetWindow(base, bytes, got);
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
         for (const std::size_t at : candidates) {
@@ -302,7 +368,9 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         }
     }
     outcome.error = source.Error();
-    std::sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
+    // Stable: of two pieces with the same start and length, the one found first holds the other
+    // (a partition is listed with its disk, before the file system that fills it is found).
+    std::stable_sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
         return a.start != b.start ? a.start < b.start : a.length > b.length;
     });
     return outcome;

@@ -226,12 +226,17 @@ LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG fro
         const std::size_t got = source.Read(position, buffer.data(), buffer.size());
         if (got < 22) return 0;
         std::vector<EndRecord> fresh;
+        // memchr finds each 'P' many bytes at a time.
+        const unsigned char* const bytes = buffer.data();
         for (std::size_t i = 0; i + 22 <= got; ++i) {
-            if (buffer[i] != 'P' || Le32(&buffer[i]) != kEndRecord) continue;
+            const void* p = std::memchr(bytes + i, 'P', got - 21 - i);
+            if (p == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - bytes);
+            if (Le32(bytes + i) != kEndRecord) continue;
             EndRecord record;
             record.position = position + static_cast<LONGLONG>(i);
-            record.directorySize = Le32(&buffer[i + 12]);
-            record.directoryOffset = Le32(&buffer[i + 16]);
+            record.directorySize = Le32(bytes + i + 12);
+            record.directoryOffset = Le32(bytes + i + 16);
             unsigned char locator[20];
             if (source.ReadExactly(record.position - 20, locator, sizeof locator) && Le32(locator) == kZip64Locator) {
                 record.locator = true;

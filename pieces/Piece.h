@@ -41,6 +41,17 @@ struct Piece {
     // fail at the same place, so the scan does not try them again. Without this, a cut archive
     // of n members would be walked n times.
     std::vector<LONGLONG> memberStarts;
+    // Pieces that the reader found inside this one through its own structure (an ar's members,
+    // a disk image's partitions), that have no signature of their own to be found by: the scan
+    // lists each as a piece of its own, after this one, and the pieces they hold in their own
+    // `inside` too. A reader gives them only with a piece that checked out whole (a failed
+    // walk's are dropped with it).
+    std::vector<Piece> inside;
+    // For a piece inside another: what it is in its container ("ar member data.tar.xz"). When the
+    // scan recognises a piece of a known format at the same start with the same length, that
+    // piece is listed in its place, once, with these words after its own description. Empty: the
+    // inside piece is listed as it is, beside any piece recognised there.
+    std::string asMember;
 };
 
 // The answer of a reader whose walk failed after passing the members in `walked`.
@@ -84,6 +95,15 @@ public:
     // True once a stop was asked for: readers end their walk, run or search.
     bool Stopped() const;
 
+    // The bytes at `offset` that the scan holds in its read window: reads inside them are copied
+    // from there (charged to the walk as any read), not asked of the file again. The window
+    // must stay valid until the next call; a count of 0 forgets it.
+    void SetWindow(LONGLONG offset, const unsigned char* bytes, std::size_t count) {
+        m_windowStart = offset;
+        m_window = bytes;
+        m_windowSize = count;
+    }
+
     // `stopRequested` is asked (at most every few reads) whether the scan must stop.
     void SetStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
@@ -121,6 +141,9 @@ private:
     mutable LONGLONG m_budget = 0;
     mutable Walk m_walk;
     mutable std::map<std::type_index, std::shared_ptr<void>> m_learnt;
+    LONGLONG m_windowStart = 0;
+    const unsigned char* m_window = nullptr;
+    std::size_t m_windowSize = 0;
 };
 
 // Little- and big-endian fields of a header.

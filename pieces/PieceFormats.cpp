@@ -26,6 +26,28 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"pdf", "%PDF-"sv, 0, ReadPdf},
         {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
         {"riff", "RIFF"sv, 0, ReadRiff},
+        {"tar", "\x00 "sv, 154, ReadTarV7, PlausibleTarV7},  // V7 headers: the end of the checksum field
+        {"ar", "!<arch>\n"sv, 0, ReadAr},
+        {"lzip", "LZIP\x01"sv, 0, ReadLzip},
+        {"lzma", "\x5d\x00\x00"sv, 0, ReadLzma, PlausibleLzma},
+        {"lzop", "\x89LZO\x00\r\n\x1a\n"sv, 0, ReadLzop},
+        {"cab", "MSCF\x00\x00\x00\x00"sv, 0, ReadCab},
+        // Disk images and file systems. A reader of a partition table also yields the partitions.
+        {"mbr", "\x55\xaa"sv, 510, ReadMbr},
+        {"gpt", "EFI PART\x00\x00\x01\x00"sv, 512, ReadGpt512},
+        {"gpt", "EFI PART\x00\x00\x01\x00"sv, 4096, ReadGpt4096},
+        {"ext", "\x53\xef"sv, 1080, ReadExt},
+        {"fat12", "FAT12   "sv, 54, ReadFat},
+        {"fat16", "FAT16   "sv, 54, ReadFat},
+        {"fat", "FAT     "sv, 54, ReadFat},
+        {"fat32", "FAT32   "sv, 82, ReadFat},
+        {"exfat", "EXFAT   "sv, 3, ReadExfat},
+        {"ntfs", "NTFS    "sv, 3, ReadNtfs},
+        {"xfs", "XFSB"sv, 0, ReadXfs},
+        {"btrfs", "_BHRfS_M"sv, 0x10040, ReadBtrfs},
+        {"swap", "SWAPSPACE2"sv, 4086, ReadSwap4k},
+        {"swap", "SWAPSPACE2"sv, 16374, ReadSwap16k},
+        {"swap", "SWAPSPACE2"sv, 65526, ReadSwap64k},
     };
     return kFormats;
 }

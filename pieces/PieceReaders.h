@@ -16,6 +16,8 @@ std::optional<Piece> ReadLz4(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSevenZip(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadTarV7(const PieceSource& source, LONGLONG start);
+bool PlausibleTarV7(const unsigned char* anchor, std::size_t before, std::size_t after);
 std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start);
@@ -27,6 +29,24 @@ std::optional<Piece> ReadBmp(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadPdf(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSqlite(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadAr(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadLzip(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start);
+bool PlausibleLzma(const unsigned char* anchor, std::size_t before, std::size_t after);
+std::optional<Piece> ReadLzop(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadCab(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadMbr(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadGpt512(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadGpt4096(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadExt(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadFat(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadExfat(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadNtfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadXfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadBtrfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSwap4k(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSwap16k(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSwap64k(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -46,10 +47,25 @@ public:
             const unsigned pair = first | second << 8;
             m_bits[pair >> 6] |= 1ull << (pair & 63);
             if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
-            // Eight groups; anchors that share one may also match each other's halves, which
-            // only makes a few more candidates.
-            const unsigned char group = static_cast<unsigned char>(1u << (pairs.size() % 8));
             pairs.push_back(pair);
+        }
+        // Eight groups; pairs that share one may also match each other's halves, which makes
+        // more candidates. Which pairs share a group decides how many: each pair goes where it
+        // adds the fewest, then each is moved again while that lowers the count.
+        std::vector<int> groupOf(pairs.size(), -1);
+        for (std::size_t i = 0; i < pairs.size(); ++i) groupOf[i] = BestGroup(pairs, groupOf, i);
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                const int before = groupOf[i];
+                groupOf[i] = BestGroup(pairs, groupOf, i);
+                moved = moved || groupOf[i] != before;
+            }
+            if (!moved) break;
+        }
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
+            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
             m_firstLow[first & 15] |= group;
             m_firstHigh[first >> 4] |= group;
             m_secondLow[second & 15] |= group;
@@ -89,6 +105,52 @@ public:
     }
 
 private:
+    // How many of the 65,536 pairs of bytes the groups pass (pairs whose group is -1 left out):
+    // those whose first byte's halves some group holds as a first byte and whose second byte's
+    // halves the same group holds as a second.
+    static unsigned long PassedPairs(const std::vector<unsigned>& pairs, const std::vector<int>& groupOf) {
+        unsigned char firstLow[16] = {}, firstHigh[16] = {}, secondLow[16] = {}, secondHigh[16] = {};
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (groupOf[i] < 0) continue;
+            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
+            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
+            firstLow[first & 15] |= group;
+            firstHigh[first >> 4] |= group;
+            secondLow[second & 15] |= group;
+            secondHigh[second >> 4] |= group;
+        }
+        // The bytes by the set of groups they pass as a first and as a second byte; then, for
+        // each set, the second bytes whose set lies inside it (a sum over subsets).
+        unsigned long firsts[256] = {}, seconds[256] = {};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            ++firsts[firstLow[byte & 15] & firstHigh[byte >> 4]];
+            ++seconds[secondLow[byte & 15] & secondHigh[byte >> 4]];
+        }
+        for (unsigned bit = 1; bit < 256; bit <<= 1) {
+            for (unsigned set = 0; set < 256; ++set) {
+                if (set & bit) seconds[set] += seconds[set ^ bit];
+            }
+        }
+        unsigned long apart = 0;  // pairs that share no group
+        for (unsigned set = 0; set < 256; ++set) apart += firsts[set] * seconds[~set & 0xff];
+        return 65536 - apart;
+    }
+
+    // The group where pair `index` lets the fewest pairs of bytes pass (the lowest such group).
+    static int BestGroup(const std::vector<unsigned>& pairs, std::vector<int>& groupOf, std::size_t index) {
+        int best = 0;
+        unsigned long fewest = ~0ul;
+        for (int group = 0; group < 8; ++group) {
+            groupOf[index] = group;
+            const unsigned long passed = PassedPairs(pairs, groupOf);
+            if (passed < fewest) {
+                fewest = passed;
+                best = group;
+            }
+        }
+        return best;
+    }
+
 #ifdef KELTO_SCAN_SSSE3
     __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
                                                     std::vector<std::size_t>& positions) const {
@@ -172,8 +234,9 @@ public:
         }
     }
 
-    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
-    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
+    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there
+    // and `before` bytes before it.
+    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available, std::size_t before) {
         for (std::size_t index = 0; index < m_formats.size(); ++index) {
             const PieceFormat& format = m_formats[index];
             if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
@@ -183,6 +246,7 @@ public:
             }
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
+            if (format.plausible && !format.plausible(bytes, before, available)) continue;
             if (m_memberStarts.count({start, format.type})) continue;
             if (m_source.Stopped()) return;
             WalkLedger& ledger = m_ledgers[index];
@@ -203,24 +267,58 @@ public:
             if (!piece) continue;
             for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
             if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
-            piece->memberStarts.clear();
-            piece->memberStarts.shrink_to_fit();
-            m_outcome.pieces.push_back(std::move(*piece));
+            List(std::move(*piece), false);
         }
     }
 
-    // Forgets the member starts and the walked bytes that the scan has passed.
+    // Forgets the member starts, the inner pieces waiting for a recognised piece and the walked
+    // bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
         while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
             m_memberStarts.erase(m_memberStarts.begin());
+        }
+        while (!m_waitingMembers.empty() && m_waitingMembers.begin()->first.first < position) {
+            m_waitingMembers.erase(m_waitingMembers.begin());
         }
         for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
+    // Lists a piece that checked out, then the pieces its reader found inside it. An inner piece
+    // that names what it is in its container waits for a piece recognised at its start with its
+    // length, which then takes its place in the listing, once, with those words added. The
+    // container's anchor lies before its members, so its walk comes first: the recognised piece
+    // is found after the inner one, while the scan has not yet passed its start.
+    void List(Piece piece, bool inner) {
+        piece.memberStarts.clear();
+        piece.memberStarts.shrink_to_fit();
+        std::vector<Piece> held = std::move(piece.inside);
+        piece.inside.clear();
+        const std::pair<LONGLONG, LONGLONG> place{piece.start, piece.length};
+        if (!inner) {
+            const auto waiting = m_waitingMembers.find(place);
+            if (waiting != m_waitingMembers.end()) {
+                Piece& member = m_outcome.pieces[waiting->second];
+                piece.description += ", " + member.asMember;
+                piece.asMember = std::move(member.asMember);
+                member = std::move(piece);
+                m_waitingMembers.erase(waiting);
+                for (Piece& part : held) List(std::move(part), true);
+                return;
+            }
+        } else if (!piece.asMember.empty() && piece.length > 0) {
+            m_waitingMembers.emplace(place, m_outcome.pieces.size());
+        }
+        m_outcome.pieces.push_back(std::move(piece));
+        for (Piece& part : held) List(std::move(part), true);
+    }
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
+    // Inner pieces that a recognised piece may take the place of, by start and length: their
+    // index in the outcome's pieces.
+    std::map<std::pair<LONGLONG, LONGLONG>, std::size_t> m_waitingMembers;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };
@@ -243,18 +341,25 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     Scanner scanner(source, outcome);
     std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
-    const LONGLONG longestOffset = 32768 + kOverlap;
+    // Member starts and walked bytes are kept while a candidate may still start there.
+    LONGLONG longestOffset = 0;
+    for (const PieceFormat& format : PieceFormats()) longestOffset = std::max(longestOffset, format.anchorOffset);
+    longestOffset += static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
+        source.SetWindow(0, nullptr, 0);  // the buffer is about to change
         const std::size_t got = source.Read(base, window.data(), window.size());
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
         const unsigned char* bytes = window.data();
+        source.SetWindow(base, bytes, got);
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
-        for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        for (const std::size_t at : candidates) {
+            scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at, at);
+        }
         scanner.ForgetBefore(base - longestOffset);
         scanned = base + static_cast<LONGLONG>(limit);
         if (source.Stopped() || (keepGoing && !keepGoing(scanned, size))) {
@@ -263,7 +368,9 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         }
     }
     outcome.error = source.Error();
-    std::sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
+    // Stable: of two pieces with the same start and length, the one found first holds the other
+    // (a partition is listed with its disk, before the file system that fills it is found).
+    std::stable_sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
         return a.start != b.start ? a.start < b.start : a.length > b.length;
     });
     return outcome;

@@ -19,7 +19,7 @@ struct FormatWork {
 };
 
 struct ScanOutcome {
-    std::vector<Piece> pieces;  // sorted by start, then longer first
+    std::vector<Piece> pieces;  // sorted by start, then longer first (then the holder first)
     int error = 0;              // the error number of a failed read, or 0
     bool stopped = false;       // `keepGoing` asked to stop; `pieces` holds those found so far
     std::vector<FormatWork> work;  // one a format, in the order of the formats' table

@@ -1,6 +1,7 @@
 // The bounded reader of the recogniser, on the platform layer's positioned reads.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "FileRanges.h"
 #include "Piece.h"
@@ -21,7 +22,15 @@ std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) 
             if (count == 0) return 0;
         }
     }
-    const LONGLONG got = ReadFileAt(m_file, buffer, static_cast<LONGLONG>(count), offset);
+    LONGLONG got;
+    if (m_window && offset >= m_windowStart &&
+        offset + static_cast<LONGLONG>(count) <= m_windowStart + static_cast<LONGLONG>(m_windowSize)) {
+        // A header in the window that the scan read: most candidates' first read.
+        std::memcpy(buffer, m_window + (offset - m_windowStart), count);
+        got = static_cast<LONGLONG>(count);
+    } else {
+        got = ReadFileAt(m_file, buffer, static_cast<LONGLONG>(count), offset);
+    }
     if (got < 0) {
         if (m_error == 0) m_error = errno != 0 ? errno : EIO;
         return 0;

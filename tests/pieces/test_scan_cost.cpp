@@ -3,6 +3,7 @@
 // a small multiple of the file and grow with it, not with the number of candidates times it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -148,6 +149,89 @@ Bytes ElfHeadersSharingATable(std::size_t size) {
     return file;
 }
 
+// V7 tar checksum fields ("000000\0 ") every 8 bytes: every place passes the look at the digits,
+// and each header read fails only after the checksum field.
+Bytes V7ChecksumFields(std::size_t size) {
+    Bytes file;
+    while (file.size() < size) Put(file, {'0', '0', '0', '0', '0', '0', 0, ' '});
+    return file;
+}
+
+// ar signatures each followed by a header whose 8-byte member is the next signature: from every
+// signature the same chain of headers runs to the file's end, each walk giving all its members.
+Bytes ChainedArMembers(std::size_t size) {
+    // Its signature is put in at run time: the test program's own bytes must hold no archive.
+    std::string unit = "?<arch>\nm/              0           0     0     644     8         `\n";
+    unit[0] = '!';
+    Bytes file;
+    while (file.size() + unit.size() < size) file.insert(file.end(), unit.begin(), unit.end());
+    return file;
+}
+
+// MBR sectors, each with an extended partition that begins at the same chain of 300 EBRs at the
+// file's end: every table walks the chain (at most 256 EBRs) before it fails.
+Bytes MbrsSharingAnEbrChain(std::size_t size) {
+    const std::size_t sectors = size / 512, chain = 300, tables = sectors - chain;
+    Bytes file(sectors * 512, 0);
+    const auto entry = [&file](std::size_t sector, int index, unsigned type, std::uint64_t first, std::uint64_t count) {
+        unsigned char* at = file.data() + sector * 512 + 446 + 16 * index;
+        at[4] = static_cast<unsigned char>(type);
+        for (int i = 0; i < 4; ++i) {
+            at[8 + i] = static_cast<unsigned char>(first >> (8 * i));
+            at[12 + i] = static_cast<unsigned char>(count >> (8 * i));
+        }
+    };
+    for (std::size_t sector = 0; sector < sectors; ++sector) {
+        file[sector * 512 + 510] = 0x55;
+        file[sector * 512 + 511] = 0xaa;
+        if (sector < tables) {
+            file[sector * 512 + 440] = 1;  // a disk identifier
+            entry(sector, 0, 0x05, tables - sector, chain);
+        } else {
+            // EBR number k: a logical of one sector after it, and the link to EBR k + 1.
+            const std::size_t k = sector - tables;
+            entry(sector, 0, 0x83, 1, 1);
+            if (k + 2 < chain) entry(sector, 1, 0x05, k + 2, 2);
+        }
+    }
+    return file;
+}
+
+// A protective MBR and a GPT header every 1,024 bytes, each with its CRC right and all pointing
+// at one entry array of 1 MiB at the file's end, whose CRC is right too: every header reads it.
+Bytes GptHeadersSharingAnEntryArray(std::size_t size) {
+    const std::size_t arrayBytes = 1 << 20, sectors = size / 512;
+    const std::size_t arraySector = sectors - arrayBytes / 512 - 1, pairs = arraySector / 2;
+    Bytes file(sectors * 512, 0);
+    const Bytes zeros(arrayBytes, 0);
+    const std::uint32_t arrayCrc = Crc32(zeros.data(), zeros.size());
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        unsigned char* mbr = file.data() + pair * 1024;
+        mbr[446 + 4] = 0xee;
+        mbr[446 + 8] = 1;
+        mbr[510] = 0x55;
+        mbr[511] = 0xaa;
+        const std::uint64_t entries = arraySector - 2 * pair, firstUsable = entries + arrayBytes / 512;
+        Bytes header = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T', 0, 0, 1, 0};
+        PutLe(header, 92, 4);
+        PutLe(header, 0, 4);  // the CRC, set below
+        PutLe(header, 0, 4);
+        PutLe(header, 1, 8);                // this header's sector
+        PutLe(header, firstUsable, 8);      // the backup, past the file's end
+        PutLe(header, firstUsable, 8);
+        PutLe(header, firstUsable - 1, 8);  // no usable sector
+        PutLe(header, 0, 16);
+        PutLe(header, entries, 8);
+        PutLe(header, arrayBytes / 128, 4);
+        PutLe(header, 128, 4);
+        PutLe(header, arrayCrc, 4);
+        const std::uint32_t crc = Crc32(header.data(), header.size());
+        for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<unsigned char>(crc >> (8 * i));
+        std::copy(header.begin(), header.end(), file.begin() + static_cast<std::ptrdiff_t>(pair * 1024 + 512));
+    }
+    return file;
+}
+
 struct Family {
     const char* name;
     Bytes (*make)(std::size_t size);
@@ -185,6 +269,10 @@ TEST(RecogniserCost, CraftedCandidatesCostAConstantMultipleOfTheFile) {
         {"nested zstd raw-block frames", NestedZstdFrames, 256 << 10},
         {"nested lz4 frames", NestedLz4Frames, 256 << 10},
         {"elf headers sharing one 65,535-entry table", ElfHeadersSharingATable, 5 << 20},
+        {"v7 tar checksum fields every 8 bytes", V7ChecksumFields, 256 << 10},
+        {"ar members chained through signatures", ChainedArMembers, 256 << 10},
+        {"mbr extended partitions sharing one EBR chain", MbrsSharingAnEbrChain, 256 << 10},
+        {"gpt headers sharing one 1 MiB entry array", GptHeadersSharingAnEntryArray, 4 << 20},
     };
     // Each byte is walked by at most a bounded number of candidates of a format, and each walk
     // reads what it decodes about once more: a few dozen times the file, whatever its size.

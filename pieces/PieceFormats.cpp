@@ -26,6 +26,12 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"pdf", "%PDF-"sv, 0, ReadPdf},
         {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
         {"riff", "RIFF"sv, 0, ReadRiff},
+        {"uimage", "\x27\x05\x19\x56"sv, 0, ReadUImage},
+        {"fdt", "\xd0\x0d\xfe\xed"sv, 0, ReadFdt},
+        {"android-boot", "ANDROID!"sv, 0, ReadAndroidBoot},
+        {"android-sparse", "\x3a\xff\x26\xed"sv, 0, ReadAndroidSparse},
+        {"cramfs", "Compressed ROMFS"sv, 16, ReadCramfs},
+        {"romfs", "-rom1fs-"sv, 0, ReadRomfs},
     };
     return kFormats;
 }

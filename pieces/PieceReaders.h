@@ -27,6 +27,12 @@ std::optional<Piece> ReadBmp(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadPdf(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSqlite(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadUImage(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadFdt(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadAndroidBoot(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadAndroidSparse(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadCramfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadRomfs(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

@@ -111,6 +111,23 @@ const FormatCase kFormats[] = {
     {"sqlite", "sqlite3 piece 'create table t(a, b); insert into t values (1, 2), (3, 4);'", "sqlite 3, page size 4096, 2 pages"},
     {"riff", "sox -n -r 8000 -c 1 piece.wav synth 0.1 sine 440 && mv piece.wav piece", "riff WAVE"},
     {"riff", "sox -n -r 8000 -b 8 -c 1 piece.wav synth 1001s sine 440 && mv piece.wav piece", "riff WAVE"},  // odd data
+    {"uimage", "mkimage -A arm -O linux -T kernel -C none -a 0x8000 -e 0x8000 -n kelto -d a.txt piece",
+     "uimage, kernel, uncompressed, name kelto"},
+    {"uimage", "mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", "uimage, ramdisk, uncompressed"},
+    {"fdt", "printf '/dts-v1/;\\n/ { model = \"kelto\"; cpus { cpu@0 { reg = <0>; }; }; };\\n' > t.dts && dtc -q -I dts -O dtb -o piece t.dts",
+     "fdt, version 17, 3 nodes"},
+    {"fdt", "mkimage -f auto -A arm -O linux -T kernel -C none -a 0x8000 -e 0x8000 -d a.txt piece", "fdt, FIT image"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --header_version 0 -o piece", "version 0, page size 2048"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --second b.txt --header_version 1 --pagesize 4096 -o piece",
+     "version 1, page size 4096"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --header_version 3 -o piece", "version 3, page size 4096"},
+    {"android-sparse", "cat a.txt > raw && truncate -s 1M raw && cat b.txt >> raw && img2simg raw piece",
+     "android sparse image, block size 4096"},
+    {"cramfs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.cramfs -N little tree piece", "cramfs, little-endian, 3 files"},
+    {"cramfs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.cramfs -N big tree piece", "cramfs, big-endian, 3 files"},
+    // The tool pads its image to 1 KiB: the piece is what the header's size says.
+    {"romfs", "mkdir -p tree && cp a.txt b.txt tree && genromfs -d tree -f image -V kelto && "
+     "head -c $((0x$(od -A n -t x1 -j 8 -N 4 image | tr -d ' '))) image > piece", "romfs, volume kelto"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -190,6 +207,10 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", 50},  // the image data (its chunk's CRC fails)
+        {"mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", 40},   // the name, under the header's CRC
+        {"mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", -10},  // the data, under the data's CRC
+        {"mkdir -p tree && cp a.txt tree && mkfs.cramfs tree piece", -100},  // under the image's CRC
+        {"mkdir -p tree && cp a.txt tree && genromfs -d tree -f piece", 20},  // under the first 512 bytes' sum
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
@@ -235,6 +256,64 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         EXPECT_NE(outcome.pieces[0].description.find(format.description), std::string::npos)
             << outcome.pieces[0].description;
     }
+}
+
+TEST(Recogniser, FirmwareImagesListWhatTheyHold) {
+    TempFolder folder;
+    // A gzip kernel in a uImage; the same kernel and a device tree in a FIT image; the device
+    // tree in a version 2 boot image.
+    RunTool(folder, "seq 1 20000 > a.txt && gzip -k a.txt && printf '/dts-v1/;\\n/ { model = \"kelto\"; };\\n' > t.dts && "
+                    "dtc -q -I dts -O dtb -o t.dtb t.dts && "
+                    "mkimage -A arm -O linux -T kernel -C gzip -a 0x8000 -e 0x8000 -d a.txt.gz legacy && "
+                    "mkimage -f auto -A arm -O linux -T kernel -C gzip -a 0x8000 -e 0x8000 -d a.txt.gz -b t.dtb fit && "
+                    "mkbootimg --kernel a.txt --ramdisk a.txt --dtb t.dtb --header_version 2 -o boot");
+    const Bytes gzip = ReadBytes(folder / "a.txt.gz"), dtb = ReadBytes(folder / "t.dtb");
+    const Bytes legacy = ReadBytes(folder / "legacy"), fit = ReadBytes(folder / "fit"), boot = ReadBytes(folder / "boot");
+    Bytes file = RandomBytes(1234, 4);
+    const auto place = [&](const Bytes& image) {
+        const LONGLONG at = static_cast<LONGLONG>(file.size());
+        Append(file, image);
+        Append(file, RandomBytes(333, static_cast<unsigned>(at)));
+        return at;
+    };
+    const LONGLONG legacyAt = place(legacy), fitAt = place(fit), bootAt = place(boot);
+    WriteBytes(folder / "scanned", file);
+
+    const auto length = [](const Bytes& bytes) { return static_cast<LONGLONG>(bytes.size()); };
+    const LONGLONG fitGzip = fitAt + static_cast<LONGLONG>(Find(fit, gzip)), fitDtb = fitAt + static_cast<LONGLONG>(Find(fit, dtb));
+    std::vector<Found> expected = {{legacyAt, length(legacy), "uimage"}, {legacyAt + 64, length(gzip), "gzip"},
+                                   {fitAt, length(fit), "fdt"},          {fitGzip, length(gzip), "gzip"},
+                                   {fitDtb, length(dtb), "fdt"},         {bootAt, length(boot), "android-boot"},
+                                   {bootAt + static_cast<LONGLONG>(Find(boot, dtb)), length(dtb), "fdt"}};
+    std::sort(expected.begin(), expected.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+}
+
+// A version 4 boot image, which the packaged maker does not write: its header by hand, with a
+// boot signature after the ramdisk.
+TEST(Recogniser, BootImageOfVersion4CountsItsSignature) {
+    TempFolder folder;
+    const LONGLONG kernel = 5000, ramdisk = 4097, signature = 100;
+    Bytes image(static_cast<std::size_t>(4096 * (1 + 2 + 2 + 1)), 0);
+    std::memcpy(image.data(), "ANDROID!", 8);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put32(8, kernel);
+    put32(12, ramdisk);
+    put32(20, 1584);  // the header's size
+    put32(40, 4);     // its version
+    put32(1580, signature);
+    for (std::size_t i = 4096; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7);
+    Bytes file = RandomBytes(777, 2);
+    Append(file, image);
+    Append(file, RandomBytes(777, 3));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{777, static_cast<LONGLONG>(image.size()), "android-boot"}}));
+
+    // Without room for its signature's page, it is cut short and not listed.
+    WriteBytes(folder / "scanned", Slice(file, 0, 777 + image.size() - 4096));
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
 }
 
 TEST(Recogniser, PiecesStoredInsideOthersAreFoundInTheFileOwnBytes) {

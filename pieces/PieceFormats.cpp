@@ -32,6 +32,11 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"android-sparse", "\x3a\xff\x26\xed"sv, 0, ReadAndroidSparse},
         {"cramfs", "Compressed ROMFS"sv, 16, ReadCramfs},
         {"romfs", "-rom1fs-"sv, 0, ReadRomfs},
+        {"truetype", "\x00\x01\x00\x00"sv, 0, ReadSfnt, PlausibleSfnt},
+        {"opentype", "OTTO"sv, 0, ReadSfnt, PlausibleSfnt},
+        {"ttc", "ttcf"sv, 0, ReadSfnt},
+        {"woff", "wOFF"sv, 0, ReadWoff},
+        {"woff2", "wOF2"sv, 0, ReadWoff},
     };
     return kFormats;
 }

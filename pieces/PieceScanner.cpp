@@ -178,7 +178,8 @@ public:
             const PieceFormat& format = m_formats[index];
             if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
             if (available < format.anchor.size() ||
-                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
+                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0 ||
+                (format.plausible != nullptr && !format.plausible(bytes, available))) {
                 continue;
             }
             const LONGLONG start = position - format.anchorOffset;

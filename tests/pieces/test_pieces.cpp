@@ -128,6 +128,16 @@ const FormatCase kFormats[] = {
     // The tool pads its image to 1 KiB: the piece is what the header's size says.
     {"romfs", "mkdir -p tree && cp a.txt b.txt tree && genromfs -d tree -f image -V kelto && "
      "head -c $((0x$(od -A n -t x1 -j 8 -N 4 image | tr -d ' '))) image > piece", "romfs, volume kelto"},
+    {"truetype", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", "TrueType font, 20 tables"},
+    {"opentype", "cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", "OpenType font, CFF outlines"},
+    {"ttc", "/usr/bin/python3 -c 'from fontTools.ttLib import TTFont, TTCollection; c = TTCollection(); "
+     "c.fonts = [TTFont(\"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\"), "
+     "TTFont(\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\")]; c.save(\"piece\")'",
+     "font collection, 2 fonts"},
+    {"woff", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf font.ttf && sfnt2woff font.ttf && mv font.woff piece",
+     "woff, TrueType outlines, 20 tables"},
+    {"woff2", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf font.ttf && woff2_compress font.ttf && mv font.woff2 piece",
+     "woff2, TrueType outlines, 20 tables"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -211,6 +221,8 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", -10},  // the data, under the data's CRC
         {"mkdir -p tree && cp a.txt tree && mkfs.cramfs tree piece", -100},  // under the image's CRC
         {"mkdir -p tree && cp a.txt tree && genromfs -d tree -f piece", 20},  // under the first 512 bytes' sum
+        {"cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", -300},  // a table, under its checksum
+        {"cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", 1000},
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));

@@ -37,6 +37,8 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"ttc", "ttcf"sv, 0, ReadSfnt},
         {"woff", "wOFF"sv, 0, ReadWoff},
         {"woff2", "wOF2"sv, 0, ReadWoff},
+        {"ico", "\x00\x00\x01\x00"sv, 0, ReadIco, PlausibleIco},
+        {"cur", "\x00\x00\x02\x00"sv, 0, ReadIco, PlausibleIco},
     };
     return kFormats;
 }

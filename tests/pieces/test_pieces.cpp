@@ -138,6 +138,10 @@ const FormatCase kFormats[] = {
      "woff, TrueType outlines, 20 tables"},
     {"woff2", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf font.ttf && woff2_compress font.ttf && mv font.woff2 piece",
      "woff2, TrueType outlines, 20 tables"},
+    {"ico", "convert -size 16x16 gradient:red-blue small.png && convert -size 32x32 gradient:blue-red large.png && "
+     "icotool -c -o piece small.png large.png", "icon, 2 images"},
+    {"cur", "convert -size 32x32 gradient:red-blue arrow.png && icotool -c --cursor -X 3 -Y 4 -o piece arrow.png",
+     "cursor, 1 image"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -299,6 +303,20 @@ TEST(Recogniser, FirmwareImagesListWhatTheyHold) {
                                    {bootAt + static_cast<LONGLONG>(Find(boot, dtb)), length(dtb), "fdt"}};
     std::sort(expected.begin(), expected.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
     EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+}
+
+TEST(Recogniser, AnIconListsItsPngImage) {
+    TempFolder folder;
+    RunTool(folder, "convert -size 16x16 gradient:red-blue small.png && convert -size 256x256 gradient:blue-red large.png && "
+                    "icotool -c -o icon small.png -r large.png");
+    const Bytes icon = ReadBytes(folder / "icon"), png = ReadBytes(folder / "large.png");
+    Bytes file = RandomBytes(1001, 4);
+    Append(file, icon);
+    Append(file, RandomBytes(1001, 5));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")),
+              (std::vector<Found>{{1001, static_cast<LONGLONG>(icon.size()), "ico"},
+                                  {1001 + static_cast<LONGLONG>(Find(icon, png)), static_cast<LONGLONG>(png.size()), "png"}}));
 }
 
 // A version 4 boot image, which the packaged maker does not write: its header by hand, with a

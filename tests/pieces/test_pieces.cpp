@@ -142,6 +142,12 @@ const FormatCase kFormats[] = {
      "icotool -c -o piece small.png large.png", "icon, 2 images"},
     {"cur", "convert -size 32x32 gradient:red-blue arrow.png && icotool -c --cursor -X 3 -Y 4 -o piece arrow.png",
      "cursor, 1 image"},
+    // Every kind of section but the data count's.
+    {"wasm", "printf '(module (type (func (param i32 i32) (result i32))) (import \"env\" \"log\" (func $log (param i32))) "
+     "(memory (export \"mem\") 1) (global (mut i32) (i32.const 42)) (func $add (export \"add\") (type 0) "
+     "(i32.add (local.get 0) (local.get 1))) (func $main (call $log (i32.const 7))) (start $main) "
+     "(data (i32.const 16) \"hello kelto\") (table 2 funcref) (elem (i32.const 0) $add $main))' > m.wat && "
+     "wat2wasm --debug-names m.wat -o piece", "wasm, 12 sections"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.

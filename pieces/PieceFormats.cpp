@@ -39,6 +39,7 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"woff2", "wOF2"sv, 0, ReadWoff},
         {"ico", "\x00\x00\x01\x00"sv, 0, ReadIco, PlausibleIco},
         {"cur", "\x00\x00\x02\x00"sv, 0, ReadIco, PlausibleIco},
+        {"pe", "MZ"sv, 0, ReadPe},
         {"wasm", "\x00" "asm\x01\x00\x00\x00"sv, 0, ReadWasm},
     };
     return kFormats;

@@ -148,6 +148,17 @@ const FormatCase kFormats[] = {
      "(i32.add (local.get 0) (local.get 1))) (func $main (call $log (i32.const 7))) (start $main) "
      "(data (i32.const 16) \"hello kelto\") (table 2 funcref) (elem (i32.const 0) $add $main))' > m.wat && "
      "wat2wasm --debug-names m.wat -o piece", "wasm, 12 sections"},
+    // A program with its COFF symbols, the same stripped, a library, and a signed program (its
+    // certificate table at the end).
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 p.c -o p.exe && mv p.exe piece",
+     "pe, PE32+ executable, 19 sections, symbols"},
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 -s p.c -o p.exe && mv p.exe piece",
+     "pe, PE32+ executable, 10 sections"},
+    {"pe", "printf 'int seven(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -shared -s p.c -o p.dll && mv p.dll piece",
+     "pe, PE32+ library"},
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 -s p.c -o p.exe && "
+     "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30 -subj /CN=kelto && "
+     "osslsigncode sign -certs cert.pem -key key.pem -in p.exe -out piece", "pe, PE32+ executable"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.

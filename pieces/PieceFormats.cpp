@@ -40,6 +40,8 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"ico", "\x00\x00\x01\x00"sv, 0, ReadIco, PlausibleIco},
         {"cur", "\x00\x00\x02\x00"sv, 0, ReadIco, PlausibleIco},
         {"pe", "MZ"sv, 0, ReadPe},
+        {"isomedia", "ftyp"sv, 4, ReadIsoMedia},
+        {"ogg", "OggS\x00"sv, 0, ReadOgg},
         {"wasm", "\x00" "asm\x01\x00\x00\x00"sv, 0, ReadWasm},
     };
     return kFormats;

@@ -159,6 +159,16 @@ const FormatCase kFormats[] = {
     {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 -s p.c -o p.exe && "
      "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30 -subj /CN=kelto && "
      "osslsigncode sign -certs cert.pem -key key.pem -in p.exe -out piece", "pe, PE32+ executable"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -pix_fmt yuv420p p.mp4 && mv p.mp4 piece",
+     "iso media, brand isom"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 p.mov && mv p.mov piece", "brand qt,"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a aac p.m4a && mv p.m4a piece", "brand M4A,"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=176x144:rate=10 -c:v mpeg4 p.3gp && mv p.3gp piece",
+     "brand 3gp4"},
+    {"ogg", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", "ogg, 1 logical stream"},
+    {"ogg", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libopus p.opus && mv p.opus piece", "ogg, 1 logical stream"},
+    {"ogg", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i sine=duration=1 "
+     "-c:v libtheora -c:a libvorbis p.ogv && mv p.ogv piece", "ogg, 2 logical streams"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -244,6 +254,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"mkdir -p tree && cp a.txt tree && genromfs -d tree -f piece", 20},  // under the first 512 bytes' sum
         {"cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", -300},  // a table, under its checksum
         {"cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", 1000},
+        {"ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", -100},  // a page's CRC
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));

@@ -42,6 +42,10 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"pe", "MZ"sv, 0, ReadPe},
         {"isomedia", "ftyp"sv, 4, ReadIsoMedia},
         {"ogg", "OggS\x00"sv, 0, ReadOgg},
+        {"tiff", "II*\x00"sv, 0, ReadTiff},
+        {"tiff", "MM\x00*"sv, 0, ReadTiff},
+        {"tiff", "II+\x00"sv, 0, ReadTiff},
+        {"tiff", "MM\x00+"sv, 0, ReadTiff},
         {"wasm", "\x00" "asm\x01\x00\x00\x00"sv, 0, ReadWasm},
     };
     return kFormats;

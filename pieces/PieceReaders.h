@@ -42,6 +42,7 @@ std::optional<Piece> ReadWasm(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadPe(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIsoMedia(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadOgg(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadTiff(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

@@ -169,6 +169,11 @@ const FormatCase kFormats[] = {
     {"ogg", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libopus p.opus && mv p.opus piece", "ogg, 1 logical stream"},
     {"ogg", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i sine=duration=1 "
      "-c:v libtheora -c:a libvorbis p.ogv && mv p.ogv piece", "ogg, 2 logical streams"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -define tiff:endian=lsb tiff:piece", "tiff, little-endian, 1 directory"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -define tiff:endian=msb tiff:piece", "tiff, big-endian, 1 directory"},
+    {"tiff", "convert -size 256x256 gradient:red-blue -define tiff:tile-geometry=64x64 tiff:piece", "tiff, little-endian"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -size 32x32 gradient:blue-red tiff:piece", "tiff, little-endian, 2 directories"},
+    {"tiff", "convert -size 64x48 gradient:red-blue tiff64:piece", "bigtiff, little-endian"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -447,7 +452,8 @@ TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
 }
 
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and
-// the thumbnail is a piece of its own inside it.
+// the thumbnail is a piece of its own inside it, as is the EXIF block's TIFF structure, which
+// ends with the thumbnail that its first directory names.
 TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
     TempFolder folder;
     RunTool(folder, "convert -size 320x240 gradient:red-blue jpeg:photo.jpg && "
@@ -455,6 +461,8 @@ TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
                     "exiftool -q -overwrite_original '-ThumbnailImage<=thumb.jpg' photo.jpg");
     const Bytes photo = ReadBytes(folder / "photo.jpg"), thumbnail = ReadBytes(folder / "thumb.jpg");
     const std::size_t inside = Find(photo, thumbnail);
+    const std::string exif = "Exif";
+    const std::size_t tiff = Find(photo, Bytes(exif.begin(), exif.end())) + 6;  // after "Exif\0\0"
     ASSERT_NE(inside, std::string::npos);
     Bytes file = RandomBytes(5003, 21);
     Append(file, photo);
@@ -462,6 +470,7 @@ TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")),
               (std::vector<Found>{{5003, static_cast<LONGLONG>(photo.size()), "jpeg"},
+                                  {static_cast<LONGLONG>(5003 + tiff), static_cast<LONGLONG>(inside + thumbnail.size() - tiff), "tiff"},
                                   {static_cast<LONGLONG>(5003 + inside), static_cast<LONGLONG>(thumbnail.size()), "jpeg"}}));
 }
 

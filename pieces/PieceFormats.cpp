@@ -46,6 +46,7 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"tiff", "MM\x00*"sv, 0, ReadTiff},
         {"tiff", "II+\x00"sv, 0, ReadTiff},
         {"tiff", "MM\x00+"sv, 0, ReadTiff},
+        {"flac", "fLaC"sv, 0, ReadFlac},
         {"wasm", "\x00" "asm\x01\x00\x00\x00"sv, 0, ReadWasm},
     };
     return kFormats;

@@ -43,6 +43,7 @@ std::optional<Piece> ReadPe(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadIsoMedia(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadOgg(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTiff(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadFlac(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

@@ -174,6 +174,10 @@ const FormatCase kFormats[] = {
     {"tiff", "convert -size 256x256 gradient:red-blue -define tiff:tile-geometry=64x64 tiff:piece", "tiff, little-endian"},
     {"tiff", "convert -size 64x48 gradient:red-blue -size 32x32 gradient:blue-red tiff:piece", "tiff, little-endian, 2 directories"},
     {"tiff", "convert -size 64x48 gradient:red-blue tiff64:piece", "bigtiff, little-endian"},
+    {"flac", "sox -n -r 8000 -b 16 -c 2 p.wav synth 2 sine 440 && flac -s p.wav -o piece", "flac, 8000 Hz, 2 channels, 16 bits"},
+    // Made through a pipe from raw samples: STREAMINFO's count of samples is 0, not known.
+    {"flac", "cat a.txt b.txt | flac -s --stdout --force-raw-format --endian=little --sign=signed --channels=1 --bps=16 "
+     "--sample-rate=8000 - | cat > piece", "flac, 8000 Hz, 1 channel"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -260,6 +264,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", -300},  // a table, under its checksum
         {"cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", 1000},
         {"ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", -100},  // a page's CRC
+        {"sox -n -r 8000 -b 16 -c 1 p.wav synth 2 sine 440 && flac -s p.wav -o piece", -1000},  // a frame's CRC-16
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));

@@ -44,6 +44,10 @@ std::optional<Piece> ReadIsoMedia(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadOgg(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadTiff(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadFlac(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadJffs2(const PieceSource& source, LONGLONG start);
+bool PlausibleJffs2(const unsigned char* bytes, std::size_t available);
+std::optional<Piece> ReadUbi(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadUbifs(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

@@ -178,6 +178,10 @@ const FormatCase kFormats[] = {
     // Made through a pipe from raw samples: STREAMINFO's count of samples is 0, not known.
     {"flac", "cat a.txt b.txt | flac -s --stdout --force-raw-format --endian=little --sign=signed --channels=1 --bps=16 "
      "--sample-rate=8000 - | cat > piece", "flac, 8000 Hz, 1 channel"},
+    {"jffs2", "mkdir -p tree && cp a.txt b.txt tree && mkfs.jffs2 -l -e 0x4000 -r tree -o piece", "jffs2, little-endian"},
+    {"jffs2", "mkdir -p tree && cp a.txt b.txt tree && mkfs.jffs2 -b -e 0x4000 -r tree -o piece", "jffs2, big-endian"},
+    {"ubifs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o piece",
+     "ubifs, erase block 126976 bytes"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -265,6 +269,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", 1000},
         {"ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", -100},  // a page's CRC
         {"sox -n -r 8000 -b 16 -c 1 p.wav synth 2 sine 440 && flac -s p.wav -o piece", -1000},  // a frame's CRC-16
+        {"mkdir -p tree && cp a.txt tree && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o piece", 40},  // under its CRC
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
@@ -355,6 +360,29 @@ TEST(Recogniser, AnIconListsItsPngImage) {
     EXPECT_EQ(Listed(Scan(folder / "scanned")),
               (std::vector<Found>{{1001, static_cast<LONGLONG>(icon.size()), "ico"},
                                   {1001 + static_cast<LONGLONG>(Find(icon, png)), static_cast<LONGLONG>(png.size()), "png"}}));
+}
+
+// Flash images: a UBI image holding a UBIFS volume, and a JFFS2 image padded to its erase
+// block, whose erased space is not part of it.
+TEST(Recogniser, FlashImagesEndWhereTheirStructureSays) {
+    TempFolder folder;
+    RunTool(folder, "mkdir tree && seq 1 30000 > tree/a && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o volume && "
+                    "printf '[root]\\nmode=ubi\\nimage=volume\\nvol_id=0\\nvol_type=dynamic\\nvol_name=root\\n' > ubi.ini && "
+                    "ubinize -o ubi -m 2048 -p 128KiB ubi.ini && mkfs.jffs2 -l -e 0x4000 -p -r tree -o padded && "
+                    "mkfs.jffs2 -l -e 0x4000 -r tree -o unpadded");
+    const Bytes ubi = ReadBytes(folder / "ubi"), volume = ReadBytes(folder / "volume");
+    const Bytes padded = ReadBytes(folder / "padded"), unpadded = ReadBytes(folder / "unpadded");
+    ASSERT_GT(padded.size(), unpadded.size());
+    Bytes file = RandomBytes(2001, 4);
+    Append(file, ubi);
+    const LONGLONG jffs2At = static_cast<LONGLONG>(file.size());
+    Append(file, padded);
+    Append(file, RandomBytes(2001, 5));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")),
+              (std::vector<Found>{{2001, static_cast<LONGLONG>(ubi.size()), "ubi"},
+                                  {2001 + static_cast<LONGLONG>(Find(ubi, Slice(volume, 0, 4096))), static_cast<LONGLONG>(volume.size()), "ubifs"},
+                                  {jffs2At, static_cast<LONGLONG>(unpadded.size()), "jffs2"}}));
 }
 
 // A version 4 boot image, which the packaged maker does not write: its header by hand, with a

@@ -16,10 +16,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ConsoleMessages.h"
 #include "Extract.h"
 #include "Files.h"
+#include "Gaps.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
 #include "Resource.h"
@@ -180,17 +182,49 @@ int ExtractPieces(const std::string& file, unsigned permissions, const std::stri
     return status;
 }
 
-void PrintPieces(const std::vector<Piece>& pieces) {
-    for (const Piece& piece : pieces) {
-        std::printf("%lld\t%lld\t%s\t%s\n", static_cast<long long>(piece.start), static_cast<long long>(piece.length),
-                    piece.type.c_str(), piece.description.c_str());
+// A piece's listed line. Its description may hold names taken from the file (an ar member's,
+// a gzip's original name, a volume's): every control character, TAB and DEL is printed as \t,
+// \n, \r or \xHH and a backslash as \\, so that a piece stays one line of four fields. Then
+// how its reader found its end.
+std::string ListedLine(const Piece& piece) {
+    std::string line = std::to_string(piece.start) + "\t" + std::to_string(piece.length) + "\t" + piece.type + "\t";
+    for (const char c : piece.description) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            line += escaped;
+        } else {
+            line += c;
+        }
     }
+    switch (piece.end) {
+        case PieceEnd::Header: line += " (length from header)"; break;
+        case PieceEnd::EndMarker: line += " (through end marker)"; break;
+        case PieceEnd::Decoded: line += " (decoded to end)"; break;
+        case PieceEnd::LastRecord: line += " (through last record)"; break;
+        case PieceEnd::Unsaid: break;
+    }
+    return line + "\n";
+}
+
+void PrintPieces(const std::vector<Piece>& pieces) {
+    for (const Piece& piece : pieces) std::fputs(ListedLine(piece).c_str(), stdout);
     std::fflush(stdout);
 }
 
 }  // namespace
 
-int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress) {
+int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress,
+                   bool gaps) {
     if (operands.size() != 1) {
         std::fprintf(stderr, "kelto-cli: --scan expects one FILE\nTry 'kelto-cli --help' for more information.\n");
         return 2;
@@ -212,7 +246,23 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         return StopSignalScope::Caught() == 0;
     });
     const unsigned permissions = GetReadWritePermissions(handle);
+    GapsOutcome gapsFound;
+    LONGLONG size = 0;
+    if (gaps && !outcome.stopped && outcome.error == 0 && GetFileSizeEx(handle, &size)) {
+        gapsFound = FindGaps(handle, size, outcome.pieces, [] { return StopSignalScope::Caught() == 0; });
+    }
     CloseHandle(handle);
+    if (gapsFound.stopped) {
+        progress.Clear();
+        PrintPieces(outcome.pieces);
+        stopSignals.RaiseCaught();
+        return 1;
+    }
+    if (gapsFound.error != 0) {
+        progress.Clear();
+        std::fprintf(stderr, "kelto-cli: %s: %s\n", file.c_str(), std::strerror(gapsFound.error));
+        return 1;
+    }
     if (outcome.stopped) {
         progress.Clear();
         PrintPieces(outcome.pieces);
@@ -225,7 +275,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
         return 1;
     }
     progress.Clear();
-    PrintPieces(outcome.pieces);
+    PrintPieces(gaps ? WithGaps(outcome.pieces, gapsFound.gaps) : outcome.pieces);
     if (outcome.givenUp > 0) {
         std::fprintf(stderr, "kelto-cli: %lld candidates given up: their walks ran into bytes that many candidates of "
                              "their format had walked, or spent their budget\n", static_cast<long long>(outcome.givenUp));

@@ -27,7 +27,7 @@
 
 namespace {
 
-enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kExtract, kRecover, kHelp, kVersion };
+enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kRecover, kHelp, kVersion };
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
@@ -40,9 +40,15 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff): START, LENGTH, TYPE, DESCRIPTION; a file with none lists nothing\n"
+     "riff, ar, lzip, lzma, lzop, cab): START, LENGTH, TYPE, DESCRIPTION,\n"
+     "ending with how the end was found; a file with none lists nothing\n"
      "(on a terminal, standard error says so); a stop signal ends the scan\n"
      "within a second and lists the pieces confirmed so far",
+     false},
+    {kGaps, nullptr, "--gaps", nullptr, nullptr,
+     "with --scan: also list the ranges that no outer piece covers, as\n"
+     "padding (every byte one value: constant 0xHH) or unknown (with its\n"
+     "entropy in bits per byte), in the listing's order",
      false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"
@@ -59,7 +65,7 @@ const std::vector<CommandLineOption> kOptions = {
 
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
-           "       kelto-cli --scan [--extract DIR] [--progress] [--] FILE\n"
+           "       kelto-cli --scan [--gaps] [--extract DIR] [--progress] [--] FILE\n"
            "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
            "\n"
@@ -227,9 +233,10 @@ int main(int argc, char** argv) {
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
         if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
-        return RunScanCommand(operands, extractFolder, forceProgress);
+        return RunScanCommand(operands, extractFolder, forceProgress, reading.Has(kGaps));
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
+    if (reading.Has(kGaps)) return UsageError("--gaps goes with --scan");
     if (reading.Has(kRecover)) {
         if (!operands.empty() || reading.Has(kCut) || reading.Has(kOffset) || reading.Has(kNoClobber)) {
             return UsageError("--recover expects its FILE and nothing else");

@@ -44,6 +44,7 @@ std::optional<Piece> ReadBmp(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = fileSize;
     piece.type = "bmp";
+    piece.end = PieceEnd::Header;
     piece.description = "bmp, " + std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(bits) +
                         " bits per pixel";
     return piece;

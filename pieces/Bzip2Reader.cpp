@@ -52,6 +52,7 @@ std::optional<Piece> ReadBzip2(const PieceSource& source, LONGLONG start) {
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "bzip2";
+    piece.end = PieceEnd::Decoded;
     piece.description = "bzip2, block size " + std::to_string(blockSize * 100) + "k, " +
                         CountText(count, "stream", "streams");
     return piece;

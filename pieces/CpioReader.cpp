@@ -68,6 +68,7 @@ std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = position - start;
     piece.type = "cpio";
+    piece.end = PieceEnd::EndMarker;
     piece.description = std::string("cpio, ") + (crcFormat ? "crc" : "newc") + ", " +
                         CountText(members, "member", "members");
     return piece;

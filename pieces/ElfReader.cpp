@@ -114,6 +114,7 @@ std::optional<Piece> ReadElf(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = static_cast<LONGLONG>(end);
     piece.type = "elf";
+    piece.end = PieceEnd::Header;
     piece.description = std::string("elf, ") + (fields.wide ? "64" : "32") + "-bit " +
                         (fields.little ? "little" : "big") + "-endian " + kTypes[type] + ", machine " +
                         std::to_string(fields.Half(header + 18)) + ", " + CountText(static_cast<LONGLONG>(sectionCount), "section", "sections");

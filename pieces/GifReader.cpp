@@ -50,6 +50,7 @@ std::optional<Piece> ReadGif(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = walker.Position() - start;
     piece.type = "gif";
+    piece.end = PieceEnd::EndMarker;
     piece.description = std::string("gif 8") + static_cast<char>(header[4]) + "a, " + std::to_string(width) + "x" +
                         std::to_string(height) + ", " + CountText(images, "image", "images");
     return piece;

@@ -110,6 +110,7 @@ std::optional<Piece> ReadGzip(const PieceSource& source, LONGLONG start) {
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "gzip";
+    piece.end = PieceEnd::Decoded;
     piece.description = "gzip, deflate, ";
     if (!name.empty()) piece.description += "original name " + name + ", ";
     piece.description += CountText(count, "member", "members");

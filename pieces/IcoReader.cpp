@@ -20,7 +20,7 @@ bool ImageStartsWell(const PieceSource& source, LONGLONG at) {
 
 }  // namespace
 
-bool PlausibleIco(const unsigned char* bytes, std::size_t available) {
+bool PlausibleIco(const unsigned char* bytes, std::size_t, std::size_t available) {
     if (available < 22) return false;
     const unsigned count = Le16(bytes + 4);
     const std::uint32_t size = Le32(bytes + 14), offset = Le32(bytes + 18);

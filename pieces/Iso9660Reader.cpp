@@ -25,6 +25,7 @@ std::optional<Piece> ReadIso9660(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = length;
     piece.type = "iso9660";
+    piece.end = PieceEnd::Header;
     piece.description = "iso9660, volume " + (volume.empty() ? std::string("without a name") : volume) + ", " +
                         std::to_string(blocks) + " blocks of " + std::to_string(blockSize);
     return piece;

@@ -49,7 +49,7 @@ LONGLONG NodeLength(const PieceSource& source, LONGLONG at, bool little) {
 
 }  // namespace
 
-bool PlausibleJffs2(const unsigned char* bytes, std::size_t available) {
+bool PlausibleJffs2(const unsigned char* bytes, std::size_t, std::size_t available) {
     return available >= 4 && (KnownType(Le16(bytes + 2)) || KnownType(Be16(bytes + 2)));
 }
 

@@ -80,6 +80,7 @@ std::optional<Piece> ReadJpeg(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = walker.Position() - start;
     piece.type = "jpeg";
+    piece.end = PieceEnd::EndMarker;
     piece.description = "jpeg, " + std::to_string(width) + "x" + std::to_string(height) + ", " +
                         CountText(scans, "scan", "scans");
     return piece;

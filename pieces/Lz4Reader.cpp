@@ -53,6 +53,7 @@ std::optional<Piece> ReadLz4(const PieceSource& source, LONGLONG start) {
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "lz4";
+    piece.end = PieceEnd::Decoded;
     piece.description = "lz4, " + CountText(count, "frame", "frames");
     return piece;
 }

@@ -119,6 +119,7 @@ std::optional<Piece> ReadPdf(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = end - start;
     piece.type = "pdf";
+    piece.end = PieceEnd::EndMarker;
     piece.description = "pdf " + std::string(head + 5, 3) + ", " + CountText(updates, "cross-reference section", "cross-reference sections");
     return piece;
 }

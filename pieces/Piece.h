@@ -41,6 +41,16 @@ struct Piece {
     // fail at the same place, so the scan does not try them again. Without this, a cut archive
     // of n members would be walked n times.
     std::vector<LONGLONG> memberStarts;
+    // Pieces that the reader found inside this one through its own structure (an ar's members,
+    // a disk image's partitions): the scan lists each as a piece of its own, after this one's
+    // walk, and the pieces they hold in `inner` too. A reader gives them only with a piece that
+    // checked out whole (a failed walk's are dropped with it).
+    std::vector<Piece> inner;
+    // For an inner piece: what it is in its container ("ar member data.tar.xz"). When the scan
+    // recognises a piece of a known format at the same start with the same length, that piece is
+    // listed in its place, once, with these words after its own description. Empty: the inner
+    // piece is listed as it is, beside any piece recognised there.
+    std::string asMember;
 };
 
 // The answer of a reader whose walk failed after passing the members in `walked`.

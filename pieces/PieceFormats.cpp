@@ -26,6 +26,12 @@ const std::vector<PieceFormat>& PieceFormats() {
         {"pdf", "%PDF-"sv, 0, ReadPdf},
         {"sqlite", "SQLite format 3\x00"sv, 0, ReadSqlite},
         {"riff", "RIFF"sv, 0, ReadRiff},
+        {"tar", "\x00 "sv, 154, ReadTarV7, PlausibleTarV7},  // V7 headers: the end of the checksum field
+        {"ar", "!<arch>\n"sv, 0, ReadAr},
+        {"lzip", "LZIP\x01"sv, 0, ReadLzip},
+        {"lzma", "\x5d\x00\x00"sv, 0, ReadLzma, PlausibleLzma},
+        {"lzop", "\x89LZO\x00\r\n\x1a\n"sv, 0, ReadLzop},
+        {"cab", "MSCF\x00\x00\x00\x00"sv, 0, ReadCab},
         {"uimage", "\x27\x05\x19\x56"sv, 0, ReadUImage},
         {"fdt", "\xd0\x0d\xfe\xed"sv, 0, ReadFdt},
         {"android-boot", "ANDROID!"sv, 0, ReadAndroidBoot},

@@ -13,10 +13,10 @@ struct PieceFormat {
     std::string_view anchor;  // bytes that every piece of the format holds (at least 2)
     LONGLONG anchorOffset;    // where they lie, counted from the piece's start
     std::optional<Piece> (*read)(const PieceSource& source, LONGLONG start);
-    // For anchors that ordinary data holds often (four bytes of an integer): a check of the bytes
-    // the scan already holds at the anchor (`available` of them), so that most candidates cost no
-    // walk. Optional.
-    bool (*plausible)(const unsigned char* bytes, std::size_t available) = nullptr;
+    // Optional, for an anchor that is common in other data: a look at the bytes around it in the
+    // scan's own buffer (`before` of them before `anchor`, `after` from it on) that sends most
+    // such places back before the reader reads anything. True: the reader is asked.
+    bool (*plausible)(const unsigned char* anchor, std::size_t before, std::size_t after) = nullptr;
 };
 
 const std::vector<PieceFormat>& PieceFormats();

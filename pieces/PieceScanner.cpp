@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -172,18 +173,19 @@ public:
         }
     }
 
-    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
-    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
+    // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there
+    // and `before` bytes before it.
+    void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available, std::size_t before) {
         for (std::size_t index = 0; index < m_formats.size(); ++index) {
             const PieceFormat& format = m_formats[index];
             if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
             if (available < format.anchor.size() ||
-                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0 ||
-                (format.plausible != nullptr && !format.plausible(bytes, available))) {
+                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
                 continue;
             }
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
+            if (format.plausible && !format.plausible(bytes, before, available)) continue;
             if (m_memberStarts.count({start, format.type})) continue;
             if (m_source.Stopped()) return;
             WalkLedger& ledger = m_ledgers[index];
@@ -204,24 +206,58 @@ public:
             if (!piece) continue;
             for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
             if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
-            piece->memberStarts.clear();
-            piece->memberStarts.shrink_to_fit();
-            m_outcome.pieces.push_back(std::move(*piece));
+            List(std::move(*piece), false);
         }
     }
 
-    // Forgets the member starts and the walked bytes that the scan has passed.
+    // Forgets the member starts, the inner pieces waiting for a recognised piece and the walked
+    // bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
         while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
             m_memberStarts.erase(m_memberStarts.begin());
+        }
+        while (!m_waitingMembers.empty() && m_waitingMembers.begin()->first.first < position) {
+            m_waitingMembers.erase(m_waitingMembers.begin());
         }
         for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
+    // Lists a piece that checked out, then the pieces its reader found inside it. An inner piece
+    // that names what it is in its container waits for a piece recognised at its start with its
+    // length, which then takes its place in the listing, once, with those words added. The
+    // container's anchor lies before its members, so its walk comes first: the recognised piece
+    // is found after the inner one, while the scan has not yet passed its start.
+    void List(Piece piece, bool inner) {
+        piece.memberStarts.clear();
+        piece.memberStarts.shrink_to_fit();
+        std::vector<Piece> held = std::move(piece.inner);
+        piece.inner.clear();
+        const std::pair<LONGLONG, LONGLONG> place{piece.start, piece.length};
+        if (!inner) {
+            const auto waiting = m_waitingMembers.find(place);
+            if (waiting != m_waitingMembers.end()) {
+                Piece& member = m_outcome.pieces[waiting->second];
+                piece.description += ", " + member.asMember;
+                piece.asMember = std::move(member.asMember);
+                member = std::move(piece);
+                m_waitingMembers.erase(waiting);
+                for (Piece& part : held) List(std::move(part), true);
+                return;
+            }
+        } else if (!piece.asMember.empty() && piece.length > 0) {
+            m_waitingMembers.emplace(place, m_outcome.pieces.size());
+        }
+        m_outcome.pieces.push_back(std::move(piece));
+        for (Piece& part : held) List(std::move(part), true);
+    }
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
+    // Inner pieces that a recognised piece may take the place of, by start and length: their
+    // index in the outcome's pieces.
+    std::map<std::pair<LONGLONG, LONGLONG>, std::size_t> m_waitingMembers;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };
@@ -255,7 +291,9 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         const unsigned char* bytes = window.data();
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
-        for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        for (const std::size_t at : candidates) {
+            scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at, at);
+        }
         scanner.ForgetBefore(base - longestOffset);
         scanned = base + static_cast<LONGLONG>(limit);
         if (source.Stopped() || (keepGoing && !keepGoing(scanned, size))) {

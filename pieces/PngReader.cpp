@@ -49,6 +49,7 @@ std::optional<Piece> ReadPng(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = walker.Position() - start;
     piece.type = "png";
+    piece.end = PieceEnd::EndMarker;
     piece.description = "png, " + std::to_string(width) + "x" + std::to_string(height) + ", " +
                         CountText(chunks, "chunk", "chunks");
     return piece;

@@ -38,6 +38,7 @@ std::optional<Piece> ReadRiff(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = length;
     piece.type = "riff";
+    piece.end = PieceEnd::Header;
     piece.description = "riff " + std::string(reinterpret_cast<const char*>(header + 8), 4) + ", " +
                         CountText(chunks, "chunk", "chunks");
     return piece;

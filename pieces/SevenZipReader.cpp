@@ -36,6 +36,7 @@ std::optional<Piece> ReadSevenZip(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = 32 + static_cast<LONGLONG>(nextOffset + nextSize);
     piece.type = "7z";
+    piece.end = PieceEnd::Header;
     piece.description = "7z, version 0." + std::to_string(header[7]) +
                         (firstByte == 0x17 ? ", encoded header" : ", plain header");
     return piece;

@@ -88,7 +88,7 @@ bool ChecksumMatches(const PieceSource& source, LONGLONG base, const Table& tabl
 
 }  // namespace
 
-bool PlausibleSfnt(const unsigned char* bytes, std::size_t available) {
+bool PlausibleSfnt(const unsigned char* bytes, std::size_t, std::size_t available) {
     return available >= 12 && KnownVersion(Be32(bytes)) && SearchFieldsMatch(bytes);
 }
 

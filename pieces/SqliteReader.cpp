@@ -25,6 +25,7 @@ std::optional<Piece> ReadSqlite(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = length;
     piece.type = "sqlite";
+    piece.end = PieceEnd::Header;
     piece.description = "sqlite 3, page size " + std::to_string(pageSize) + ", " + CountText(pages, "page", "pages");
     return piece;
 }

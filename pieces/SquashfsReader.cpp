@@ -39,6 +39,7 @@ std::optional<Piece> ReadSquashfs(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = end - start;
     piece.type = "squashfs";
+    piece.end = PieceEnd::Header;
     piece.description = std::string("squashfs 4.0, ") + compressor + ", block size " +
                         std::to_string(blockSize / 1024) + "k, " + CountText(Le32(block + 4), "inode", "inodes");
     return piece;

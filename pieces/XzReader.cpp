@@ -81,6 +81,7 @@ std::optional<Piece> ReadXz(const PieceSource& source, LONGLONG start) {
     piece.start = start;
     piece.length = end - start;
     piece.type = "xz";
+    piece.end = PieceEnd::Decoded;
     piece.description = std::string("xz, ") + CheckName(flags) + ", " + CountText(count, "stream", "streams");
     return piece;
 }

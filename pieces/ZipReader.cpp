@@ -251,21 +251,22 @@ LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG fro
     return 0;
 }
 
-}  // namespace
+// How a walk over local headers ended.
+enum class LocalWalk { Directory, Descriptor, Broken };
 
-std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
+// Walks the local headers from `position`, each one's sizes in the header (or its zip64 extra
+// field), until something else starts: a directory entry (Directory), or an entry whose sizes
+// are in a data descriptor or do not fit the file (Descriptor; `position` is then that header's).
+// The starts of the headers walked go into `walked`. Broken: a header does not check out.
+LocalWalk WalkLocalHeaders(const PieceSource& source, LONGLONG& position, std::vector<LONGLONG>& walked) {
     unsigned char header[30];
-    LONGLONG position = start;
-    LONGLONG entries = 0, end = 0;
-    Piece piece;
     std::vector<unsigned char> extra;
-    Piece walked;  // the local headers after the first, for a walk that fails
     while (SignatureAt(source, position) == kLocalHeader) {
-        if (position != start) walked.memberStarts.push_back(position);
-        if (!source.ReadExactly(position, header, sizeof header)) return FailedWalk(walked);
+        walked.push_back(position);
+        if (!source.ReadExactly(position, header, sizeof header)) return LocalWalk::Broken;
         const unsigned version = header[4], flags = Le16(header + 6), method = Le16(header + 8);
         const unsigned nameLength = Le16(header + 26), extraLength = Le16(header + 28);
-        if (version > 63 || !KnownMethod(method) || nameLength == 0) return FailedWalk(walked);
+        if (version > 63 || !KnownMethod(method) || nameLength == 0) return LocalWalk::Broken;
         std::uint64_t compressedSize = Le32(header + 18);
         if (compressedSize == kNoFit32 && !(flags & 0x08)) {
             // The zip64 extra field of a local header holds both sizes, the original one first.
@@ -273,23 +274,73 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
             std::vector<std::uint64_t> sizes;
             if (!source.ReadExactly(position + 30 + nameLength, extra.data(), extra.size()) ||
                 !Zip64Values(extra, 2, sizes)) {
-                return FailedWalk(walked);
+                return LocalWalk::Broken;
             }
             compressedSize = sizes[1];
         }
-        if ((flags & 0x08) || compressedSize > static_cast<std::uint64_t>(source.Size())) {
-            end = SearchEndRecord(source, start, position + 30, &entries, piece.memberStarts);
-            break;
-        }
+        if ((flags & 0x08) || compressedSize > static_cast<std::uint64_t>(source.Size())) return LocalWalk::Descriptor;
         position += 30 + nameLength + extraLength + static_cast<LONGLONG>(compressedSize);
     }
-    if (end == 0 && position > start && SignatureAt(source, position) == kDirectoryEntry) {
+    return SignatureAt(source, position) == kDirectoryEntry ? LocalWalk::Directory : LocalWalk::Broken;
+}
+
+// An update appended to the archive at `start` that ends at `end`: more local headers right
+// after the end record, then (after bytes the updating tool left, zeros or an older copy) a
+// central directory of the whole archive (offsets from `start`) and its end record, which is
+// the archive's end from then on. The new directory must point at every local header that the
+// update added. Returns the new end, or 0 when no such update follows.
+LONGLONG AppendedUpdate(const PieceSource& source, LONGLONG start, LONGLONG end, LONGLONG* entries,
+                        std::vector<LONGLONG>& memberStarts) {
+    LONGLONG position = end;
+    std::vector<LONGLONG> added;
+    if (SignatureAt(source, position) != kLocalHeader) return 0;
+    const LocalWalk reached = WalkLocalHeaders(source, position, added);
+    std::vector<LONGLONG> starts;
+    LONGLONG count = 0;
+    const LONGLONG newEnd = reached == LocalWalk::Directory
+                                ? CheckDirectory(source, start, position, &count, starts)
+                                : SearchEndRecord(source, start, reached == LocalWalk::Descriptor ? position + 30 : position,
+                                                  &count, starts);
+    if (newEnd == 0) return 0;
+    std::vector<LONGLONG> sorted = starts;
+    std::sort(sorted.begin(), sorted.end());
+    for (const LONGLONG header : added) {
+        if (!std::binary_search(sorted.begin(), sorted.end(), header)) return 0;
+    }
+    *entries = count;
+    memberStarts.insert(memberStarts.end(), starts.begin(), starts.end());
+    return newEnd;
+}
+
+}  // namespace
+
+std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
+    LONGLONG position = start;
+    LONGLONG entries = 0, end = 0;
+    Piece piece;
+    Piece walked;  // the local headers after the first, for a walk that fails
+    const LocalWalk reached = WalkLocalHeaders(source, position, walked.memberStarts);
+    if (!walked.memberStarts.empty()) walked.memberStarts.erase(walked.memberStarts.begin());
+    if (reached == LocalWalk::Descriptor) {
+        end = SearchEndRecord(source, start, position + 30, &entries, piece.memberStarts);
+    } else if (reached == LocalWalk::Directory && position > start) {
         end = CheckDirectory(source, start, position, &entries, piece.memberStarts);
     }
     if (end == 0) return FailedWalk(walked);
+    // Updates appended after the end record, each with a directory of the whole archive: the
+    // archive ends with the last one (as zip tools read it, from its last end record).
+    LONGLONG updates = 0;
+    while (!source.Stopped()) {
+        const LONGLONG updated = AppendedUpdate(source, start, end, &entries, piece.memberStarts);
+        if (updated == 0) break;
+        end = updated;
+        ++updates;
+    }
     piece.start = start;
     piece.length = end - start;
     piece.type = "zip";
+    piece.end = updates > 0 ? PieceEnd::LastRecord : PieceEnd::EndMarker;
     piece.description = "zip, " + CountText(entries, "entry", "entries");
+    if (updates > 0) piece.description += ", " + CountText(updates, "appended update", "appended updates");
     return piece;
 }

@@ -54,6 +54,7 @@ std::optional<Piece> ReadZstd(const PieceSource& source, LONGLONG start) {
     if (piece.length == 0) return std::nullopt;
     piece.start = start;
     piece.type = "zstd";
+    piece.end = PieceEnd::Decoded;
     piece.description = "zstd, " + CountText(count, "frame", "frames");
     return piece;
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -163,16 +165,99 @@ TEST(KeltoCliScan, ListsEachPieceSortedByStartWithItsLengthTypeAndDescription) {
     EXPECT_EQ(scan.status, 0);
     EXPECT_EQ(scan.err, "");
     const std::string gzipLine = "\t" + std::to_string(sample.gzip.size()) +
-                                 "\tgzip\tgzip, deflate, original name a.txt, 1 member\n";
+                                 "\tgzip\tgzip, deflate, original name a.txt, 1 member (decoded to end)\n";
     EXPECT_EQ(scan.out, "1001" + gzipLine +
                             std::to_string(sample.tarStart) + "\t" + std::to_string(sample.tar.size()) +
-                            "\ttar\ttar, 1 member\n" +
+                            "\ttar\ttar, 1 member (through end marker)\n" +
                             std::to_string(sample.innerGzipStart) + gzipLine);
 
     WriteBytes(folder / "random.bin", RandomBytes(1 << 20, 4));
     const Outcome nothing = RunCli(folder, {"--scan", "random.bin"});
     EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(nothing.out, "");
+}
+
+// A name taken from the file keeps its piece on one line of four fields: control characters,
+// TABs and backslashes in it are printed escaped.
+TEST(KeltoCliScan, NamesFromTheFileArePrintedWithControlCharactersEscaped) {
+    TempFolder folder;
+    ASSERT_TRUE(Shell(folder, "name=$(printf 'a\\tb\\nc\\\\d\\001e') && seq 1 100 > \"$name\" && gzip -k \"$name\""));
+    const Bytes gzip = ReadBytes(folder / "a\tb\nc\\d\x01" "e.gz");
+    Bytes file = RandomBytes(501, 7);
+    Append(file, gzip);
+    WriteBytes(folder / "named.bin", file);
+    const Outcome scan = RunCli(folder, {"--scan", "named.bin"});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.out, "501\t" + std::to_string(gzip.size()) +
+                            "\tgzip\tgzip, deflate, original name a\\tb\\nc\\\\d\\x01e, 1 member (decoded to end)\n");
+}
+
+// The entropy of `bytes`, in bits per byte, as --gaps prints it.
+std::string EntropyText(const Bytes& bytes) {
+    double counts[256] = {};
+    for (const unsigned char byte : bytes) ++counts[byte];
+    double entropy = 0;
+    for (const double count : counts) {
+        if (count > 0) entropy -= count / static_cast<double>(bytes.size()) * std::log2(count / static_cast<double>(bytes.size()));
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "entropy %.3f bits per byte", entropy);
+    return text;
+}
+
+// --gaps lists, in the listing's order, the ranges that no outer piece covers: padding when every
+// byte is one value, unknown with its entropy otherwise. A piece inside another leaves no gap.
+TEST(KeltoCliScan, GapsListTheRangesThatNoOuterPieceCovers) {
+    TempFolder folder;
+    const Sample sample = MakeSample(folder);  // a gzip, and a tar that holds one
+    const Bytes& gzip = sample.gzip;
+    const Bytes random = RandomBytes(3001, 9), text = ToBytes("plain words, plain words\n");
+    const std::string gzipText = "\tgzip\tgzip, deflate, original name a.txt, 1 member (decoded to end)\n";
+    const auto at = [](std::size_t start, std::size_t length) {
+        return std::to_string(start) + "\t" + std::to_string(length);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bytes> parts;  // the file, part after part
+        std::vector<std::string> lines;  // with {N}: the start and length of part N
+    };
+    const Case cases[] = {
+        {"padding of two values and an unknown range between pieces",
+         {Bytes(1000, 0), gzip, random, gzip, Bytes(77, 0xff)},
+         {"{0}\tpadding\tconstant 0x00\n", "{1}" + gzipText, "{2}\tunknown\t" + EntropyText(random) + "\n", "{3}" + gzipText,
+          "{4}\tpadding\tconstant 0xff\n"}},
+        {"no gap", {gzip}, {"{0}" + gzipText}},
+        {"gaps at the start and the end only", {text, gzip, random},
+         {"{0}\tunknown\t" + EntropyText(text) + "\n", "{1}" + gzipText, "{2}\tunknown\t" + EntropyText(random) + "\n"}},
+        {"no piece", {random}, {"{0}\tunknown\t" + EntropyText(random) + "\n"}},
+    };
+    for (const Case& gaps : cases) {
+        SCOPED_TRACE(gaps.name);
+        Bytes file;
+        std::vector<std::string> places;
+        for (const Bytes& part : gaps.parts) {
+            places.push_back(at(file.size(), part.size()));
+            Append(file, part);
+        }
+        WriteBytes(folder / "gaps.bin", file);
+        std::string expected;
+        for (std::string line : gaps.lines) {
+            const std::size_t index = static_cast<std::size_t>(line[1] - '0');
+            expected += places[index] + line.substr(3);
+        }
+        const Outcome scan = RunCli(folder, {"--scan", "--gaps", "gaps.bin"});
+        EXPECT_EQ(scan.status, 0);
+        EXPECT_EQ(scan.out, expected);
+        EXPECT_EQ(scan.err, "");
+    }
+    // The sample: its tar's own gzip lies inside the tar and leaves no gap.
+    const Outcome sampleScan = RunCli(folder, {"--scan", "--gaps", "firmware.bin"});
+    const std::string random77 = EntropyText(Slice(sample.file, sample.gzipStart + gzip.size(), 77));
+    EXPECT_NE(sampleScan.out.find(at(sample.gzipStart + gzip.size(), 77) + "\tunknown\t" + random77 + "\n" +
+                                  at(sample.tarStart, sample.tar.size()) + "\ttar\t"),
+              std::string::npos)
+        << sampleScan.out;
+    EXPECT_EQ(RunCli(folder, {"--gaps", "firmware.bin"}).status, 2) << "--gaps goes with --scan";
 }
 
 // A person at a terminal is told that a scan found nothing; standard output stays empty for a
@@ -496,7 +581,7 @@ TEST(KeltoCliScan, SigtermStopsALongDecodeWithinASecondAndListsWhatWasConfirmed)
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
     ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
     EXPECT_EQ(WTERMSIG(ended.status), SIGTERM);
-    EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member\n");
+    EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member (decoded to end)\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -65,6 +66,9 @@ std::vector<Found> Listed(const ScanOutcome& outcome) {
 }
 
 void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+void Put(Bytes& to, std::initializer_list<unsigned> bytes) {
+    for (const unsigned byte : bytes) to.push_back(static_cast<unsigned char>(byte));
+}
 
 // Where `inner` lies in `outer` (stored as it is), or npos.
 std::size_t Find(const Bytes& outer, const Bytes& inner) {
@@ -92,6 +96,20 @@ const FormatCase kFormats[] = {
     {"7z", "7z a -bd piece.7z a.txt b.txt && mv piece.7z piece", "7z"},
     {"tar", "tar cf piece a.txt b.txt", "2 members"},
     {"tar", "tar --format=ustar -cf piece a.txt b.txt", "2 members"},
+    {"tar", "tar --format=v7 -cf piece a.txt b.txt", "tar, v7, 2 members"},
+    {"tar", "bsdtar --format v7 -cf piece a.txt b.txt", "tar, v7, 2 members"},
+    // A sparse file of 40 data regions: the old-GNU sparse header and extension blocks.
+    {"tar", "truncate -s 3M sparse && for i in $(seq 1 40); do printf x$i | dd of=sparse bs=1 seek=$((i * 70000)) "
+            "conv=notrunc status=none; done && cat a.txt >> sparse && tar --format=gnu -S -cf piece sparse a.txt",
+     "tar, 2 members"},
+    {"lzip", "lzip -c a.txt > piece", "lzip, 1 member"},
+    {"lzma", "lzma_alone e a.txt piece", "lzma, dictionary 8 MiB, size in the header"},
+    {"lzma", "lzma_alone e a.txt piece -eos -d20", "lzma, dictionary 1 MiB, end marker"},
+    {"lzma", "xz --format=lzma -c a.txt > piece", "lzma, dictionary 8 MiB, end marker"},
+    {"lzop", "lzop -c a.txt > piece", "lzop, 1 stream, 1 block"},
+    {"lzop", "lzop -9 --crc32 -c a.txt > piece", "lzop, 1 stream, 1 block"},
+    {"cab", "gcab -c piece a.txt b.txt", "cab, 2 files in 1 folder, stored"},
+    {"cab", "gcab -c -z piece a.txt b.txt", "cab, 2 files in 1 folder, MSZIP"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H newc > piece", "newc, 2 members"},
     {"cpio", "printf 'a.txt\\nb.txt\\n' | cpio -o -H crc > piece", "crc, 2 members"},
     {"squashfs", "mkdir -p tree && cp a.txt b.txt tree && mksquashfs tree piece -quiet -noappend", "squashfs 4.0"},
@@ -194,8 +212,36 @@ Bytes MakeFixture(const TempFolder& folder, const FormatCase& format) {
     return ReadBytes(folder / "piece");
 }
 
+// The tools that only some formats' rows use: a row whose tool is missing is left out, and the
+// test then ends as skipped with the missing tools named, so that the rows of the tools that are
+// there still run.
+class MissingToolRows {
+public:
+    // True when `command` uses a tool that is not installed.
+    bool Missing(const char* command) {
+        static const std::pair<const char*, const char*> kOptional[] = {
+            {"lzip", "lzip"}, {"lzma_alone", "lzma-alone"}, {"lzop", "lzop"}, {"gcab", "gcab"}, {"bsdtar", "libarchive-tools"}};
+        for (const auto& [tool, package] : kOptional) {
+            if (std::string(command).find(std::string(tool) + " ") == std::string::npos) continue;
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0) continue;
+            m_missing += std::string(m_missing.empty() ? "" : ", ") + tool + " (package " + package + ")";
+            return true;
+        }
+        return false;
+    }
+    // Why rows were left out, or "".
+    std::string Why() const {
+        return m_missing.empty() ? "" : "rows left out, not installed: " + m_missing + "; scripts/install-deps installs them";
+    }
+
+private:
+    std::string m_missing;
+};
+
 TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
+    MissingToolRows missingTools;
     for (const FormatCase& format : kFormats) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -214,12 +260,16 @@ TEST(Recogniser, EachFormatIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
         EXPECT_EQ(Listed(outcome), (std::vector<Found>{{first, length, format.type}, {second, length, format.type}}));
         for (const Piece& found : outcome.pieces) {
             EXPECT_NE(found.description.find(format.description), std::string::npos) << found.description;
+            EXPECT_NE(found.end, PieceEnd::Unsaid) << "every reader says how it found the end";
         }
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
+    MissingToolRows missingTools;
     for (const FormatCase& format : kFormats) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -236,6 +286,7 @@ TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
             EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{}) << "kept " << kept << " bytes";
         }
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
@@ -253,10 +304,18 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"xz -c a.txt > piece", 100},                             // the block's data
         {"zstd -q -c a.txt > piece", -2},                         // the content checksum
         {"lz4 -q -c a.txt > piece", 6},                           // the frame descriptor's checksum
+        {"lzip -c a.txt > piece", -20},                           // the trailer's CRC-32
+        {"lzip -c a.txt > piece", -8},                            // the trailer's member size
+        {"lzop -c a.txt > piece", 36},                            // the name (the header's Adler-32 fails)
+        {"lzop -c a.txt > piece", 300},                           // the block's data (its Adler-32 fails)
+        {"lzop -c --crc32 a.txt > piece", 300},                   // the same with CRC-32s
+        {"gcab -c -z piece a.txt", 300},                          // a data block (its checksum fails)
+        {"gcab -c piece a.txt", 100},                             // a stored block
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", 9},      // the start header's CRC
         {"7z a -bd piece.7z a.txt && mv piece.7z piece", -3},     // the next header's bytes
         {"tar cf piece a.txt", 150},                              // the header checksum field
         {"tar cf piece a.txt", 10},                               // a name byte under the checksum
+        {"tar --format=v7 -cf piece a.txt b.txt", 150},           // a V7 header's checksum field
         {"printf 'a.txt\\n' | cpio -o -H newc > piece", 20},     // a header field that is no hex digit
         {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
@@ -271,7 +330,9 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"sox -n -r 8000 -b 16 -c 1 p.wav synth 2 sine 440 && flac -s p.wav -o piece", -1000},  // a frame's CRC-16
         {"mkdir -p tree && cp a.txt tree && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o piece", 40},  // under its CRC
     };
+    MissingToolRows missingTools;
     for (const Broken& broken : cases) {
+        if (missingTools.Missing(broken.command)) continue;
         SCOPED_TRACE(std::string(broken.command) + " byte " + std::to_string(broken.offset));
         TempFolder folder;
         Bytes piece = MakeFixture(folder, FormatCase{"", broken.command, ""});
@@ -284,6 +345,7 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         WriteBytes(folder / "scanned", file);
         EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, RandomBytesHoldNoPiece) {
@@ -301,8 +363,12 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         {"xz", "xz -c a.txt > piece && xz -c b.txt >> piece", "2 streams"},
         {"zstd", "zstd -q -c a.txt > piece && zstd -q -c b.txt >> piece", "2 frames"},
         {"lz4", "lz4 -q -c a.txt > piece && lz4 -q -c b.txt >> piece", "2 frames"},
+        {"lzip", "lzip -c a.txt > piece && lzip -c b.txt >> piece", "2 members"},
+        {"lzop", "lzop -c a.txt b.txt > piece", "2 streams, 2 blocks"},
     };
+    MissingToolRows missingTools;
     for (const FormatCase& format : cases) {
+        if (missingTools.Missing(format.command)) continue;
         SCOPED_TRACE(format.command);
         TempFolder folder;
         const Bytes piece = MakeFixture(folder, format);
@@ -315,6 +381,7 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
         EXPECT_NE(outcome.pieces[0].description.find(format.description), std::string::npos)
             << outcome.pieces[0].description;
     }
+    if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
 }
 
 TEST(Recogniser, FirmwareImagesListWhatTheyHold) {
@@ -482,6 +549,269 @@ TEST(Recogniser, ATarCutShortIsSkippedWholeAndTheNextArchiveIsStillFound) {
     Append(file, two);
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{twoStart, static_cast<LONGLONG>(two.size()), "tar"}}));
+}
+
+// Writes `value` as an octal field of `width` bytes (digits, then a NUL) into the tar header
+// at `header`, and sets the header's checksum again.
+void SetTarField(Bytes& tar, std::size_t header, std::size_t field, std::size_t width, unsigned long long value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*llo", static_cast<int>(width - 1), value);
+    std::memcpy(&tar[header + field], digits, width);
+    std::memset(&tar[header + 148], ' ', 8);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 512; ++i) sum += tar[header + i];
+    std::snprintf(digits, sizeof digits, "%06o", sum);
+    std::memcpy(&tar[header + 148], digits, 7);
+}
+
+// The tar variants that a walk must follow: a pax "size" record over a ustar size field of 0,
+// and V7 headers in a run. A V7 header alone, or one whose numeric field is no number (with a
+// checksum that holds), is no archive.
+TEST(Recogniser, TarFollowsPaxSizesAndV7HeadersInARun) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && seq 1 5000 > b.txt && tar --format=pax --mtime=@1.5 -cf pax.tar a.txt && "
+                    "tar --format=v7 -cf one.tar a.txt && tar --format=v7 -cf two.tar a.txt b.txt");
+    // pax: the extended header at 0, its records at 512, the member's header at 1024. A size
+    // record is added to the records and the member's own size field set to 0.
+    Bytes pax = ReadBytes(folder / "pax.tar");
+    const Bytes text = ReadBytes(folder / "a.txt");
+    const std::string rest = " size=" + std::to_string(text.size()) + "\n";
+    const std::string record = std::to_string(rest.size() + 2) + rest;  // a length of two digits
+    ASSERT_EQ(record.size(), rest.size() + 2);
+    const std::size_t recordsSize = static_cast<std::size_t>(std::strtoull(reinterpret_cast<const char*>(&pax[124]), nullptr, 8));
+    ASSERT_LT(recordsSize + record.size(), 512u);
+    std::memcpy(&pax[512 + recordsSize], record.data(), record.size());
+    SetTarField(pax, 0, 124, 12, recordsSize + record.size());
+    SetTarField(pax, 1024, 124, 12, 0);
+    WriteBytes(folder / "edited.tar", pax);
+    RunTool(folder, "tar xOf edited.tar a.txt | cmp - a.txt");  // tar itself takes the pax size
+
+    Bytes badField = ReadBytes(folder / "two.tar");
+    badField[136] = '9';  // the mtime's first digit
+    SetTarField(badField, 0, 148, 8, 0);  // only to set the checksum again
+    struct Case {
+        const char* name;
+        Bytes tar;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"pax size over a size field of 0", pax, true},
+        {"two V7 headers", ReadBytes(folder / "two.tar"), true},
+        {"one V7 header", ReadBytes(folder / "one.tar"), false},
+        {"a V7 mtime that is no number", badField, false},
+    };
+    for (const Case& tar : cases) {
+        SCOPED_TRACE(tar.name);
+        Bytes file = RandomBytes(1003, 61);
+        Append(file, tar.tar);
+        Append(file, RandomBytes(2001, 62));
+        WriteBytes(folder / "scanned", file);
+        const std::vector<Found> expected =
+            tar.listed ? std::vector<Found>{{1003, static_cast<LONGLONG>(tar.tar.size()), "tar"}} : std::vector<Found>{};
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+    }
+}
+
+// A zip updated by appending (as wheel tools rewrite a wheel's RECORD): after the first end
+// record, a new local entry, then a central directory of the whole archive and its end record.
+// The zip is one piece through the last end record; when the new directory does not point at
+// the added entry, the zip ends at its first end record.
+TEST(Recogniser, AZipUpdatedByAppendingEndsAtItsLastEndRecord) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && seq 1 4000 > b.txt && zip -q first.zip a.txt b.txt");
+    const Bytes first = ReadBytes(folder / "first.zip");
+    const std::size_t endRecord = first.size() - 22;
+    const auto le32 = [](const Bytes& bytes, std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    const auto putLe = [](Bytes& to, std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) to.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const std::size_t directory = le32(first, endRecord + 16), directorySize = le32(first, endRecord + 12);
+    const Bytes oldEntries = Slice(first, directory, directorySize);
+    for (const bool pointsAtIt : {true, false}) {
+        SCOPED_TRACE(pointsAtIt ? "the new directory names the added entry" : "it does not");
+        Bytes zip = first;
+        const std::size_t added = zip.size();
+        const std::string name = "c.txt", data = "appended entry\n";
+        Put(zip, {'P', 'K', 3, 4, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        putLe(zip, 0x12345678, 4);  // CRC (not checked)
+        putLe(zip, data.size(), 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, name.size(), 2);
+        putLe(zip, 0, 2);
+        zip.insert(zip.end(), name.begin(), name.end());
+        zip.insert(zip.end(), data.begin(), data.end());
+        Append(zip, Bytes(100, 0));  // what the updating tool left between
+        const std::size_t newDirectory = zip.size();
+        Append(zip, oldEntries);
+        Put(zip, {'P', 'K', 1, 2, 20, 3, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        putLe(zip, 0x12345678, 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, name.size(), 2);
+        putLe(zip, 0, 6);  // extra, comment, disk
+        putLe(zip, 0, 6);  // attributes
+        putLe(zip, pointsAtIt ? added : 0, 4);
+        zip.insert(zip.end(), name.begin(), name.end());
+        const std::size_t newDirectorySize = zip.size() - newDirectory;
+        Put(zip, {'P', 'K', 5, 6, 0, 0, 0, 0, 3, 0, 3, 0});
+        putLe(zip, newDirectorySize, 4);
+        putLe(zip, newDirectory, 4);
+        putLe(zip, 0, 2);
+        if (pointsAtIt) {
+            WriteBytes(folder / "updated.zip", zip);
+            RunTool(folder, "unzip -p updated.zip c.txt | grep -q 'appended entry'");
+        }
+        Bytes file = RandomBytes(2003, 71);
+        Append(file, zip);
+        Append(file, RandomBytes(1001, 72));
+        WriteBytes(folder / "scanned", file);
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        const LONGLONG length = static_cast<LONGLONG>(pointsAtIt ? zip.size() : first.size());
+        ASSERT_EQ(Listed(outcome), (std::vector<Found>{{2003, length, "zip"}}));
+        EXPECT_EQ(outcome.pieces[0].end, pointsAtIt ? PieceEnd::LastRecord : PieceEnd::EndMarker);
+        EXPECT_EQ(outcome.pieces[0].description, pointsAtIt ? "zip, 3 entries, 1 appended update" : "zip, 2 entries");
+    }
+}
+
+// The tools of a test that are not on this machine ("" when all are), for a skip that says
+// which package brings them.
+std::string MissingTools(const std::vector<std::pair<const char*, const char*>>& toolsAndPackages) {
+    std::string missing;
+    for (const auto& [tool, package] : toolsAndPackages) {
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+            missing += std::string(missing.empty() ? "" : ", ") + tool + " (package " + package + ")";
+        }
+    }
+    return missing.empty() ? "" : "not installed: " + missing + "; scripts/install-deps installs it";
+}
+
+// ar archives: GNU's (a long name in its "//" table), BSD's (bsdtar; "#1/LENGTH" names), a static
+// library of two objects and a Debian package's layout. Each member is a piece inside the archive
+// with its name; a member that is a recognised piece (an object file, an xz) is listed once, as
+// that piece, with the member's name in its description. An archive cut inside a member is not
+// listed (its members that are pieces of their own still are).
+TEST(Recogniser, ArMembersArePiecesInsideTheArchiveWithTheirNames) {
+    if (const std::string missing = MissingTools({{"ar", "binutils"}, {"bsdtar", "libarchive-tools"}}); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    struct Member {
+        const char* file;  // the member's file in the folder, and its name
+        const char* type;  // as listed
+    };
+    struct Case {
+        const char* command;
+        std::vector<Member> members;
+    };
+    const Case cases[] = {
+        {"ar rc piece a.txt a_member_with_a_long_name.txt",
+         {{"a.txt", "ar-member"}, {"a_member_with_a_long_name.txt", "ar-member"}}},
+        {"bsdtar --format ar -cf piece a.txt a_member_with_a_long_name.txt",
+         {{"a.txt", "ar-member"}, {"a_member_with_a_long_name.txt", "ar-member"}}},
+        {"printf '.text\\nnop\\n' | as -o x.o && printf '.data\\n.long 5\\n' | as -o y.o && ar rcs piece x.o y.o",
+         {{"x.o", "elf"}, {"y.o", "elf"}}},
+        {"echo 2.0 > debian-binary && tar cJf control.tar.xz a.txt && tar cJf data.tar.xz a_member_with_a_long_name.txt && "
+         "ar rc piece debian-binary control.tar.xz data.tar.xz",
+         {{"debian-binary", "ar-member"}, {"control.tar.xz", "xz"}, {"data.tar.xz", "xz"}}},
+    };
+    for (const Case& archive : cases) {
+        SCOPED_TRACE(archive.command);
+        TempFolder folder;
+        RunTool(folder, "seq 1 999 > a.txt && seq 1 2001 > a_member_with_a_long_name.txt && " + std::string(archive.command));
+        const Bytes piece = ReadBytes(folder / "piece");
+        Bytes file = RandomBytes(3001, 81);
+        Append(file, piece);
+        Append(file, RandomBytes(1001, 82));
+        WriteBytes(folder / "scanned", file);
+        std::vector<Found> expected = {{3001, static_cast<LONGLONG>(piece.size()), "ar"}};
+        for (const Member& member : archive.members) {
+            const Bytes bytes = ReadBytes(folder / member.file);
+            expected.push_back({static_cast<LONGLONG>(3001 + Find(piece, bytes)), static_cast<LONGLONG>(bytes.size()), member.type});
+        }
+        const ScanOutcome outcome = Scan(folder / "scanned");
+        ASSERT_EQ(Listed(outcome), expected);
+        EXPECT_EQ(outcome.pieces[0].description, "ar, " + std::to_string(archive.members.size()) + " members");
+        EXPECT_EQ(outcome.pieces[0].end, PieceEnd::LastRecord);
+        for (std::size_t i = 0; i < archive.members.size(); ++i) {
+            const std::string& description = outcome.pieces[i + 1].description;
+            const std::string name = std::string("ar member ") + archive.members[i].file;
+            EXPECT_EQ(description.substr(description.size() - std::min(description.size(), name.size())), name) << description;
+        }
+        // Cut inside its last member: not listed; a member that is a piece of its own still is.
+        file.resize(3001 + piece.size() - 10);
+        WriteBytes(folder / "scanned", file);
+        const ScanOutcome cut = Scan(folder / "scanned");
+        for (const Piece& found : cut.pieces) EXPECT_NE(found.type, "ar") << found.description;
+    }
+}
+
+// A cabinet of a set, with reserved areas: the header's reserve and the names of the next
+// cabinet and its disk move everything after them, as the offsets say. Written here from gcab's
+// cabinet (gcab writes neither).
+TEST(Recogniser, ACabinetWithReservedAreasAndANextCabinetIsWhole) {
+    if (const std::string missing = MissingTools({{"gcab", "gcab"}}); !missing.empty()) GTEST_SKIP() << missing;
+    TempFolder folder;
+    RunTool(folder, "seq 1 5000 > a.txt && gcab -c -z plain.cab a.txt");
+    const Bytes plain = ReadBytes(folder / "plain.cab");
+    const auto putLe = [](Bytes& bytes, std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    const auto le = [&](std::size_t at, int width) {
+        std::uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | plain[at + static_cast<std::size_t>(i)];
+        return value;
+    };
+    ASSERT_EQ(le(30, 2), 0u) << "gcab's cabinet has no flags";
+    const std::string names = std::string("next.cab") + '\0' + "disk 2" + '\0';
+    Bytes added(4 + 20, 0x5a);  // the reserve sizes (20 header bytes, none for folders and blocks), then the reserve
+    putLe(added, 0, 20, 2);
+    added[2] = added[3] = 0;
+    added.insert(added.end(), names.begin(), names.end());
+    Bytes cab = Slice(plain, 0, 36);
+    Append(cab, added);
+    Append(cab, Slice(plain, 36, plain.size() - 36));
+    const std::uint32_t moved = static_cast<std::uint32_t>(added.size());
+    putLe(cab, 8, le(8, 4) + moved, 4);       // cbCabinet
+    putLe(cab, 16, le(16, 4) + moved, 4);     // the file entries
+    putLe(cab, 30, 0x4 | 0x2, 2);            // a reserve, a next cabinet
+    putLe(cab, 36 + moved, le(36, 4) + moved, 4);  // the folder's first data block
+    Bytes file = RandomBytes(1111, 91);
+    Append(file, cab);
+    Append(file, RandomBytes(999, 92));
+    WriteBytes(folder / "scanned", file);
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    ASSERT_EQ(Listed(outcome), (std::vector<Found>{{1111, static_cast<LONGLONG>(cab.size()), "cab"}}));
+    EXPECT_EQ(outcome.pieces[0].description, "cab, 1 file in 1 folder, MSZIP, 20 reserved bytes, continued in cabinet next.cab");
+    // cbCabinet one byte short of the last block's end: not a piece.
+    putLe(file, 1111 + 8, le(8, 4) + moved - 1, 4);
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
+}
+
+// LZMA-alone has no magic: places that look like its header but that no encoder wrote list
+// nothing, while the real stream is found. The zero-filled one is what ELF symbol tables hold
+// (0x5d 00 00 00 10 02 00 ... 00): it decodes, as two zero bytes.
+TEST(Recogniser, LzmaAloneHeadersThatNoEncoderWroteListNothing) {
+    if (const std::string missing = MissingTools({{"lzma_alone", "lzma-alone"}}); !missing.empty()) GTEST_SKIP() << missing;
+    TempFolder folder;
+    RunTool(folder, "seq 1 2000 > a.txt && lzma_alone e a.txt real.lzma");
+    const Bytes real = ReadBytes(folder / "real.lzma");
+    Bytes zeroFilled = {0x5d, 0, 0, 0, 0x10, 2, 0, 0, 0, 0, 0, 0, 0};
+    zeroFilled.resize(64, 0);
+    Bytes oddDictionary = real;
+    oddDictionary[3] = 0x70;  // 0x00700000: no 2^n, nor 2^n + 2^(n-1)
+    Bytes sizeZero = real;
+    std::fill(sizeZero.begin() + 5, sizeZero.begin() + 13, 0);
+    for (const Bytes& fake : {zeroFilled, oddDictionary, sizeZero}) {
+        Bytes file = RandomBytes(777, 95);
+        Append(file, fake);
+        Append(file, RandomBytes(555, 96));
+        const LONGLONG realStart = static_cast<LONGLONG>(file.size());
+        Append(file, real);
+        WriteBytes(folder / "scanned", file);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{realStart, static_cast<LONGLONG>(real.size()), "lzma"}}));
+    }
 }
 
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and

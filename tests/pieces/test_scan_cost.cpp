@@ -148,6 +148,25 @@ Bytes ElfHeadersSharingATable(std::size_t size) {
     return file;
 }
 
+// V7 tar checksum fields ("000000\0 ") every 8 bytes: every place passes the look at the digits,
+// and each header read fails only after the checksum field.
+Bytes V7ChecksumFields(std::size_t size) {
+    Bytes file;
+    while (file.size() < size) Put(file, {'0', '0', '0', '0', '0', '0', 0, ' '});
+    return file;
+}
+
+// ar signatures each followed by a header whose 8-byte member is the next signature: from every
+// signature the same chain of headers runs to the file's end, each walk giving all its members.
+Bytes ChainedArMembers(std::size_t size) {
+    // Its signature is put in at run time: the test program's own bytes must hold no archive.
+    std::string unit = "?<arch>\nm/              0           0     0     644     8         `\n";
+    unit[0] = '!';
+    Bytes file;
+    while (file.size() + unit.size() < size) file.insert(file.end(), unit.begin(), unit.end());
+    return file;
+}
+
 struct Family {
     const char* name;
     Bytes (*make)(std::size_t size);
@@ -185,6 +204,8 @@ TEST(RecogniserCost, CraftedCandidatesCostAConstantMultipleOfTheFile) {
         {"nested zstd raw-block frames", NestedZstdFrames, 256 << 10},
         {"nested lz4 frames", NestedLz4Frames, 256 << 10},
         {"elf headers sharing one 65,535-entry table", ElfHeadersSharingATable, 5 << 20},
+        {"v7 tar checksum fields every 8 bytes", V7ChecksumFields, 256 << 10},
+        {"ar members chained through signatures", ChainedArMembers, 256 << 10},
     };
     // Each byte is walked by at most a bounded number of candidates of a format, and each walk
     // reads what it decodes about once more: a few dozen times the file, whatever its size.

@@ -40,7 +40,10 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff, ar, lzip, lzma, lzop, cab): START, LENGTH, TYPE, DESCRIPTION,\n"
+     "riff, ar, lzip, lzma, lzop, cab, uimage, fdt, android-boot,\n"
+     "android-sparse, cramfs, romfs, jffs2, ubi, ubifs, pe, wasm, isomedia,\n"
+     "ogg, flac, tiff, ico, cur, truetype, opentype, ttc, woff, woff2):\n"
+     "START, LENGTH, TYPE, DESCRIPTION,\n"
      "ending with how the end was found; a file with none lists nothing\n"
      "(on a terminal, standard error says so); a stop signal ends the scan\n"
      "within a second and lists the pieces confirmed so far",

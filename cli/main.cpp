@@ -40,10 +40,13 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff, ar, lzip, lzma, lzop, cab; disk images mbr and gpt with each\n"
-     "partition, file systems ext2, ext3, ext4, fat12, fat16, fat32, exfat,\n"
-     "ntfs, xfs, btrfs, swap): START, LENGTH, TYPE, DESCRIPTION, ending with\n"
-     "how the end was found; a file with none lists nothing\n"
+     "riff, ar, lzip, lzma, lzop, cab, uimage, fdt, android-boot,\n"
+     "android-sparse, cramfs, romfs, jffs2, ubi, ubifs, pe, wasm, isomedia,\n"
+     "ogg, flac, tiff, ico, cur, truetype, opentype, ttc, woff, woff2; disk\n"
+     "images mbr and gpt with each partition, file systems ext2, ext3, ext4,\n"
+     "fat12, fat16, fat32, exfat, ntfs, xfs, btrfs, swap): START, LENGTH,\n"
+     "TYPE, DESCRIPTION, ending with how the end was found; a file with none\n"
+     "lists nothing\n"
      "(on a terminal, standard error says so); a stop signal ends the scan\n"
      "within a second and lists the pieces confirmed so far",
      false},

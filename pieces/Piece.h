@@ -164,6 +164,12 @@ inline std::uint32_t Be32(const unsigned char* p) {
 // True when the `count` bytes at `offset` are all zero and inside the file.
 bool AllZero(const PieceSource& source, LONGLONG offset, LONGLONG count);
 
+// The CRC-32 (as zlib and most formats compute it) of the `count` bytes at `offset`, read as if
+// the four bytes at `zeroedWord` (counted from `offset`; -1 for none) were zero, where a format
+// keeps its own checksum inside what it covers. Nothing when the bytes cannot all be read.
+std::optional<std::uint32_t> FileCrc32(const PieceSource& source, LONGLONG offset, LONGLONG count,
+                                       LONGLONG zeroedWord = -1);
+
 // Rounds `value` up to a multiple of `unit`.
 inline LONGLONG RoundUp(LONGLONG value, LONGLONG unit) { return (value + unit - 1) / unit * unit; }
 

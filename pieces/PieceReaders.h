@@ -47,6 +47,27 @@ std::optional<Piece> ReadBtrfs(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSwap4k(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSwap16k(const PieceSource& source, LONGLONG start);
 std::optional<Piece> ReadSwap64k(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadUImage(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadFdt(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadAndroidBoot(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadAndroidSparse(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadCramfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadRomfs(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadSfnt(const PieceSource& source, LONGLONG start);
+bool PlausibleSfnt(const unsigned char* bytes, std::size_t before, std::size_t available);
+std::optional<Piece> ReadWoff(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadIco(const PieceSource& source, LONGLONG start);
+bool PlausibleIco(const unsigned char* bytes, std::size_t before, std::size_t available);
+std::optional<Piece> ReadWasm(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadPe(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadIsoMedia(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadOgg(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadTiff(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadFlac(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadJffs2(const PieceSource& source, LONGLONG start);
+bool PlausibleJffs2(const unsigned char* bytes, std::size_t before, std::size_t available);
+std::optional<Piece> ReadUbi(const PieceSource& source, LONGLONG start);
+std::optional<Piece> ReadUbifs(const PieceSource& source, LONGLONG start);
 
 // Compressed streams that follow each other without a gap form one piece. `readMember` reads the
 // member at a position and gives its length, or 0 when no valid member starts there. Returns

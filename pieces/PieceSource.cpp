@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 #include "FileRanges.h"
 #include "Piece.h"
@@ -95,4 +98,20 @@ bool AllZero(const PieceSource& source, LONGLONG offset, LONGLONG count) {
         count -= static_cast<LONGLONG>(wanted);
     }
     return true;
+}
+
+std::optional<std::uint32_t> FileCrc32(const PieceSource& source, LONGLONG offset, LONGLONG count,
+                                       LONGLONG zeroedWord) {
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::clamp<LONGLONG>(count, 1, 1 << 16)));
+    uLong crc = crc32(0, nullptr, 0);
+    for (LONGLONG done = 0; done < count;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<LONGLONG>(count - done, buffer.size()));
+        if (!source.ReadExactly(offset + done, buffer.data(), wanted)) return std::nullopt;
+        for (LONGLONG at = std::max(zeroedWord, done); zeroedWord >= 0 && at < zeroedWord + 4 && at < done + static_cast<LONGLONG>(wanted); ++at) {
+            buffer[static_cast<std::size_t>(at - done)] = 0;
+        }
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(wanted));
+        done += static_cast<LONGLONG>(wanted);
+    }
+    return static_cast<std::uint32_t>(crc);
 }

@@ -351,8 +351,8 @@ TEST(KeltoCliScan, ExtractWritesThePiecesThatLieInNoOtherAndEachPassesItsTool) {
 
 // A disk-image-like file holding a PDF with an incremental update, a photo with an EXIF
 // thumbnail, an SQLite database and a WAV: the PDF is extracted with its update, the photo whole
-// (its thumbnail inside it is listed but not written on its own), and each output passes its
-// own tool.
+// (its EXIF block's TIFF structure and its thumbnail inside it are listed but not written on
+// their own), and each output passes its own tool.
 TEST(KeltoCliScan, ExtractedImagesDatabasesAndSoundsPassTheirTools) {
     TempFolder folder;
     ASSERT_TRUE(Shell(folder, "convert -size 320x240 gradient:red-blue jpeg:photo.jpg && "
@@ -374,7 +374,7 @@ TEST(KeltoCliScan, ExtractedImagesDatabasesAndSoundsPassTheirTools) {
     WriteBytes(folder / "disk.img", image);
     const Outcome run = RunCli(folder, {"--scan", "--extract", "out", "disk.img"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5) << run.out;  // the thumbnail too
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;  // the EXIF block and thumbnail too
     std::vector<std::string> written = FolderEntries(folder / "out");
     std::sort(written.begin(), written.end());
     ASSERT_EQ(written, expected);

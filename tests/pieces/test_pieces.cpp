@@ -129,6 +129,77 @@ const FormatCase kFormats[] = {
     {"sqlite", "sqlite3 piece 'create table t(a, b); insert into t values (1, 2), (3, 4);'", "sqlite 3, page size 4096, 2 pages"},
     {"riff", "sox -n -r 8000 -c 1 piece.wav synth 0.1 sine 440 && mv piece.wav piece", "riff WAVE"},
     {"riff", "sox -n -r 8000 -b 8 -c 1 piece.wav synth 1001s sine 440 && mv piece.wav piece", "riff WAVE"},  // odd data
+    {"uimage", "mkimage -A arm -O linux -T kernel -C none -a 0x8000 -e 0x8000 -n kelto -d a.txt piece",
+     "uimage, kernel, uncompressed, name kelto"},
+    {"uimage", "mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", "uimage, ramdisk, uncompressed"},
+    {"fdt", "printf '/dts-v1/;\\n/ { model = \"kelto\"; cpus { cpu@0 { reg = <0>; }; }; };\\n' > t.dts && dtc -q -I dts -O dtb -o piece t.dts",
+     "fdt, version 17, 3 nodes"},
+    {"fdt", "mkimage -f auto -A arm -O linux -T kernel -C none -a 0x8000 -e 0x8000 -d a.txt piece", "fdt, FIT image"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --header_version 0 -o piece", "version 0, page size 2048"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --second b.txt --header_version 1 --pagesize 4096 -o piece",
+     "version 1, page size 4096"},
+    {"android-boot", "mkbootimg --kernel a.txt --ramdisk b.txt --header_version 3 -o piece", "version 3, page size 4096"},
+    {"android-sparse", "cat a.txt > raw && truncate -s 1M raw && cat b.txt >> raw && img2simg raw piece",
+     "android sparse image, block size 4096"},
+    {"cramfs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.cramfs -N little tree piece", "cramfs, little-endian, 3 files"},
+    {"cramfs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.cramfs -N big tree piece", "cramfs, big-endian, 3 files"},
+    // The tool pads its image to 1 KiB: the piece is what the header's size says.
+    {"romfs", "mkdir -p tree && cp a.txt b.txt tree && genromfs -d tree -f image -V kelto && "
+     "head -c $((0x$(od -A n -t x1 -j 8 -N 4 image | tr -d ' '))) image > piece", "romfs, volume kelto"},
+    {"truetype", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", "TrueType font, 20 tables"},
+    {"opentype", "cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", "OpenType font, CFF outlines"},
+    {"ttc", "/usr/bin/python3 -c 'from fontTools.ttLib import TTFont, TTCollection; c = TTCollection(); "
+     "c.fonts = [TTFont(\"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\"), "
+     "TTFont(\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\")]; c.save(\"piece\")'",
+     "font collection, 2 fonts"},
+    {"woff", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf font.ttf && sfnt2woff font.ttf && mv font.woff piece",
+     "woff, TrueType outlines, 20 tables"},
+    {"woff2", "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf font.ttf && woff2_compress font.ttf && mv font.woff2 piece",
+     "woff2, TrueType outlines, 20 tables"},
+    {"ico", "convert -size 16x16 gradient:red-blue small.png && convert -size 32x32 gradient:blue-red large.png && "
+     "icotool -c -o piece small.png large.png", "icon, 2 images"},
+    {"cur", "convert -size 32x32 gradient:red-blue arrow.png && icotool -c --cursor -X 3 -Y 4 -o piece arrow.png",
+     "cursor, 1 image"},
+    // Every kind of section but the data count's.
+    {"wasm", "printf '(module (type (func (param i32 i32) (result i32))) (import \"env\" \"log\" (func $log (param i32))) "
+     "(memory (export \"mem\") 1) (global (mut i32) (i32.const 42)) (func $add (export \"add\") (type 0) "
+     "(i32.add (local.get 0) (local.get 1))) (func $main (call $log (i32.const 7))) (start $main) "
+     "(data (i32.const 16) \"hello kelto\") (table 2 funcref) (elem (i32.const 0) $add $main))' > m.wat && "
+     "wat2wasm --debug-names m.wat -o piece", "wasm, 12 sections"},
+    // A program with its COFF symbols, the same stripped, a library, and a signed program (its
+    // certificate table at the end).
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 p.c -o p.exe && mv p.exe piece",
+     "pe, PE32+ executable, 19 sections, symbols"},
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 -s p.c -o p.exe && mv p.exe piece",
+     "pe, PE32+ executable, 10 sections"},
+    {"pe", "printf 'int seven(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -shared -s p.c -o p.dll && mv p.dll piece",
+     "pe, PE32+ library"},
+    {"pe", "printf 'int main(void) { return 7; }\\n' > p.c && x86_64-w64-mingw32-gcc -O2 -s p.c -o p.exe && "
+     "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30 -subj /CN=kelto && "
+     "osslsigncode sign -certs cert.pem -key key.pem -in p.exe -out piece", "pe, PE32+ executable"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -pix_fmt yuv420p p.mp4 && mv p.mp4 piece",
+     "iso media, brand isom"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 p.mov && mv p.mov piece", "brand qt,"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a aac p.m4a && mv p.m4a piece", "brand M4A,"},
+    {"isomedia", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=176x144:rate=10 -c:v mpeg4 p.3gp && mv p.3gp piece",
+     "brand 3gp4"},
+    {"ogg", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", "ogg, 1 logical stream"},
+    {"ogg", "ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libopus p.opus && mv p.opus piece", "ogg, 1 logical stream"},
+    {"ogg", "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i sine=duration=1 "
+     "-c:v libtheora -c:a libvorbis p.ogv && mv p.ogv piece", "ogg, 2 logical streams"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -define tiff:endian=lsb tiff:piece", "tiff, little-endian, 1 directory"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -define tiff:endian=msb tiff:piece", "tiff, big-endian, 1 directory"},
+    {"tiff", "convert -size 256x256 gradient:red-blue -define tiff:tile-geometry=64x64 tiff:piece", "tiff, little-endian"},
+    {"tiff", "convert -size 64x48 gradient:red-blue -size 32x32 gradient:blue-red tiff:piece", "tiff, little-endian, 2 directories"},
+    {"tiff", "convert -size 64x48 gradient:red-blue tiff64:piece", "bigtiff, little-endian"},
+    {"flac", "sox -n -r 8000 -b 16 -c 2 p.wav synth 2 sine 440 && flac -s p.wav -o piece", "flac, 8000 Hz, 2 channels, 16 bits"},
+    // Made through a pipe from raw samples: STREAMINFO's count of samples is 0, not known.
+    {"flac", "cat a.txt b.txt | flac -s --stdout --force-raw-format --endian=little --sign=signed --channels=1 --bps=16 "
+     "--sample-rate=8000 - | cat > piece", "flac, 8000 Hz, 1 channel"},
+    {"jffs2", "mkdir -p tree && cp a.txt b.txt tree && mkfs.jffs2 -l -e 0x4000 -r tree -o piece", "jffs2, little-endian"},
+    {"jffs2", "mkdir -p tree && cp a.txt b.txt tree && mkfs.jffs2 -b -e 0x4000 -r tree -o piece", "jffs2, big-endian"},
+    {"ubifs", "mkdir -p tree && cp a.txt b.txt tree && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o piece",
+     "ubifs, erase block 126976 bytes"},
 };
 
 // Makes the fixture of `format` in `folder` and returns its bytes.
@@ -249,6 +320,15 @@ TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
         {"convert -size 64x48 gradient:red-blue png:piece", 30},  // IHDR's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", -2},  // IEND's CRC
         {"convert -size 64x48 gradient:red-blue png:piece", 50},  // the image data (its chunk's CRC fails)
+        {"mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", 40},   // the name, under the header's CRC
+        {"mkimage -A arm -O linux -T ramdisk -C none -d b.txt piece", -10},  // the data, under the data's CRC
+        {"mkdir -p tree && cp a.txt tree && mkfs.cramfs tree piece", -100},  // under the image's CRC
+        {"mkdir -p tree && cp a.txt tree && genromfs -d tree -f piece", 20},  // under the first 512 bytes' sum
+        {"cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf piece", -300},  // a table, under its checksum
+        {"cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf piece", 1000},
+        {"ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libvorbis p.ogg && mv p.ogg piece", -100},  // a page's CRC
+        {"sox -n -r 8000 -b 16 -c 1 p.wav synth 2 sine 440 && flac -s p.wav -o piece", -1000},  // a frame's CRC-16
+        {"mkdir -p tree && cp a.txt tree && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o piece", 40},  // under its CRC
     };
     MissingToolRows missingTools;
     for (const Broken& broken : cases) {
@@ -302,6 +382,101 @@ TEST(Recogniser, MembersWithoutAGapFormOnePieceWithTheirCount) {
             << outcome.pieces[0].description;
     }
     if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
+}
+
+TEST(Recogniser, FirmwareImagesListWhatTheyHold) {
+    TempFolder folder;
+    // A gzip kernel in a uImage; the same kernel and a device tree in a FIT image; the device
+    // tree in a version 2 boot image.
+    RunTool(folder, "seq 1 20000 > a.txt && gzip -k a.txt && printf '/dts-v1/;\\n/ { model = \"kelto\"; };\\n' > t.dts && "
+                    "dtc -q -I dts -O dtb -o t.dtb t.dts && "
+                    "mkimage -A arm -O linux -T kernel -C gzip -a 0x8000 -e 0x8000 -d a.txt.gz legacy && "
+                    "mkimage -f auto -A arm -O linux -T kernel -C gzip -a 0x8000 -e 0x8000 -d a.txt.gz -b t.dtb fit && "
+                    "mkbootimg --kernel a.txt --ramdisk a.txt --dtb t.dtb --header_version 2 -o boot");
+    const Bytes gzip = ReadBytes(folder / "a.txt.gz"), dtb = ReadBytes(folder / "t.dtb");
+    const Bytes legacy = ReadBytes(folder / "legacy"), fit = ReadBytes(folder / "fit"), boot = ReadBytes(folder / "boot");
+    Bytes file = RandomBytes(1234, 4);
+    const auto place = [&](const Bytes& image) {
+        const LONGLONG at = static_cast<LONGLONG>(file.size());
+        Append(file, image);
+        Append(file, RandomBytes(333, static_cast<unsigned>(at)));
+        return at;
+    };
+    const LONGLONG legacyAt = place(legacy), fitAt = place(fit), bootAt = place(boot);
+    WriteBytes(folder / "scanned", file);
+
+    const auto length = [](const Bytes& bytes) { return static_cast<LONGLONG>(bytes.size()); };
+    const LONGLONG fitGzip = fitAt + static_cast<LONGLONG>(Find(fit, gzip)), fitDtb = fitAt + static_cast<LONGLONG>(Find(fit, dtb));
+    std::vector<Found> expected = {{legacyAt, length(legacy), "uimage"}, {legacyAt + 64, length(gzip), "gzip"},
+                                   {fitAt, length(fit), "fdt"},          {fitGzip, length(gzip), "gzip"},
+                                   {fitDtb, length(dtb), "fdt"},         {bootAt, length(boot), "android-boot"},
+                                   {bootAt + static_cast<LONGLONG>(Find(boot, dtb)), length(dtb), "fdt"}};
+    std::sort(expected.begin(), expected.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), expected);
+}
+
+TEST(Recogniser, AnIconListsItsPngImage) {
+    TempFolder folder;
+    RunTool(folder, "convert -size 16x16 gradient:red-blue small.png && convert -size 256x256 gradient:blue-red large.png && "
+                    "icotool -c -o icon small.png -r large.png");
+    const Bytes icon = ReadBytes(folder / "icon"), png = ReadBytes(folder / "large.png");
+    Bytes file = RandomBytes(1001, 4);
+    Append(file, icon);
+    Append(file, RandomBytes(1001, 5));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")),
+              (std::vector<Found>{{1001, static_cast<LONGLONG>(icon.size()), "ico"},
+                                  {1001 + static_cast<LONGLONG>(Find(icon, png)), static_cast<LONGLONG>(png.size()), "png"}}));
+}
+
+// Flash images: a UBI image holding a UBIFS volume, and a JFFS2 image padded to its erase
+// block, whose erased space is not part of it.
+TEST(Recogniser, FlashImagesEndWhereTheirStructureSays) {
+    TempFolder folder;
+    RunTool(folder, "mkdir tree && seq 1 30000 > tree/a && mkfs.ubifs -m 2048 -e 126976 -c 100 -r tree -o volume && "
+                    "printf '[root]\\nmode=ubi\\nimage=volume\\nvol_id=0\\nvol_type=dynamic\\nvol_name=root\\n' > ubi.ini && "
+                    "ubinize -o ubi -m 2048 -p 128KiB ubi.ini && mkfs.jffs2 -l -e 0x4000 -p -r tree -o padded && "
+                    "mkfs.jffs2 -l -e 0x4000 -r tree -o unpadded");
+    const Bytes ubi = ReadBytes(folder / "ubi"), volume = ReadBytes(folder / "volume");
+    const Bytes padded = ReadBytes(folder / "padded"), unpadded = ReadBytes(folder / "unpadded");
+    ASSERT_GT(padded.size(), unpadded.size());
+    Bytes file = RandomBytes(2001, 4);
+    Append(file, ubi);
+    const LONGLONG jffs2At = static_cast<LONGLONG>(file.size());
+    Append(file, padded);
+    Append(file, RandomBytes(2001, 5));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")),
+              (std::vector<Found>{{2001, static_cast<LONGLONG>(ubi.size()), "ubi"},
+                                  {2001 + static_cast<LONGLONG>(Find(ubi, Slice(volume, 0, 4096))), static_cast<LONGLONG>(volume.size()), "ubifs"},
+                                  {jffs2At, static_cast<LONGLONG>(unpadded.size()), "jffs2"}}));
+}
+
+// A version 4 boot image, which the packaged maker does not write: its header by hand, with a
+// boot signature after the ramdisk.
+TEST(Recogniser, BootImageOfVersion4CountsItsSignature) {
+    TempFolder folder;
+    const LONGLONG kernel = 5000, ramdisk = 4097, signature = 100;
+    Bytes image(static_cast<std::size_t>(4096 * (1 + 2 + 2 + 1)), 0);
+    std::memcpy(image.data(), "ANDROID!", 8);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put32(8, kernel);
+    put32(12, ramdisk);
+    put32(20, 1584);  // the header's size
+    put32(40, 4);     // its version
+    put32(1580, signature);
+    for (std::size_t i = 4096; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7);
+    Bytes file = RandomBytes(777, 2);
+    Append(file, image);
+    Append(file, RandomBytes(777, 3));
+    WriteBytes(folder / "scanned", file);
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), (std::vector<Found>{{777, static_cast<LONGLONG>(image.size()), "android-boot"}}));
+
+    // Without room for its signature's page, it is cut short and not listed.
+    WriteBytes(folder / "scanned", Slice(file, 0, 777 + image.size() - 4096));
+    EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{});
 }
 
 TEST(Recogniser, PiecesStoredInsideOthersAreFoundInTheFileOwnBytes) {
@@ -668,7 +843,8 @@ TEST(Recogniser, LzmaAloneHeadersThatNoEncoderWroteListNothing) {
 }
 
 // A JPEG whose EXIF block holds a thumbnail: the thumbnail's EOI does not end the photo, and
-// the thumbnail is a piece of its own inside it.
+// the thumbnail is a piece of its own inside it, as is the EXIF block's TIFF structure, which
+// ends with the thumbnail that its first directory names.
 TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
     TempFolder folder;
     RunTool(folder, "convert -size 320x240 gradient:red-blue jpeg:photo.jpg && "
@@ -676,6 +852,8 @@ TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
                     "exiftool -q -overwrite_original '-ThumbnailImage<=thumb.jpg' photo.jpg");
     const Bytes photo = ReadBytes(folder / "photo.jpg"), thumbnail = ReadBytes(folder / "thumb.jpg");
     const std::size_t inside = Find(photo, thumbnail);
+    const std::string exif = "Exif";
+    const std::size_t tiff = Find(photo, Bytes(exif.begin(), exif.end())) + 6;  // after "Exif\0\0"
     ASSERT_NE(inside, std::string::npos);
     Bytes file = RandomBytes(5003, 21);
     Append(file, photo);
@@ -683,6 +861,7 @@ TEST(Recogniser, AJpegThumbnailIsAPieceInsideThePhoto) {
     WriteBytes(folder / "scanned", file);
     EXPECT_EQ(Listed(Scan(folder / "scanned")),
               (std::vector<Found>{{5003, static_cast<LONGLONG>(photo.size()), "jpeg"},
+                                  {static_cast<LONGLONG>(5003 + tiff), static_cast<LONGLONG>(inside + thumbnail.size() - tiff), "tiff"},
                                   {static_cast<LONGLONG>(5003 + inside), static_cast<LONGLONG>(thumbnail.size()), "jpeg"}}));
 }
 

@@ -13,10 +13,11 @@
 #include "PieceScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -161,10 +162,79 @@ constexpr LONGLONG kNestedWorkPerByte = 1100;
 constexpr LONGLONG kNestedWorkAtLeast = 1 << 20;
 constexpr LONGLONG kUnbounded = LLONG_MAX / 4;
 
+// The member starts that the scan holds ahead of it at once (some ten megabytes), and the places
+// beyond them where it walks again to learn the next ones.
+constexpr std::size_t kMostMembersHeld = 1 << 17;
+constexpr std::size_t kMostResumesHeld = 1 << 12;
+
+// The pieces in the listed order: each held until the scan has passed LongestAnchorDistance()
+// beyond its start, then given to the sink with its depth, unless it is too deep.
+//
+// A piece is found when the scan reaches its signature, which lies at most that far into it,
+// and its reader's walk (however far it runs) ends before the scan goes on: so once the scan
+// has passed a position, every piece that starts LongestAnchorDistance() or more before it has
+// been found, and the order given is the order of the whole list sorted.
+class PieceOrder {
+public:
+    PieceOrder(const PieceSink& sink, ScanOutcome& outcome) : m_sink(sink), m_outcome(outcome) {}
+
+    void Add(Piece&& piece) {
+        m_held.push_back(std::move(piece));
+        m_sorted = false;
+    }
+
+    // Gives the held pieces that start before `position`, in order.
+    void GiveBefore(LONGLONG position) {
+        if (m_held.empty()) return;
+        if (!m_sorted) {
+            // By start, then longer first; of the same extent, in the order found (at one
+            // position, the order of the formats' table).
+            std::stable_sort(m_held.begin(), m_held.end(), [](const Piece& a, const Piece& b) {
+                return a.start != b.start ? a.start < b.start : a.length > b.length;
+            });
+            m_sorted = true;
+        }
+        std::size_t given = 0;
+        while (given < m_held.size() && m_held[given].start < position) Give(m_held[given++]);
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(given));
+    }
+
+    void GiveAll() { GiveBefore(LLONG_MAX); }
+
+private:
+    // A piece lies inside those before it in the order that end at or after its end. Of those
+    // ends, the kMostNesting largest tell its depth up to kMostNesting: fewer of them reach its
+    // end exactly when fewer pieces hold it.
+    void Give(const Piece& piece) {
+        const LONGLONG end = piece.start + piece.length;
+        int depth = 0;
+        while (depth < m_endCount && m_ends[static_cast<std::size_t>(depth)] >= end) ++depth;
+        if (depth < m_endCount || m_endCount < kMostNesting) {
+            // Keeps the largest ends, in falling order.
+            int at = std::min(m_endCount, kMostNesting - 1);
+            m_endCount = std::min(m_endCount + 1, kMostNesting);
+            for (; at > depth; --at) m_ends[static_cast<std::size_t>(at)] = m_ends[static_cast<std::size_t>(at - 1)];
+            m_ends[static_cast<std::size_t>(depth)] = end;
+        }
+        if (depth >= kMostNesting) {
+            if (m_outcome.tooDeep++ == 0) m_outcome.firstTooDeep = piece.start;
+            return;
+        }
+        m_sink(piece, depth);
+    }
+
+    const PieceSink& m_sink;
+    ScanOutcome& m_outcome;
+    std::vector<Piece> m_held;
+    bool m_sorted = true;
+    std::array<LONGLONG, kMostNesting> m_ends{};
+    int m_endCount = 0;
+};
+
 class Scanner {
 public:
-    Scanner(PieceSource& source, ScanOutcome& outcome)
-        : m_source(source), m_outcome(outcome), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
+    Scanner(PieceSource& source, ScanOutcome& outcome, PieceOrder& order)
+        : m_source(source), m_outcome(outcome), m_order(order), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
         for (const PieceFormat& format : m_formats) {
             FormatWork work;
             work.type = format.type;
@@ -183,12 +253,31 @@ public:
             }
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
-            if (m_memberStarts.count({start, format.type})) continue;
+            // A member of a piece found already is no piece of its own; from one beyond those
+            // held, the walk learns the next ones.
+            bool forMembers = false;
+            if (!m_members.empty()) {
+                const auto member = m_members.find({start, index});
+                if (member != m_members.end()) {
+                    if (!member->second) continue;
+                    forMembers = true;
+                    m_members.erase(member);
+                    --m_resumes;
+                }
+            }
             if (m_source.Stopped()) return;
             WalkLedger& ledger = m_ledgers[index];
             const bool nested = ledger.WalksAt(start) > 0;
             const LONGLONG left = m_source.Size() - start;
-            m_source.BeginWalk(&ledger, nested ? kNestedWorkPerByte * left + kNestedWorkAtLeast : kUnbounded);
+            // A walk for members goes again through members that an earlier walk was allowed to
+            // read, and ends once it has learnt the next ones: it takes no budget of its own.
+            const LONGLONG budget = nested && !forMembers ? kNestedWorkPerByte * left + kNestedWorkAtLeast : kUnbounded;
+            // It learns as many as there is room for, at least one: where the scan holds many
+            // members ahead of it (archives nested in archives, each of tens of thousands), the
+            // next ones are learnt a few at a time.
+            const std::size_t wanted =
+                forMembers ? std::clamp<std::size_t>(kMostMembersHeld - m_plainMembers, 1, MemberStarts::kMostKept) : 0;
+            m_source.BeginWalk(&ledger, budget, wanted);
             std::optional<Piece> piece = format.read(m_source, start);
             PieceSource::Walk walk = m_source.EndWalk();
             FormatWork& work = m_outcome.work[index];
@@ -201,26 +290,56 @@ public:
                 ++m_outcome.givenUp;
             }
             if (!piece) continue;
-            for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
-            if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
+            // A walk for members that learnt all it was asked for goes on from the last of them.
+            Remember(index, piece->memberStarts, forMembers && piece->memberStarts.size() >= wanted);
             piece->memberStarts.clear();
-            piece->memberStarts.shrink_to_fit();
-            m_outcome.pieces.push_back(std::move(*piece));
+            // A failed walk, or one for members: only its members are remembered.
+            if (piece->length == 0 || walk.cut || forMembers) continue;
+            m_order.Add(std::move(*piece));
         }
     }
 
     // Forgets the member starts and the walked bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
-        while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
-            m_memberStarts.erase(m_memberStarts.begin());
+        while (!m_members.empty() && m_members.begin()->first.first < position) {
+            (m_members.begin()->second ? m_resumes : m_plainMembers) -= 1;
+            m_members.erase(m_members.begin());
         }
         for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
+    // Holds the member starts of a walk of format `index`, while there is room: where there is
+    // none, the first left out is held instead, and the scan walks again from it (`fromLast`:
+    // from the last member given, whatever the room).
+    void Remember(std::size_t index, const MemberStarts& members, bool fromLast) {
+        LONGLONG resume = members.ResumeAt();
+        std::size_t count = members.size();
+        if (fromLast && count > 0) resume = members[--count];
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_plainMembers >= kMostMembersHeld) {
+                resume = members[i];
+                break;
+            }
+            if (m_members.emplace(std::make_pair(members[i], index), false).second) ++m_plainMembers;
+        }
+        if (resume < 0) return;
+        const auto [held, added] = m_members.emplace(std::make_pair(resume, index), true);
+        if (!added) return;  // a member held already: the walk from it is not needed
+        if (m_resumes >= kMostResumesHeld) {
+            m_members.erase(held);
+            ++m_outcome.membersForgotten;
+            return;
+        }
+        ++m_resumes;
+    }
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
-    std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
+    PieceOrder& m_order;
+    // Member starts by (start, format): false for a member, true for one to walk again from.
+    std::map<std::pair<LONGLONG, std::size_t>, bool> m_members;
+    std::size_t m_plainMembers = 0, m_resumes = 0;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };
@@ -229,7 +348,16 @@ private:
 
 void SetScanInstructions(ScanInstructions instructions) { g_instructions = instructions; }
 
-ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
+LONGLONG LongestAnchorDistance() {
+    static const LONGLONG longest = [] {
+        LONGLONG distance = 0;
+        for (const PieceFormat& format : PieceFormats()) distance = std::max(distance, format.anchorOffset);
+        return distance;
+    }();
+    return longest;
+}
+
+ScanOutcome ScanFileStreaming(HANDLE file, const PieceSink& sink, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
     ScanOutcome outcome;
     LONGLONG size = 0;
     if (!GetFileSizeEx(file, &size)) {
@@ -240,10 +368,11 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     PieceSource source(file, size);
     LONGLONG scanned = 0;
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
-    Scanner scanner(source, outcome);
+    PieceOrder order(sink, outcome);
+    Scanner scanner(source, outcome, order);
     std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
-    const LONGLONG longestOffset = 32768 + kOverlap;
+    const LONGLONG longestOffset = LongestAnchorDistance() + static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
@@ -261,11 +390,19 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
             outcome.stopped = true;
             break;
         }
+        // Every signature before `scanned` has been checked: the pieces that start far enough
+        // before it are all found.
+        order.GiveBefore(scanned - LongestAnchorDistance());
     }
     outcome.error = source.Error();
-    std::sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.start != b.start ? a.start < b.start : a.length > b.length;
-    });
+    order.GiveAll();
+    return outcome;
+}
+
+ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
+    std::vector<Piece> pieces;
+    ScanOutcome outcome = ScanFileStreaming(file, [&pieces](const Piece& piece, int) { pieces.push_back(piece); }, keepGoing);
+    outcome.pieces = std::move(pieces);
     return outcome;
 }
 

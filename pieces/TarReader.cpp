@@ -71,6 +71,7 @@ std::optional<Piece> ReadTar(const PieceSource& source, LONGLONG start) {
     Piece piece;
     LONGLONG position = start, members = 0;
     for (;;) {
+        if (source.EnoughMembers(piece.memberStarts)) return FailedWalk(piece);
         if (!source.ReadExactly(position, block, sizeof block)) return FailedWalk(piece);
         if (IsZeroBlock(block)) {
             if (position == start || !source.ReadExactly(position + kBlock, block, sizeof block) || !IsZeroBlock(block)) {

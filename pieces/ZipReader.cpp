@@ -58,7 +58,7 @@ struct Directory {
 // Walks the central directory at `directory` of an archive starting at `start`. The starts of
 // the local headers after the first go into `memberStarts`. False when an entry does not fit.
 bool WalkDirectory(const PieceSource& source, LONGLONG start, LONGLONG directory, Directory& walked,
-                   std::vector<LONGLONG>& memberStarts) {
+                   MemberStarts& memberStarts) {
     memberStarts.clear();
     LONGLONG position = directory, count = 0;
     unsigned char entry[46];
@@ -133,7 +133,7 @@ LONGLONG CheckEnd(const PieceSource& source, LONGLONG start, LONGLONG directory,
 }
 
 LONGLONG CheckDirectory(const PieceSource& source, LONGLONG start, LONGLONG directory, LONGLONG* entries,
-                        std::vector<LONGLONG>& memberStarts) {
+                        MemberStarts& memberStarts) {
     Directory walked;
     if (!WalkDirectory(source, start, directory, walked, memberStarts)) return 0;
     const LONGLONG end = CheckEnd(source, start, directory, walked);
@@ -181,7 +181,7 @@ constexpr std::size_t kMostRecordsKept = 1 << 16;
 // Checks, in the order of the file, the records of `records` at or after `from` that could end
 // the archive at `start`. Returns the archive's end, or 0.
 LONGLONG CheckRecords(const PieceSource& source, LONGLONG start, LONGLONG from, std::vector<EndRecord> records,
-                      LONGLONG* entries, std::vector<LONGLONG>& memberStarts) {
+                      LONGLONG* entries, MemberStarts& memberStarts) {
     std::sort(records.begin(), records.end(),
               [](const EndRecord& a, const EndRecord& b) { return a.position < b.position; });
     for (const EndRecord& record : records) {
@@ -205,7 +205,7 @@ std::vector<EndRecord> RecordsFor(const EndRecordSearch& searched, LONGLONG star
 
 // Searches forward from `from` for an end record whose directory fits the archive at `start`.
 LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG from, LONGLONG* entries,
-                         std::vector<LONGLONG>& memberStarts) {
+                         MemberStarts& memberStarts) {
     EndRecordSearch& searched = source.Learnt<EndRecordSearch>();
     if (from < searched.from || from > searched.reached ||
         searched.byStart.size() + searched.withLocator.size() > kMostRecordsKept) {
@@ -260,7 +260,7 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
     Piece piece;
     std::vector<unsigned char> extra;
     Piece walked;  // the local headers after the first, for a walk that fails
-    while (SignatureAt(source, position) == kLocalHeader) {
+    while (SignatureAt(source, position) == kLocalHeader && !source.EnoughMembers(walked.memberStarts)) {
         if (position != start) walked.memberStarts.push_back(position);
         if (!source.ReadExactly(position, header, sizeof header)) return FailedWalk(walked);
         const unsigned version = header[4], flags = Le16(header + 6), method = Le16(header + 8);

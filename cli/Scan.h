@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
-// Runs `kelto-cli --scan [--gaps] [--extract FOLDER] FILE`; `gaps`: the listing also holds the
-// ranges that no outer piece covers (FindGaps). `operands` are the command's operands (one
-// FILE); `extractFolder` is empty without --extract. A file without a known piece lists nothing,
-// and says so on standard error when that is a terminal (212). Returns the exit status: 0 when the file
-// was read through (and every piece written), 1 on a read or write failure, an output name that
-// exists or a folder refused (another user's, a symbolic link, one that others may write and
-// that is not sticky), 2 on a usage error.
-int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, bool forceProgress,
-                   bool gaps = false);
+#include "Win32Types.h"
+
+// Runs `kelto-cli --scan [--gaps] [--extract FOLDER [--max-pieces N]] FILE`; `gaps`: the listing
+// also holds the ranges that no outer piece covers (CountGaps). `operands` are the command's
+// operands (one FILE); `extractFolder` is empty without --extract; `maxPieces` is N, or -1
+// without --max-pieces (then at most 10,000 pieces are written). A file without a known piece
+// lists nothing, and says so on standard error when that is a terminal (212). Returns the exit
+// status: 0 when the file was read through (and every piece written), 1 on a read or write
+// failure, more pieces to write than allowed, an output name that exists or a folder refused
+// (another user's, a symbolic link, one that others may write and that is not sticky), 2 on a
+// usage error.
+int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, LONGLONG maxPieces,
+                   bool forceProgress, bool gaps = false);

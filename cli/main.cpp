@@ -27,7 +27,7 @@
 
 namespace {
 
-enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kRecover, kHelp, kVersion };
+enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kMaxPieces, kRecover, kHelp, kVersion };
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
@@ -45,10 +45,12 @@ const std::vector<CommandLineOption> kOptions = {
      "ogg, flac, tiff, ico, cur, truetype, opentype, ttc, woff, woff2; disk\n"
      "images mbr and gpt with each partition, file systems ext2, ext3, ext4,\n"
      "fat12, fat16, fat32, exfat, ntfs, xfs, btrfs, swap): START, LENGTH,\n"
-     "TYPE, DESCRIPTION, ending with how the end was found; a file with none\n"
-     "lists nothing\n"
-     "(on a terminal, standard error says so); a stop signal ends the scan\n"
-     "within a second and lists the pieces confirmed so far",
+     "TYPE, DESCRIPTION ending with how the end was found, sorted by START\n"
+     "(longer first), each printed once the scan is 64 KiB past its start;\n"
+     "pieces inside 16 others are left out (standard error says where); a\n"
+     "file with none lists nothing (on a terminal, standard error says so);\n"
+     "a stop signal ends the scan within a second, the pieces confirmed so\n"
+     "far listed",
      false},
     {kGaps, nullptr, "--gaps", nullptr, nullptr,
      "with --scan: also list the ranges that no outer piece covers, as\n"
@@ -57,7 +59,12 @@ const std::vector<CommandLineOption> kOptions = {
      false},
     {kExtract, nullptr, "--extract", "DIR", "a folder",
      "with --scan: copy each piece that lies in no other into DIR as\n"
-     "NNN-START.TYPE; an existing file stops the run before any is written",
+     "NNN-START.TYPE, once the scan has counted them; more than 10,000, or an\n"
+     "existing file, stops the run before any is written",
+     false},
+    {kMaxPieces, nullptr, "--max-pieces", "N", "a number",
+     "with --extract: write up to N pieces instead of 10,000 (more is refused);\n"
+     "over 10,000, a second scan writes them",
      false},
     {kRecover, nullptr, "--recover", "FILE", "a file",
      "complete the interrupted cut of FILE from its journal FILE.kelto-journal,\n"
@@ -70,7 +77,7 @@ const std::vector<CommandLineOption> kOptions = {
 
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
-           "       kelto-cli --scan [--gaps] [--extract DIR] [--progress] [--] FILE\n"
+           "       kelto-cli --scan [--gaps] [--extract DIR [--max-pieces N]] [--progress] [--] FILE\n"
            "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
            "\n"
@@ -201,6 +208,12 @@ int CheckBeforeScan(const std::string& path) {
     return journal.finding == JournalFinding::Interrupted || journal.finding == JournalFinding::Mismatch ? 1 : -1;
 }
 
+// The N of --max-pieces: decimal digits only, or -1.
+LONGLONG PieceCount(const std::string& text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(text);
+}
+
 // What was wrong, and where the help is, as the tools of the system say it.
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "kelto-cli: %s\nTry 'kelto-cli --help' for more information.\n", problem.c_str());
@@ -237,11 +250,18 @@ int main(int argc, char** argv) {
     target.noClobber = reading.Has(kNoClobber);
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
+        LONGLONG maxPieces = -1;
+        if (reading.Has(kMaxPieces)) {
+            if (extractFolder.empty()) return UsageError("--max-pieces goes with --extract");
+            maxPieces = PieceCount(reading.Value(kMaxPieces));
+            if (maxPieces < 0) return UsageError("--max-pieces expects a whole number, not '" + reading.Value(kMaxPieces) + "'");
+        }
         if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
-        return RunScanCommand(operands, extractFolder, forceProgress, reading.Has(kGaps));
+        return RunScanCommand(operands, extractFolder, maxPieces, forceProgress, reading.Has(kGaps));
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (reading.Has(kGaps)) return UsageError("--gaps goes with --scan");
+    if (reading.Has(kMaxPieces)) return UsageError("--max-pieces goes with --extract");
     if (reading.Has(kRecover)) {
         if (!operands.empty() || reading.Has(kCut) || reading.Has(kOffset) || reading.Has(kNoClobber)) {
             return UsageError("--recover expects its FILE and nothing else");

@@ -37,6 +37,7 @@ std::optional<Piece> ReadCpio(const PieceSource& source, LONGLONG start) {
     LONGLONG position = start, members = 0;
     bool crcFormat = false;
     for (;;) {
+        if (source.EnoughMembers(piece.memberStarts)) return FailedWalk(piece);
         if (!source.ReadExactly(position, header, sizeof header)) return FailedWalk(piece);
         if (std::memcmp(header, "07070", 5) != 0 || (header[5] != '1' && header[5] != '2')) return FailedWalk(piece);
         if (position == start) crcFormat = header[5] == '2';

@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "FileRanges.h"
-#include "PieceScanner.h"
 
 namespace {
 
@@ -71,15 +70,9 @@ double Entropy(const std::uint64_t* counts) {
     return entropy;
 }
 
-GapsOutcome FindGaps(HANDLE file, LONGLONG size, const std::vector<Piece>& pieces, const std::function<bool()>& keepGoing) {
+GapsOutcome CountGaps(HANDLE file, const std::vector<std::pair<LONGLONG, LONGLONG>>& ranges,
+                      const std::function<bool()>& keepGoing) {
     GapsOutcome outcome;
-    std::vector<std::pair<LONGLONG, LONGLONG>> ranges;
-    LONGLONG covered = 0;
-    for (const Piece& piece : OutermostPieces(pieces)) {
-        if (piece.start > covered) ranges.emplace_back(covered, piece.start);
-        covered = std::max(covered, piece.start + piece.length);
-    }
-    if (size > covered) ranges.emplace_back(covered, size);
     if (ranges.empty()) return outcome;
 
     std::vector<Stretch> stretches;
@@ -163,12 +156,4 @@ GapsOutcome FindGaps(HANDLE file, LONGLONG size, const std::vector<Piece>& piece
         outcome.gaps.push_back(std::move(piece));
     }
     return outcome;
-}
-
-std::vector<Piece> WithGaps(std::vector<Piece> pieces, const std::vector<Piece>& gaps) {
-    pieces.insert(pieces.end(), gaps.begin(), gaps.end());
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.start != b.start ? a.start < b.start : a.length > b.length;
-    });
-    return pieces;
 }

@@ -4,26 +4,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "Piece.h"
 
-// The ranges of the open file (`size` bytes) that lie in none of `pieces` (sorted as ScanFile
-// gives them), in order: type "padding" with the description "constant 0xHH" when every byte is
-// that one value, else "unknown" with "entropy E bits per byte" (E with three decimals). Their
-// bytes are read once, on a few threads, each through a buffer of its own; `keepGoing` (optional)
-// is asked on the calling thread several times a second, and false ends the reading: no gap is
-// then given, and `stopped` is set. A failed read ends it too and sets `error` to its error number.
+// The gaps of the open file given as `ranges` ([first, second), in order): each listed as a piece
+// of type "padding" with the description "constant 0xHH" when every byte is that one value, else
+// "unknown" with "entropy E bits per byte" (E with three decimals). Their bytes are read once, on
+// a few threads, each through a buffer of its own; `keepGoing` (optional) is asked on the calling
+// thread several times a second, and false ends the reading: no gap is then given, and `stopped`
+// is set. A failed read ends it too and sets `error` to its error number.
 struct GapsOutcome {
     std::vector<Piece> gaps;
     bool stopped = false;
     int error = 0;
 };
-GapsOutcome FindGaps(HANDLE file, LONGLONG size, const std::vector<Piece>& pieces,
-                     const std::function<bool()>& keepGoing = nullptr);
-
-// The pieces and the gaps in one listing, sorted by start (then the longer first).
-std::vector<Piece> WithGaps(std::vector<Piece> pieces, const std::vector<Piece>& gaps);
+GapsOutcome CountGaps(HANDLE file, const std::vector<std::pair<LONGLONG, LONGLONG>>& ranges,
+                      const std::function<bool()>& keepGoing = nullptr);
 
 // The entropy of bytes counted in `counts` (256 counts), in bits per byte.
 double Entropy(const std::uint64_t* counts);

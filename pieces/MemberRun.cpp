@@ -8,7 +8,7 @@ LONGLONG ReadMemberRun(const PieceSource& source, LONGLONG start, const std::fun
     LONGLONG position = start;
     // A run of members that each decode long (bzip2 streams of zeros) is stopped between two of
     // them as well as inside one.
-    while (!source.Stopped()) {
+    while (!source.Stopped() && !source.EnoughMembers(piece.memberStarts)) {
         const LONGLONG length = readMember(position);
         if (length <= 0) break;
         if (count > 0) piece.memberStarts.push_back(position);

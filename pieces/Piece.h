@@ -24,6 +24,39 @@ enum class PieceEnd {
     LastRecord,  // "(through last record)": a chain of records walked to the last that checks out
 };
 
+// The starts of a piece's members after the first, as its reader passed them: the first
+// kMostKept of them, and where the first that was not kept lies. A reader pushes each one; the
+// few megabytes that a walk through millions of members (a tar of small files, gzip members
+// of a few bytes) would hold are not kept: the scanner walks again from the first left out when
+// it gets there, and learns the next ones.
+class MemberStarts {
+public:
+    static constexpr std::size_t kMostKept = 1 << 16;
+
+    void push_back(LONGLONG position) {
+        if (m_kept.size() < kMostKept) {
+            m_kept.push_back(position);
+        } else if (m_resumeAt < 0) {
+            m_resumeAt = position;
+        }
+    }
+    bool empty() const { return m_kept.empty() && m_resumeAt < 0; }
+    void clear() {
+        std::vector<LONGLONG>().swap(m_kept);
+        m_resumeAt = -1;
+    }
+    std::vector<LONGLONG>::const_iterator begin() const { return m_kept.begin(); }
+    std::vector<LONGLONG>::const_iterator end() const { return m_kept.end(); }
+    std::size_t size() const { return m_kept.size(); }
+    LONGLONG operator[](std::size_t index) const { return m_kept[index]; }
+    // The first member start that was not kept, or -1 when all were.
+    LONGLONG ResumeAt() const { return m_resumeAt; }
+
+private:
+    std::vector<LONGLONG> m_kept;
+    LONGLONG m_resumeAt = -1;
+};
+
 // One known piece: where it starts, how long it is, its type ("gzip", "tar", ...) and a short
 // description ("tar, 14 members").
 struct Piece {
@@ -40,7 +73,7 @@ struct Piece {
     // length 0 that is not listed, with the members it passed: a walk from any of them would
     // fail at the same place, so the scan does not try them again. Without this, a cut archive
     // of n members would be walked n times.
-    std::vector<LONGLONG> memberStarts;
+    MemberStarts memberStarts;
     // Pieces that the reader found inside this one through its own structure (an ar's members,
     // a disk image's partitions), that have no signature of their own to be found by: the scan
     // lists each as a piece of its own, after this one, and the pieces they hold in their own
@@ -121,12 +154,23 @@ public:
         LONGLONG bytesRead = 0;
         LONGLONG bytesDecoded = 0;
         bool cut = false;  // a limit or a stop ended it: what it found is not believed
-        std::vector<std::pair<LONGLONG, LONGLONG>> ranges;  // the ranges it read, merged in order
+        // The ranges it read, merged in order. A walk through many scattered ranges (a tar's
+        // headers) keeps at most kMostRanges: beyond that, neighbours are joined with the bytes
+        // between them, as if those were read too (the ledger then counts more, never less).
+        std::vector<std::pair<LONGLONG, LONGLONG>> ranges;
+        static constexpr std::size_t kMostRanges = 1 << 12;
     };
 
     // Starts a candidate's walk: no read past bytes that `ledger` (optional) refuses, at most
-    // `budget` bytes read and decoded.
-    void BeginWalk(const WalkLedger* ledger, LONGLONG budget);
+    // `budget` bytes read and decoded. A walk for `members` (1 or more) is one that the scanner
+    // makes from a member start it could not keep, only to learn that many members after it.
+    void BeginWalk(const WalkLedger* ledger, LONGLONG budget, std::size_t members = 0);
+
+    // True during a walk for members once `members` holds as many as the scanner asked for: the
+    // reader may end its walk there, its length is not wanted.
+    bool EnoughMembers(const MemberStarts& members) const {
+        return m_membersWanted > 0 && members.size() >= m_membersWanted;
+    }
     Walk EndWalk();
 
 private:
@@ -137,6 +181,7 @@ private:
     mutable bool m_stopped = false;
     mutable unsigned m_untilStopCheck = 0;
     bool m_walking = false;
+    std::size_t m_membersWanted = 0;
     const WalkLedger* m_ledger = nullptr;
     mutable LONGLONG m_budget = 0;
     mutable Walk m_walk;

@@ -13,11 +13,11 @@
 #include "PieceScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -223,10 +223,121 @@ constexpr LONGLONG kNestedWorkPerByte = 1100;
 constexpr LONGLONG kNestedWorkAtLeast = 1 << 20;
 constexpr LONGLONG kUnbounded = LLONG_MAX / 4;
 
+// The member starts that the scan holds ahead of it at once (some ten megabytes), and the places
+// beyond them where it walks again to learn the next ones.
+constexpr std::size_t kMostMembersHeld = 1 << 17;
+constexpr std::size_t kMostResumesHeld = 1 << 12;
+
+// The pieces in the listed order: each held until the scan has passed LongestAnchorDistance()
+// beyond its start, then given to the sink with its depth, unless it is too deep.
+//
+// A piece is found when the scan reaches its signature, which lies at most that far into it,
+// and its reader's walk (however far it runs) ends before the scan goes on: so once the scan
+// has passed a position, every piece that starts LongestAnchorDistance() or more before it has
+// been found, and the order given is the order of the whole list sorted.
+class PieceOrder {
+public:
+    PieceOrder(const PieceSink& sink, ScanOutcome& outcome) : m_sink(sink), m_outcome(outcome) {}
+
+    void Add(Piece&& piece) {
+        m_held.push_back(Held{std::move(piece), m_found++});
+        m_sorted = false;
+    }
+
+    // An inner piece that names what it is in its container: held apart, by its extent, until a
+    // piece recognised with that extent takes its place (TakeMemberPlace) or the scan passes it.
+    void AddMember(Piece&& piece) {
+        const std::pair<LONGLONG, LONGLONG> extent{piece.start, piece.length};
+        if (m_members.count(extent)) {
+            Add(std::move(piece));
+            return;
+        }
+        m_members.emplace(extent, Held{std::move(piece), m_found++});
+    }
+
+    // When a member waits with the extent of `piece`: `piece` takes its place in the order, the
+    // member's words after its own description. False when none waits.
+    bool TakeMemberPlace(Piece& piece) {
+        const auto member = m_members.find({piece.start, piece.length});
+        if (member == m_members.end()) return false;
+        Held held = std::move(member->second);
+        m_members.erase(member);
+        piece.description += ", " + held.piece.asMember;
+        piece.asMember = std::move(held.piece.asMember);
+        held.piece = std::move(piece);
+        m_held.push_back(std::move(held));
+        m_sorted = false;
+        return true;
+    }
+
+    // Gives the held pieces that start before `position`, in order.
+    void GiveBefore(LONGLONG position) {
+        while (!m_members.empty() && m_members.begin()->first.first < position) {
+            m_held.push_back(std::move(m_members.begin()->second));
+            m_members.erase(m_members.begin());
+            m_sorted = false;
+        }
+        if (m_held.empty()) return;
+        if (!m_sorted) {
+            // By start, then longer first; of the same extent, in the order found (at one
+            // position, the order of the formats' table; a partition before the file system
+            // that fills it).
+            std::sort(m_held.begin(), m_held.end(), [](const Held& a, const Held& b) {
+                if (a.piece.start != b.piece.start) return a.piece.start < b.piece.start;
+                if (a.piece.length != b.piece.length) return a.piece.length > b.piece.length;
+                return a.found < b.found;
+            });
+            m_sorted = true;
+        }
+        std::size_t given = 0;
+        while (given < m_held.size() && m_held[given].piece.start < position) Give(m_held[given++].piece);
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(given));
+    }
+
+    void GiveAll() { GiveBefore(LLONG_MAX); }
+
+private:
+    // A piece lies inside those before it in the order that end at or after its end. Of those
+    // ends, the kMostNesting largest tell its depth up to kMostNesting: fewer of them reach its
+    // end exactly when fewer pieces hold it.
+    void Give(const Piece& piece) {
+        const LONGLONG end = piece.start + piece.length;
+        int depth = 0;
+        while (depth < m_endCount && m_ends[static_cast<std::size_t>(depth)] >= end) ++depth;
+        if (depth < m_endCount || m_endCount < kMostNesting) {
+            // Keeps the largest ends, in falling order.
+            int at = std::min(m_endCount, kMostNesting - 1);
+            m_endCount = std::min(m_endCount + 1, kMostNesting);
+            for (; at > depth; --at) m_ends[static_cast<std::size_t>(at)] = m_ends[static_cast<std::size_t>(at - 1)];
+            m_ends[static_cast<std::size_t>(depth)] = end;
+        }
+        if (depth >= kMostNesting) {
+            if (m_outcome.tooDeep++ == 0) m_outcome.firstTooDeep = piece.start;
+            return;
+        }
+        m_sink(piece, depth);
+    }
+
+    // A piece and when it was found, among all the pieces of the scan.
+    struct Held {
+        Piece piece;
+        std::uint64_t found;
+    };
+
+    const PieceSink& m_sink;
+    ScanOutcome& m_outcome;
+    std::vector<Held> m_held;
+    std::map<std::pair<LONGLONG, LONGLONG>, Held> m_members;  // by start and length
+    std::uint64_t m_found = 0;
+    bool m_sorted = true;
+    std::array<LONGLONG, kMostNesting> m_ends{};
+    int m_endCount = 0;
+};
+
 class Scanner {
 public:
-    Scanner(PieceSource& source, ScanOutcome& outcome)
-        : m_source(source), m_outcome(outcome), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
+    Scanner(PieceSource& source, ScanOutcome& outcome, PieceOrder& order)
+        : m_source(source), m_outcome(outcome), m_order(order), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
         for (const PieceFormat& format : m_formats) {
             FormatWork work;
             work.type = format.type;
@@ -247,12 +358,31 @@ public:
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
             if (format.plausible && !format.plausible(bytes, before, available)) continue;
-            if (m_memberStarts.count({start, format.type})) continue;
+            // A member of a piece found already is no piece of its own; from one beyond those
+            // held, the walk learns the next ones.
+            bool forMembers = false;
+            if (!m_members.empty()) {
+                const auto member = m_members.find({start, index});
+                if (member != m_members.end()) {
+                    if (!member->second) continue;
+                    forMembers = true;
+                    m_members.erase(member);
+                    --m_resumes;
+                }
+            }
             if (m_source.Stopped()) return;
             WalkLedger& ledger = m_ledgers[index];
             const bool nested = ledger.WalksAt(start) > 0;
             const LONGLONG left = m_source.Size() - start;
-            m_source.BeginWalk(&ledger, nested ? kNestedWorkPerByte * left + kNestedWorkAtLeast : kUnbounded);
+            // A walk for members goes again through members that an earlier walk was allowed to
+            // read, and ends once it has learnt the next ones: it takes no budget of its own.
+            const LONGLONG budget = nested && !forMembers ? kNestedWorkPerByte * left + kNestedWorkAtLeast : kUnbounded;
+            // It learns as many as there is room for, at least one: where the scan holds many
+            // members ahead of it (archives nested in archives, each of tens of thousands), the
+            // next ones are learnt a few at a time.
+            const std::size_t wanted =
+                forMembers ? std::clamp<std::size_t>(kMostMembersHeld - m_plainMembers, 1, MemberStarts::kMostKept) : 0;
+            m_source.BeginWalk(&ledger, budget, wanted);
             std::optional<Piece> piece = format.read(m_source, start);
             PieceSource::Walk walk = m_source.EndWalk();
             FormatWork& work = m_outcome.work[index];
@@ -265,60 +395,73 @@ public:
                 ++m_outcome.givenUp;
             }
             if (!piece) continue;
-            for (const LONGLONG member : piece->memberStarts) m_memberStarts.insert({member, format.type});
-            if (piece->length == 0 || walk.cut) continue;  // a failed walk: only its members are remembered
+            // A walk for members that learnt all it was asked for goes on from the last of them.
+            Remember(index, piece->memberStarts, forMembers && piece->memberStarts.size() >= wanted);
+            piece->memberStarts.clear();
+            // A failed walk, or one for members: only its members are remembered.
+            if (piece->length == 0 || walk.cut || forMembers) continue;
             List(std::move(*piece), false);
         }
     }
 
-    // Forgets the member starts, the inner pieces waiting for a recognised piece and the walked
-    // bytes that the scan has passed.
+    // Forgets the member starts and the walked bytes that the scan has passed.
     void ForgetBefore(LONGLONG position) {
-        while (!m_memberStarts.empty() && m_memberStarts.begin()->first < position) {
-            m_memberStarts.erase(m_memberStarts.begin());
-        }
-        while (!m_waitingMembers.empty() && m_waitingMembers.begin()->first.first < position) {
-            m_waitingMembers.erase(m_waitingMembers.begin());
+        while (!m_members.empty() && m_members.begin()->first.first < position) {
+            (m_members.begin()->second ? m_resumes : m_plainMembers) -= 1;
+            m_members.erase(m_members.begin());
         }
         for (WalkLedger& ledger : m_ledgers) ledger.ForgetBefore(position);
     }
 
 private:
-    // Lists a piece that checked out, then the pieces its reader found inside it. An inner piece
-    // that names what it is in its container waits for a piece recognised at its start with its
-    // length, which then takes its place in the listing, once, with those words added. The
-    // container's anchor lies before its members, so its walk comes first: the recognised piece
-    // is found after the inner one, while the scan has not yet passed its start.
+    // Gives a piece that checked out to the order, then the pieces its reader found inside it.
+    // An inner piece that names what it is in its container waits in the order for a piece
+    // recognised at its start with its length, which then takes its place, once, with those words
+    // added. The container's anchor lies before its members, so its walk comes first: the
+    // recognised piece is found after the inner one, while the order still holds it.
     void List(Piece piece, bool inner) {
         piece.memberStarts.clear();
-        piece.memberStarts.shrink_to_fit();
         std::vector<Piece> held = std::move(piece.inside);
         piece.inside.clear();
-        const std::pair<LONGLONG, LONGLONG> place{piece.start, piece.length};
-        if (!inner) {
-            const auto waiting = m_waitingMembers.find(place);
-            if (waiting != m_waitingMembers.end()) {
-                Piece& member = m_outcome.pieces[waiting->second];
-                piece.description += ", " + member.asMember;
-                piece.asMember = std::move(member.asMember);
-                member = std::move(piece);
-                m_waitingMembers.erase(waiting);
-                for (Piece& part : held) List(std::move(part), true);
-                return;
-            }
-        } else if (!piece.asMember.empty() && piece.length > 0) {
-            m_waitingMembers.emplace(place, m_outcome.pieces.size());
+        if (inner && !piece.asMember.empty() && piece.length > 0) {
+            m_order.AddMember(std::move(piece));
+        } else if (inner || !m_order.TakeMemberPlace(piece)) {
+            m_order.Add(std::move(piece));
         }
-        m_outcome.pieces.push_back(std::move(piece));
         for (Piece& part : held) List(std::move(part), true);
+    }
+
+    // Holds the member starts of a walk of format `index`, while there is room: where there is
+    // none, the first left out is held instead, and the scan walks again from it (`fromLast`:
+    // from the last member given, whatever the room).
+    void Remember(std::size_t index, const MemberStarts& members, bool fromLast) {
+        LONGLONG resume = members.ResumeAt();
+        std::size_t count = members.size();
+        if (fromLast && count > 0) resume = members[--count];
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_plainMembers >= kMostMembersHeld) {
+                resume = members[i];
+                break;
+            }
+            if (m_members.emplace(std::make_pair(members[i], index), false).second) ++m_plainMembers;
+        }
+        if (resume < 0) return;
+        const auto [held, added] = m_members.emplace(std::make_pair(resume, index), true);
+        if (!added) return;  // a member held already: the walk from it is not needed
+        if (m_resumes >= kMostResumesHeld) {
+            m_members.erase(held);
+            ++m_outcome.membersForgotten;
+            return;
+        }
+        ++m_resumes;
     }
 
     PieceSource& m_source;
     ScanOutcome& m_outcome;
-    std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
-    // Inner pieces that a recognised piece may take the place of, by start and length: their
-    // index in the outcome's pieces.
-    std::map<std::pair<LONGLONG, LONGLONG>, std::size_t> m_waitingMembers;
+    PieceOrder& m_order;
+    // Member starts by (start, format): false for a member, true for one to walk again from.
+    std::map<std::pair<LONGLONG, std::size_t>, bool> m_members;
+    std::size_t m_plainMembers = 0, m_resumes = 0;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };
@@ -327,7 +470,16 @@ private:
 
 void SetScanInstructions(ScanInstructions instructions) { g_instructions = instructions; }
 
-ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
+LONGLONG LongestAnchorDistance() {
+    static const LONGLONG longest = [] {
+        LONGLONG distance = 0;
+        for (const PieceFormat& format : PieceFormats()) distance = std::max(distance, format.anchorOffset);
+        return distance;
+    }();
+    return longest;
+}
+
+ScanOutcome ScanFileStreaming(HANDLE file, const PieceSink& sink, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
     ScanOutcome outcome;
     LONGLONG size = 0;
     if (!GetFileSizeEx(file, &size)) {
@@ -338,13 +490,11 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     PieceSource source(file, size);
     LONGLONG scanned = 0;
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
-    Scanner scanner(source, outcome);
+    PieceOrder order(sink, outcome);
+    Scanner scanner(source, outcome, order);
     std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
-    // Member starts and walked bytes are kept while a candidate may still start there.
-    LONGLONG longestOffset = 0;
-    for (const PieceFormat& format : PieceFormats()) longestOffset = std::max(longestOffset, format.anchorOffset);
-    longestOffset += static_cast<LONGLONG>(kOverlap);
+    const LONGLONG longestOffset = LongestAnchorDistance() + static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
@@ -366,13 +516,19 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
             outcome.stopped = true;
             break;
         }
+        // Every signature before `scanned` has been checked: the pieces that start far enough
+        // before it are all found.
+        order.GiveBefore(scanned - LongestAnchorDistance());
     }
     outcome.error = source.Error();
-    // Stable: of two pieces with the same start and length, the one found first holds the other
-    // (a partition is listed with its disk, before the file system that fills it is found).
-    std::stable_sort(outcome.pieces.begin(), outcome.pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.start != b.start ? a.start < b.start : a.length > b.length;
-    });
+    order.GiveAll();
+    return outcome;
+}
+
+ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>& keepGoing) {
+    std::vector<Piece> pieces;
+    ScanOutcome outcome = ScanFileStreaming(file, [&pieces](const Piece& piece, int) { pieces.push_back(piece); }, keepGoing);
+    outcome.pieces = std::move(pieces);
     return outcome;
 }
 

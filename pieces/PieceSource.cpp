@@ -9,6 +9,23 @@
 #include "FileRanges.h"
 #include "Piece.h"
 
+namespace {
+
+// Halves the ranges of a walk: sorted, each second one joined to the one before it with the
+// bytes between them.
+void JoinRanges(std::vector<std::pair<LONGLONG, LONGLONG>>& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ranges.size(); i += 2) {
+        std::pair<LONGLONG, LONGLONG> joined = ranges[i];
+        if (i + 1 < ranges.size()) joined.second = std::max(joined.second, ranges[i + 1].second);
+        ranges[kept++] = joined;
+    }
+    ranges.resize(kept);
+}
+
+}  // namespace
+
 std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) const {
     if (offset < 0 || offset >= m_size) return 0;
     if (static_cast<LONGLONG>(count) > m_size - offset) count = static_cast<std::size_t>(m_size - offset);
@@ -46,6 +63,7 @@ std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) 
             ranges.back().second = std::max(ranges.back().second, offset + got);
         } else {
             ranges.emplace_back(offset, offset + got);
+            if (ranges.size() > Walk::kMostRanges) JoinRanges(ranges);
         }
     }
     return static_cast<std::size_t>(got);
@@ -73,8 +91,9 @@ bool PieceSource::Decoded(std::size_t count) const {
     return true;
 }
 
-void PieceSource::BeginWalk(const WalkLedger* ledger, LONGLONG budget) {
+void PieceSource::BeginWalk(const WalkLedger* ledger, LONGLONG budget, std::size_t members) {
     m_walking = true;
+    m_membersWanted = members;
     m_ledger = ledger;
     m_budget = budget;
     m_walk = Walk{};
@@ -82,6 +101,7 @@ void PieceSource::BeginWalk(const WalkLedger* ledger, LONGLONG budget) {
 
 PieceSource::Walk PieceSource::EndWalk() {
     m_walking = false;
+    m_membersWanted = 0;
     m_ledger = nullptr;
     return std::move(m_walk);
 }

@@ -165,6 +165,7 @@ static std::optional<Piece> ReadTarFrom(const PieceSource& source, LONGLONG star
     LONGLONG paxSize = -1;  // the size that a pax extended header gave the member after it
     bool v7 = false;
     for (;;) {
+        if (source.EnoughMembers(piece.memberStarts)) return FailedWalk(piece);
         if (!source.ReadExactly(position, block, sizeof block)) return FailedWalk(piece);
         if (IsZeroBlock(block)) {
             if (position == start || !source.ReadExactly(position + kBlock, block, sizeof block) || !IsZeroBlock(block)) {

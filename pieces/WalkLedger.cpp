@@ -51,6 +51,29 @@ void WalkLedger::Add(std::vector<std::pair<LONGLONG, LONGLONG>> ranges) {
         }
     }
     if (to > from) Increment(from, to);
+    if (m_steps.size() > kMostSteps) JoinNeighbours();
+}
+
+void WalkLedger::JoinNeighbours() {
+    // Every second step joins the one before it: half as many steps, each count the larger of
+    // the two, so that no byte counts fewer walks than it had. The last key stays: from it on,
+    // no walk read anything.
+    for (auto step = m_steps.begin(); step != m_steps.end();) {
+        auto next = std::next(step);
+        if (next == m_steps.end() || std::next(next) == m_steps.end()) break;
+        step->second = std::max(step->second, next->second);
+        step = m_steps.erase(next);
+    }
+    // Neighbours of equal count are one step.
+    int count = -1;
+    for (auto step = m_steps.begin(); step != m_steps.end();) {
+        if (step->second == count) {
+            step = m_steps.erase(step);
+        } else {
+            count = step->second;
+            ++step;
+        }
+    }
 }
 
 void WalkLedger::ForgetBefore(LONGLONG position) {

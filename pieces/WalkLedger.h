@@ -15,6 +15,13 @@ public:
     // More than any real nesting of a format in itself (a gzip stored in a gzip stored in a
     // tar ...), few enough that a crafted file costs a small multiple of reading it.
     static constexpr int kMostWalks = 16;
+    // The most steps the ledger holds (a few megabytes). Walks that read many scattered ranges
+    // ahead of the scan (the headers of a tar of a million members) would make more: the ledger
+    // then joins neighbouring steps, each pair taking the larger count, so that it counts some
+    // bytes between them as walked that were not. It only ever counts more walks than there
+    // were, never fewer: the bound on the work holds, and a candidate among those bytes is at
+    // worst given a budget, or given up where kMostWalks walks passed close by.
+    static constexpr std::size_t kMostSteps = 1 << 16;
 
     // How many of the `count` bytes at `offset` a new walk may read: those before the first byte
     // that kMostWalks walks have read already.
@@ -38,4 +45,5 @@ private:
     std::map<LONGLONG, int> m_steps;
     void Increment(LONGLONG from, LONGLONG to);
     std::map<LONGLONG, int>::iterator Split(LONGLONG at);
+    void JoinNeighbours();
 };

@@ -63,7 +63,7 @@ std::optional<Piece> ReadXz(const PieceSource& source, LONGLONG start) {
     unsigned flags = 0;
     LONGLONG count = 0;
     LONGLONG end = start;
-    while (!source.Stopped()) {
+    while (!source.Stopped() && !source.EnoughMembers(piece.memberStarts)) {
         // Stream padding between two streams: zero bytes, a multiple of 4.
         LONGLONG padding = 0;
         if (count > 0) {

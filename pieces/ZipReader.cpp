@@ -58,7 +58,7 @@ struct Directory {
 // Walks the central directory at `directory` of an archive starting at `start`. The starts of
 // the local headers after the first go into `memberStarts`. False when an entry does not fit.
 bool WalkDirectory(const PieceSource& source, LONGLONG start, LONGLONG directory, Directory& walked,
-                   std::vector<LONGLONG>& memberStarts) {
+                   MemberStarts& memberStarts) {
     memberStarts.clear();
     LONGLONG position = directory, count = 0;
     unsigned char entry[46];
@@ -133,7 +133,7 @@ LONGLONG CheckEnd(const PieceSource& source, LONGLONG start, LONGLONG directory,
 }
 
 LONGLONG CheckDirectory(const PieceSource& source, LONGLONG start, LONGLONG directory, LONGLONG* entries,
-                        std::vector<LONGLONG>& memberStarts) {
+                        MemberStarts& memberStarts) {
     Directory walked;
     if (!WalkDirectory(source, start, directory, walked, memberStarts)) return 0;
     const LONGLONG end = CheckEnd(source, start, directory, walked);
@@ -181,7 +181,7 @@ constexpr std::size_t kMostRecordsKept = 1 << 16;
 // Checks, in the order of the file, the records of `records` at or after `from` that could end
 // the archive at `start`. Returns the archive's end, or 0.
 LONGLONG CheckRecords(const PieceSource& source, LONGLONG start, LONGLONG from, std::vector<EndRecord> records,
-                      LONGLONG* entries, std::vector<LONGLONG>& memberStarts) {
+                      LONGLONG* entries, MemberStarts& memberStarts) {
     std::sort(records.begin(), records.end(),
               [](const EndRecord& a, const EndRecord& b) { return a.position < b.position; });
     for (const EndRecord& record : records) {
@@ -205,7 +205,7 @@ std::vector<EndRecord> RecordsFor(const EndRecordSearch& searched, LONGLONG star
 
 // Searches forward from `from` for an end record whose directory fits the archive at `start`.
 LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG from, LONGLONG* entries,
-                         std::vector<LONGLONG>& memberStarts) {
+                         MemberStarts& memberStarts) {
     EndRecordSearch& searched = source.Learnt<EndRecordSearch>();
     if (from < searched.from || from > searched.reached ||
         searched.byStart.size() + searched.withLocator.size() > kMostRecordsKept) {
@@ -295,25 +295,25 @@ LocalWalk WalkLocalHeaders(const PieceSource& source, LONGLONG& position, std::v
 // the archive's end from then on. The new directory must point at every local header that the
 // update added. Returns the new end, or 0 when no such update follows.
 LONGLONG AppendedUpdate(const PieceSource& source, LONGLONG start, LONGLONG end, LONGLONG* entries,
-                        std::vector<LONGLONG>& memberStarts) {
+                        MemberStarts& memberStarts) {
     LONGLONG position = end;
     std::vector<LONGLONG> added;
     if (SignatureAt(source, position) != kLocalHeader) return 0;
     const LocalWalk reached = WalkLocalHeaders(source, position, added);
-    std::vector<LONGLONG> starts;
+    MemberStarts starts;
     LONGLONG count = 0;
     const LONGLONG newEnd = reached == LocalWalk::Directory
                                 ? CheckDirectory(source, start, position, &count, starts)
                                 : SearchEndRecord(source, start, reached == LocalWalk::Descriptor ? position + 30 : position,
                                                   &count, starts);
     if (newEnd == 0) return 0;
-    std::vector<LONGLONG> sorted = starts;
+    std::vector<LONGLONG> sorted(starts.begin(), starts.end());
     std::sort(sorted.begin(), sorted.end());
     for (const LONGLONG header : added) {
         if (!std::binary_search(sorted.begin(), sorted.end(), header)) return 0;
     }
     *entries = count;
-    memberStarts.insert(memberStarts.end(), starts.begin(), starts.end());
+    for (const LONGLONG header : starts) memberStarts.push_back(header);
     return newEnd;
 }
 
@@ -324,8 +324,9 @@ std::optional<Piece> ReadZip(const PieceSource& source, LONGLONG start) {
     LONGLONG entries = 0, end = 0;
     Piece piece;
     Piece walked;  // the local headers after the first, for a walk that fails
-    const LocalWalk reached = WalkLocalHeaders(source, position, walked.memberStarts);
-    if (!walked.memberStarts.empty()) walked.memberStarts.erase(walked.memberStarts.begin());
+    std::vector<LONGLONG> headers;
+    const LocalWalk reached = WalkLocalHeaders(source, position, headers);
+    for (std::size_t i = 1; i < headers.size(); ++i) walked.memberStarts.push_back(headers[i]);
     if (reached == LocalWalk::Descriptor) {
         end = SearchEndRecord(source, start, position + 30, &entries, piece.memberStarts);
     } else if (reached == LocalWalk::Directory && position > start) {

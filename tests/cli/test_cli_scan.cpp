@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -592,6 +595,450 @@ TEST(KeltoCliScan, SigtermStopsALongDecodeWithinASecondAndListsWhatWasConfirmed)
     ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
     EXPECT_EQ(WTERMSIG(ended.status), SIGTERM);
     EXPECT_EQ(ended.out, "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member (decoded to end)\n");
+}
+
+// A piece as the listing gives it: start, length and type.
+struct Listed {
+    long long start = 0;
+    long long length = 0;
+    std::string type;
+    bool operator==(const Listed& other) const {
+        return start == other.start && length == other.length && type == other.type;
+    }
+};
+
+std::ostream& operator<<(std::ostream& stream, const Listed& piece) {
+    return stream << piece.type << " at " << piece.start << " length " << piece.length;
+}
+
+std::vector<Listed> ListedPieces(const std::string& out) {
+    std::vector<Listed> pieces;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        Listed piece;
+        std::istringstream fields(line);
+        std::string start, length;
+        std::getline(fields, start, '\t');
+        std::getline(fields, length, '\t');
+        std::getline(fields, piece.type, '\t');
+        piece.start = std::stoll(start);
+        piece.length = std::stoll(length);
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// The listed order: by start, then longer first.
+std::vector<Listed> InListedOrder(std::vector<Listed> pieces) {
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Listed& a, const Listed& b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    return pieces;
+}
+
+// Where `inner` lies in `outer` from `from` on.
+std::size_t FindIn(const Bytes& outer, const Bytes& inner, std::size_t from = 0) {
+    const auto at = std::search(outer.begin() + static_cast<std::ptrdiff_t>(from), outer.end(), inner.begin(), inner.end());
+    EXPECT_NE(at, outer.end()) << "a fixture is not where it was put";
+    return static_cast<std::size_t>(at - outer.begin());
+}
+
+// A file made of pieces, and the pieces it holds (their places counted in the file).
+struct Assembled {
+    Bytes bytes;
+    std::vector<Listed> pieces;
+
+    // Appends `piece`, which holds `inside` (their places counted in it).
+    void Add(const Bytes& piece, const std::string& type, const std::vector<Listed>& inside = {}) {
+        const long long at = static_cast<long long>(bytes.size());
+        pieces.push_back({at, static_cast<long long>(piece.size()), type});
+        for (Listed inner : inside) {
+            inner.start += at;
+            pieces.push_back(inner);
+        }
+        Append(bytes, piece);
+    }
+    void Fill(std::size_t count, unsigned variant) { Append(bytes, RandomBytes(count, variant)); }
+};
+
+// RIFF around `body` (chunks), of form type LIST.
+Bytes Riff(const Bytes& body) {
+    const std::size_t size = 4 + body.size();
+    Bytes riff = {'R', 'I', 'F', 'F'};
+    for (int i = 0; i < 4; ++i) riff.push_back(static_cast<unsigned char>(size >> (8 * i)));
+    Append(riff, {'L', 'I', 'S', 'T'});
+    Append(riff, body);
+    return riff;
+}
+
+// RIFF lists nested `depth` deep, each but the innermost holding the next and, every third
+// one, a chunk of its own after it; the pieces it holds, outermost first.
+Bytes NestedRiff(int depth, std::vector<Listed>& pieces) {
+    Bytes riff = Riff({'d', 'a', 't', 'a', 2, 0, 0, 0, 'z', 'z'});
+    for (int level = 1; level < depth; ++level) {
+        Bytes body = riff;
+        if (level % 3 == 0) Append(body, {'j', 'u', 'n', 'k', 2, 0, 0, 0, 'z', 'z'});
+        riff = Riff(body);
+    }
+    pieces.clear();
+    for (int level = 0; level < depth; ++level) {
+        const std::size_t start = 12 * static_cast<std::size_t>(level);
+        const std::size_t size = riff[start + 4] | riff[start + 5] << 8 | riff[start + 6] << 16;
+        pieces.push_back({static_cast<long long>(start), static_cast<long long>(size + 8), "riff"});
+    }
+    return riff;
+}
+
+// The tools' pieces the order tests place: a gzip, a PNG, a GIF, a tar that holds the gzip
+// and the PNG, and an ISO 9660 image whose first 32 KiB (its system area, which the image
+// leaves to others) hold a PNG, the gzip and the tar, so that they are found before the image
+// itself, whose signature lies 32 KiB into it. Each with the pieces it holds.
+struct OrderFixtures {
+    Bytes gzip, png, gif, tar, iso;
+    std::vector<Listed> inTar, inIso;
+};
+
+OrderFixtures MakeOrderFixtures(const TempFolder& folder) {
+    EXPECT_TRUE(Shell(folder, "seq 1 2000 | gzip -c > small.gz && convert -size 32x24 gradient:red-blue png:p.png && "
+                              "convert -size 32x24 gradient:red-blue gif:p.gif && tar cf both.tar small.gz p.png && "
+                              "mkdir tree && cp small.gz p.png tree/ && xorriso -as mkisofs -V ORDER -o img.iso tree"));
+    OrderFixtures f;
+    f.gzip = ReadBytes(folder / "small.gz");
+    f.png = ReadBytes(folder / "p.png");
+    f.gif = ReadBytes(folder / "p.gif");
+    f.tar = ReadBytes(folder / "both.tar");
+    f.inTar = {{static_cast<long long>(FindIn(f.tar, f.gzip)), static_cast<long long>(f.gzip.size()), "gzip"},
+               {static_cast<long long>(FindIn(f.tar, f.png)), static_cast<long long>(f.png.size()), "png"}};
+    f.iso = ReadBytes(folder / "img.iso");
+    EXPECT_GT(f.iso.size(), 65536u);
+    // The image's own files lie after its descriptors.
+    const std::size_t gzipFile = FindIn(f.iso, f.gzip, 32768), pngFile = FindIn(f.iso, f.png, 32768);
+    // Into the system area: the PNG at 1000, the gzip at 4000 and the tar at 12000, which ends
+    // before 32 KiB.
+    EXPECT_LT(12000 + f.tar.size(), 32768u);
+    std::copy(f.png.begin(), f.png.end(), f.iso.begin() + 1000);
+    std::copy(f.gzip.begin(), f.gzip.end(), f.iso.begin() + 4000);
+    std::copy(f.tar.begin(), f.tar.end(), f.iso.begin() + 12000);
+    f.inIso = {{1000, static_cast<long long>(f.png.size()), "png"},
+               {4000, static_cast<long long>(f.gzip.size()), "gzip"},
+               {12000, static_cast<long long>(f.tar.size()), "tar"}};
+    for (Listed inner : f.inTar) {
+        inner.start += 12000;
+        f.inIso.push_back(inner);
+    }
+    f.inIso.push_back({static_cast<long long>(gzipFile), static_cast<long long>(f.gzip.size()), "gzip"});
+    f.inIso.push_back({static_cast<long long>(pngFile), static_cast<long long>(f.png.size()), "png"});
+    return f;
+}
+
+// kelto-cli prints each piece once the scan has passed 32 KiB beyond its start: a piece whose
+// signature lies far inside it (iso9660's, at 32 KiB) is found after the pieces that start
+// within it, and one whose walk runs far (a tar that holds others) before them; the listing
+// still comes in the order of the whole list sorted, as the scan that printed only at its end
+// gave it.
+TEST(KeltoCliScan, PiecesFoundLateAreListedInOrder) {
+    TempFolder folder;
+    const OrderFixtures f = MakeOrderFixtures(folder);
+    std::vector<Listed> nested;
+    const Bytes riff = NestedRiff(6, nested);
+    struct Case {
+        const char* name;
+        Assembled file;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"pieces in an image's first 32 KiB, found before the image", {}};
+        c.file.Fill(777, 21);
+        c.file.Add(f.iso, "iso9660", f.inIso);
+        c.file.Fill(99, 22);
+        cases.push_back(c);
+    }
+    {
+        // Before each image, a PNG whose start lies each distance around the hold-back before
+        // the image's signature.
+        Case c{"pieces right before images, around 32 KiB before their signature", {}};
+        for (const std::size_t gap : {std::size_t{0}, std::size_t{1}, std::size_t{32768 - 580}, std::size_t{32768},
+                                      std::size_t{32769}}) {
+            c.file.Fill(5, 23);
+            c.file.Add(f.png, "png");
+            c.file.Fill(gap, 24);
+            c.file.Add(f.iso, "iso9660", f.inIso);
+        }
+        cases.push_back(c);
+    }
+    {
+        // A tar whose walk runs over an image and the pieces of both.
+        Case c{"a long tar holding an image and pieces", {}};
+        Assembled inside;
+        inside.Add(f.gif, "gif");
+        inside.Fill(3, 25);
+        inside.Add(f.iso, "iso9660", f.inIso);
+        WriteBytes(folder / "inside.bin", inside.bytes);
+        WriteBytes(folder / "tail.gif", f.gif);
+        EXPECT_TRUE(Shell(folder, "tar cf long.tar small.gz inside.bin tail.gif"));
+        const Bytes tar = ReadBytes(folder / "long.tar");
+        std::vector<Listed> inTar = {{static_cast<long long>(FindIn(tar, f.gzip)), static_cast<long long>(f.gzip.size()), "gzip"}};
+        const long long insideAt = static_cast<long long>(FindIn(tar, inside.bytes));
+        for (Listed inner : inside.pieces) {
+            inner.start += insideAt;
+            inTar.push_back(inner);
+        }
+        inTar.push_back({static_cast<long long>(FindIn(tar, f.gif, static_cast<std::size_t>(insideAt) + inside.bytes.size())),
+                         static_cast<long long>(f.gif.size()), "gif"});
+        c.file.Fill(4097, 26);
+        c.file.Add(tar, "tar", inTar);
+        c.file.Add(f.gzip, "gzip");
+        cases.push_back(c);
+    }
+    {
+        Case c{"nested pieces", {}};
+        c.file.Fill(3, 27);
+        c.file.Add(riff, "riff", std::vector<Listed>(nested.begin() + 1, nested.end()));
+        c.file.Add(f.tar, "tar", f.inTar);
+        c.file.Fill(1, 28);
+        c.file.Add(riff, "riff", std::vector<Listed>(nested.begin() + 1, nested.end()));
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder / "scanned", c.file.bytes);
+        const Outcome scan = RunCli(folder, {"--scan", "scanned"});
+        EXPECT_EQ(scan.status, 0);
+        EXPECT_EQ(scan.err, "");
+        EXPECT_EQ(ListedPieces(scan.out), InListedOrder(c.file.pieces));
+    }
+}
+
+// The listing reaches standard output while the scan goes on: a gzip at the start is there
+// long before a decode of seconds after it ends.
+TEST(KeltoCliScan, ThePiecesAreListedWhileTheScanGoesOn) {
+    TempFolder folder;
+    ASSERT_TRUE(Shell(folder, "seq 1 2000 | gzip -c > a.gz && head -c 64M /dev/zero | bzip2 -9 > zeros.bz2"));
+    const Bytes gzip = ReadBytes(folder / "a.gz"), zeros = ReadBytes(folder / "zeros.bz2");
+    Bytes file = RandomBytes(100, 1);
+    Append(file, gzip);
+    // Past the hold-back: the gzip is printed before the decoding begins.
+    Append(file, RandomBytes(300000, 2));
+    for (int i = 0; i < 100; ++i) Append(file, zeros);
+    WriteBytes(folder / "slow.bin", file);
+    const pid_t child = StartKeltoCli(folder, {"--scan", "slow.bin"});
+    const std::string line = "100\t" + std::to_string(gzip.size()) + "\tgzip\tgzip, deflate, 1 member (decoded to end)\n";
+    for (int i = 0; i < 10000 && ReadText(folder / ".stdout") != line; ++i) usleep(1000);
+    EXPECT_EQ(ReadText(folder / ".stdout"), line);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the scan ended before the listing was looked at";
+    kill(child, SIGTERM);
+    const CliEnded ended = WaitKeltoCli(folder, child);
+    EXPECT_TRUE(WIFSIGNALED(ended.status));
+    EXPECT_EQ(ended.out, line);
+}
+
+// Nesting is listed to a depth of 16: a piece inside 16 others is not listed, and a note on
+// standard error says how many were left out and where the first lies. --extract writes the
+// outermost ones.
+TEST(KeltoCliScan, NestingIsListedToADepthOf16) {
+    TempFolder folder;
+    std::vector<Listed> deep, shallow;
+    const Bytes deepRiff = NestedRiff(20, deep), shallowRiff = NestedRiff(16, shallow);
+    Assembled file;
+    file.Fill(5, 31);
+    file.Add(deepRiff, "riff", std::vector<Listed>(deep.begin() + 1, deep.begin() + 16));
+    file.Fill(7, 32);
+    file.Add(shallowRiff, "riff", std::vector<Listed>(shallow.begin() + 1, shallow.end()));
+    WriteBytes(folder / "nested.bin", file.bytes);
+    const Outcome scan = RunCli(folder, {"--scan", "nested.bin"});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(ListedPieces(scan.out), InListedOrder(file.pieces));
+    EXPECT_EQ(ListedPieces(scan.out).size(), 32u);
+    EXPECT_EQ(scan.err, "kelto-cli: 4 pieces inside 16 others are not listed (nesting is listed to a depth of 16), "
+                        "the first at " + std::to_string(5 + 16 * 12) + "\n");
+
+    // Sixteen deep is listed whole, with nothing said.
+    WriteBytes(folder / "sixteen.bin", shallowRiff);
+    const Outcome sixteen = RunCli(folder, {"--scan", "sixteen.bin"});
+    EXPECT_EQ(ListedPieces(sixteen.out), shallow);
+    EXPECT_EQ(sixteen.err, "");
+
+    const Outcome extract = RunCli(folder, {"--scan", "--extract", "out", "nested.bin"});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(SortedEntries(folder / "out"),
+              (std::vector<std::string>{"001-5.riff", "002-" + std::to_string(5 + deepRiff.size() + 7) + ".riff"}));
+    EXPECT_EQ(ReadBytes(folder / "out/001-5.riff"), deepRiff);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 100 MB of RIFF lists, each inside the one before: 8,333,333 pieces. kelto-cli lists 16 of them
+// and holds, whatever their number, a few megabytes: measured as the peak resident size of its
+// process. So too for a gzip of a million members, whose member starts the scan learns as it
+// goes instead of holding them all.
+TEST(KeltoCliScan, TheScansMemoryDoesNotGrowWithThePieces) {
+    TempFolder folder;
+    {
+        // RIFF lists every 12 bytes, each holding the rest of the file as its one chunk (the
+        // next list); the last one holds a chunk of 4 bytes. 100,000,008 bytes.
+        constexpr std::size_t kLists = 100000000 / 12 - 1;
+        Bytes file(12 * kLists + 24);
+        const auto put = [&](std::size_t at, const char* id, std::size_t size) {
+            std::memcpy(file.data() + at, id, 4);
+            for (int b = 0; b < 4; ++b) file[at + 4 + static_cast<std::size_t>(b)] = static_cast<unsigned char>(size >> (8 * b));
+        };
+        for (std::size_t i = 0; i <= kLists; ++i) {
+            put(12 * i, "RIFF", file.size() - 12 * i - 8);
+            std::memcpy(file.data() + 12 * i + 8, "LIST", 4);
+        }
+        put(12 * kLists + 12, "abcd", 4);
+        WriteBytes(folder / "lists.riff", file);
+    }
+    {
+        // A gzip member of nothing, a million times: 20 MB.
+        const Bytes member = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Bytes file = {'x'};
+        for (int i = 0; i < 1000000; ++i) Append(file, member);
+        WriteBytes(folder / "members.gz", file);
+    }
+    const struct {
+        const char* file;
+        std::string listed;  // its last line
+        std::string err;
+    } cases[] = {
+        {"lists.riff", "180\t99999828\triff\triff LIST, 1 chunk (length from header)\n",
+         "kelto-cli: 64 candidates given up: their walks ran into bytes that many candidates of their format had "
+         "walked, or spent their budget\n"
+         "kelto-cli: 8333317 pieces inside 16 others are not listed (nesting is listed to a depth of 16), the first "
+         "at 192\n"},
+        {"members.gz", "1\t20000000\tgzip\tgzip, deflate, 1000000 members (decoded to end)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const pid_t child = StartKeltoCli(folder, {"--scan", c.file});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        const std::string out = ReadText(folder / ".stdout"), err = ReadText(folder / ".stderr");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << err;
+        EXPECT_GE(out.size(), c.listed.size());
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.listed.size())), c.listed);
+        EXPECT_EQ(err, c.err);
+        if (!kSanitized) {
+            EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident size in KiB";  // Linux counts in KiB
+        }
+    }
+    // The sanitizers keep freed memory for a while and shadow what is used: memory of their own.
+    if (kSanitized) GTEST_SKIP() << "the peak memory is measured only without the sanitizers";
+}
+
+// --extract writes at most 10,000 pieces, or --max-pieces N; more are refused, with their
+// count, before anything is written. With N large enough, they are all written (those past
+// 10,000 from a second scan), and a name taken among them stops the run before any is written.
+TEST(KeltoCliScan, ExtractOfMoreThan10000PiecesAsksForMaxPieces) {
+    TempFolder folder;
+    // 10,500 RIFFs of 24 bytes, one after the other.
+    const Bytes riff = Riff({'d', 'a', 't', 'a', 4, 0, 0, 0, 'a', 'b', 'c', 'd'});
+    Bytes file = {'z', 'z'};
+    for (int i = 0; i < 10500; ++i) Append(file, riff);
+    WriteBytes(folder / "many.bin", file);
+    const std::string nameOfLast = "10500-" + std::to_string(2 + 24 * 10499) + ".riff";
+
+    const Outcome refused = RunCli(folder, {"--scan", "--extract", "out", "many.bin"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 10500) << "the listing is printed";
+    EXPECT_EQ(refused.err, "kelto-cli: many.bin holds 10500 pieces to extract, more than 10000: nothing was written "
+                           "(--max-pieces N extracts up to N)\n");
+    EXPECT_FALSE(Exists(folder / "out"));
+
+    const Outcome tooFew = RunCli(folder, {"--scan", "--extract", "out", "--max-pieces", "10499", "many.bin"});
+    EXPECT_EQ(tooFew.status, 1);
+    EXPECT_EQ(tooFew.err, "kelto-cli: many.bin holds 10500 pieces to extract, more than --max-pieces 10499: nothing was "
+                          "written\n");
+    EXPECT_FALSE(Exists(folder / "out"));
+    const Outcome few = RunCli(folder, {"--scan", "--extract", "out", "--max-pieces", "3", "many.bin"});
+    EXPECT_EQ(few.status, 1);
+    EXPECT_NE(few.err.find("holds 10500 pieces to extract, more than --max-pieces 3"), std::string::npos) << few.err;
+
+    // A name taken past the first 10,000: nothing is written.
+    ASSERT_EQ(mkdir((folder / "taken").c_str(), 0700), 0);
+    WriteBytes(folder / ("taken/" + nameOfLast), Bytes{'k'});
+    const Outcome taken = RunCli(folder, {"--scan", "--extract", "taken", "--max-pieces", "20000", "many.bin"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.err, "kelto-cli: taken/" + nameOfLast + " exists: nothing was written (a piece is never written "
+                         "over a file)\n");
+    EXPECT_EQ(FolderEntries(folder / "taken"), std::vector<std::string>{nameOfLast});
+
+    const Outcome written = RunCli(folder, {"--scan", "--extract", "out", "--max-pieces", "10500", "many.bin"});
+    EXPECT_EQ(written.status, 0) << written.err.substr(0, 500);
+    EXPECT_EQ(std::count(written.out.begin(), written.out.end(), '\n'), 10500);
+    EXPECT_EQ(FolderEntries(folder / "out").size(), 10500u);
+    EXPECT_EQ(ReadBytes(folder / "out/001-2.riff"), riff);
+    EXPECT_EQ(ReadBytes(folder / ("out/" + nameOfLast)), riff);
+    EXPECT_EQ(std::count(written.err.begin(), written.err.end(), '\n'), 10500) << "one line a piece written";
+
+    // Up to 10,000, no option is needed.
+    file.resize(2 + 24 * 10000);
+    WriteBytes(folder / "enough.bin", file);
+    const Outcome enough = RunCli(folder, {"--scan", "--extract", "out2", "enough.bin"});
+    EXPECT_EQ(enough.status, 0) << enough.err.substr(0, 500);
+    EXPECT_EQ(FolderEntries(folder / "out2").size(), 10000u);
+}
+
+TEST(KeltoCliScan, MaxPiecesGoesWithExtractAndANumber) {
+    TempFolder folder;
+    WriteBytes(folder / "file", Bytes(10));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } usage[] = {
+        {{"--scan", "--max-pieces", "5", "file"}, "--max-pieces goes with --extract"},
+        {{"--max-pieces", "5", "file", "out", "0", "1"}, "--max-pieces goes with --extract"},
+        {{"--scan", "--extract", "out", "--max-pieces", "5x", "file"}, "--max-pieces expects a whole number, not '5x'"},
+        {{"--scan", "--extract", "out", "--max-pieces", "-1", "file"}, "--max-pieces expects a whole number, not '-1'"},
+        {{"--scan", "--extract", "out", "file", "--max-pieces"}, "--max-pieces needs a number"},
+    };
+    for (const auto& wrong : usage) {
+        const Outcome run = RunCli(folder, wrong.arguments);
+        EXPECT_EQ(run.status, 2) << wrong.problem;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kelto-cli: " + wrong.problem + "\nTry 'kelto-cli --help' for more information.\n");
+    }
+    EXPECT_FALSE(Exists(folder / "out"));
+    const Outcome fine = RunCli(folder, {"--scan", "--extract", "out", "--max-pieces", "5", "file"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// A reader of the listing that stops early (| head) ends kelto-cli by SIGPIPE, as cat does,
+// instead of a scan on to the file's end.
+TEST(KeltoCliScan, AReaderThatClosesTheListingEndsTheScan) {
+    TempFolder folder;
+    const Bytes riff = Riff({'d', 'a', 't', 'a', 4, 0, 0, 0, 'a', 'b', 'c', 'd'});
+    Bytes file;
+    for (int i = 0; i < 20000; ++i) {
+        Append(file, riff);
+        Append(file, Bytes(1000, 0));
+    }
+    WriteBytes(folder / "many.bin", file);
+    int listing[2];
+    ASSERT_EQ(pipe(listing), 0);
+    const pid_t child = StartKeltoCli(folder, {"--scan", "many.bin"}, [&] {
+        dup2(listing[1], STDOUT_FILENO);
+        close(listing[0]);
+        close(listing[1]);
+    });
+    close(listing[1]);
+    // The first line, then the reader goes.
+    std::string first;
+    char c = 0;
+    while (first.find('\n') == std::string::npos && read(listing[0], &c, 1) == 1) first += c;
+    close(listing[0]);
+    const CliEnded ended = WaitKeltoCli(folder, child);
+    EXPECT_EQ(first, "0\t24\triff\triff LIST, 1 chunk (length from header)\n");
+    ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status;
+    EXPECT_EQ(WTERMSIG(ended.status), SIGPIPE);
+    EXPECT_EQ(ended.err, "");
 }
 
 }  // namespace

@@ -305,7 +305,6 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     LONGLONG scanned = 0;
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
     Scanner scanner(source, outcome);
-    std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
     // Member starts and walked bytes are kept while a candidate may still start there.
     LONGLONG longestOffset = 0;
@@ -314,13 +313,11 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
-        source.SetWindow(0, nullptr, 0);  // the buffer is about to change
-        const std::size_t got = source.Read(base, window.data(), window.size());
+        const std::size_t got = source.ReadWindow(base, kWindow + kOverlap);
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
-        const unsigned char* bytes = window.data();
-        source.SetWindow(base, bytes, got);
+        const unsigned char* bytes = source.Window();
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
         for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);

@@ -113,6 +113,10 @@ const FileSystemCase kFileSystems[] = {
     {"ext3", "mkfs.ext3", "truncate -s 5M piece && mkfs.ext3 -q -L KELTO -d tree piece", "ext3, volume KELTO"},
     {"ext4", "mkfs.ext4", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO -d tree piece", "ext4, volume KELTO, 5120 blocks of 1024, metadata checksums"},
     {"ext4", "mkfs.ext4", "truncate -s 6M piece && mkfs.ext4 -q -b 4096 -O ^metadata_csum -d tree piece", "ext4, volume without a name, 1536 blocks of 4096"},
+    // A transaction in the journal holds a copy of the superblock's block: no piece of its own.
+    {"ext4", "mkfs.ext4 debugfs", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO piece && "
+     "dd if=piece of=block bs=1024 skip=1 count=1 && printf 'jo\\njw -b 1 block\\njc\\n' > commands && "
+     "debugfs -w -f commands piece", "ext4, volume KELTO"},
     {"fat12", "mkfs.vfat mcopy", "truncate -s 2M piece && mkfs.vfat -F 12 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat12, volume KELTO, 4096 sectors of 512"},
     {"fat16", "mkfs.vfat mcopy", "truncate -s 16M piece && mkfs.vfat -F 16 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat16, volume KELTO, 32768 sectors of 512"},
     {"fat32", "mkfs.vfat mcopy", "truncate -s 34M piece && mkfs.vfat -F 32 -s 1 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat32, volume KELTO, 69632 sectors of 512"},

@@ -40,8 +40,8 @@ const std::vector<CommandLineOption> kOptions = {
     {kScan, nullptr, "--scan", nullptr, nullptr,
      "list the known pieces of FILE (gzip, bzip2, xz, zstd, lz4, zip, 7z,\n"
      "tar, cpio, squashfs, iso9660, elf, png, jpeg, gif, bmp, pdf, sqlite,\n"
-     "riff; disk images mbr and gpt with each partition, file systems ext2,\n"
-     "ext3, ext4, fat12, fat16, fat32, exfat, ntfs, xfs, btrfs, swap):\n"
+     "riff; disk images mbr and gpt, each partition a partition; file systems\n"
+     "ext2, ext3, ext4, fat12, fat16, fat32, exfat, ntfs, xfs, btrfs, swap):\n"
      "START, LENGTH, TYPE, DESCRIPTION; a file with none lists nothing\n"
      "(on a terminal, standard error says so); a stop signal ends the scan\n"
      "within a second and lists the pieces confirmed so far",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -32,6 +33,14 @@ std::string MissingTool(const std::string& tools) {
         from = to + 1;
     }
     return "";
+}
+
+// True, and says so, when a tool of a case in a table is missing: the case is left out.
+bool LeftOutWithout(const std::string& tools) {
+    const std::string missing = MissingTool(tools);
+    if (missing.empty()) return false;
+    std::printf("left out: %s is not installed (scripts/install-deps installs it)\n", missing.c_str());
+    return true;
 }
 
 #define SKIP_WITHOUT(tools)                                                                                      \
@@ -150,11 +159,7 @@ const FileSystemCase kFileSystems[] = {
 TEST(DiskPieces, EachFileSystemIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
     for (const FileSystemCase& format : kFileSystems) {
         SCOPED_TRACE(format.command);
-        if (!MissingTool(format.tools).empty()) {
-            std::printf("skipped: %s is not installed (scripts/install-deps installs it)\n",
-                        MissingTool(format.tools).c_str());
-            continue;
-        }
+        if (LeftOutWithout(format.tools)) continue;
         TempFolder folder;
         const Bytes piece = MakeImage(folder, format.command);
         ASSERT_GT(piece.size(), 4096u);
@@ -180,7 +185,7 @@ TEST(DiskPieces, EachFileSystemIsFoundExactlyWhereItWasPlacedBetweenRandomBytes)
 TEST(DiskPieces, AFileSystemCutShortIsNotReported) {
     for (const FileSystemCase& format : kFileSystems) {
         SCOPED_TRACE(format.command);
-        if (!MissingTool(format.tools).empty()) continue;
+        if (LeftOutWithout(format.tools)) continue;
         TempFolder folder;
         const Bytes piece = MakeImage(folder, format.command);
         for (const std::size_t kept : {piece.size() / 2, piece.size() - 1}) {
@@ -242,7 +247,7 @@ TEST(DiskPieces, ABrokenChecksumOrMagicNumberMakesNoPiece) {
     std::map<std::string, Bytes> made;  // each image made once
     for (const Broken& broken : cases) {
         SCOPED_TRACE(broken.what);
-        if (!MissingTool(broken.tools).empty()) continue;
+        if (LeftOutWithout(broken.tools)) continue;
         TempFolder folder;
         if (!made.count(broken.command)) made[broken.command] = MakeImage(folder, broken.command);
         Bytes piece = made[broken.command];

@@ -20,14 +20,15 @@ bool PowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)
 
 std::optional<Piece> ReadBtrfs(const PieceSource& source, LONGLONG start) {
     unsigned char block[4096];
-    if (!source.ReadExactly(start + kSuperblock, block, sizeof block) || std::memcmp(block + 0x40, "_BHRfS_M", 8) != 0) {
+    if (!source.ReadExactly(start + kSuperblock, block, sizeof block) ||
+        std::memcmp(block + 0x40, "_BHRfS_M", 8) != 0) {
         return std::nullopt;
     }
     if (Le64(block + 0x30) != static_cast<std::uint64_t>(kSuperblock) || Le16(block + 0xc4) != 0) return std::nullopt;
     if (Crc32c(block + 0x20, sizeof block - 0x20) != Le32(block)) return std::nullopt;
     const std::uint32_t sectorSize = Le32(block + 0x90), nodeSize = Le32(block + 0x94);
-    if (!PowerOfTwo(sectorSize) || sectorSize < 4096 || sectorSize > 65536 || !PowerOfTwo(nodeSize) || nodeSize < sectorSize ||
-        nodeSize > 65536) {
+    if (!PowerOfTwo(sectorSize) || sectorSize < 4096 || sectorSize > 65536 || !PowerOfTwo(nodeSize) ||
+        nodeSize < sectorSize || nodeSize > 65536) {
         return std::nullopt;
     }
     const std::uint64_t totalBytes = Le64(block + 0x70), devices = Le64(block + 0x88);

@@ -12,7 +12,11 @@
 
 std::optional<Piece> ReadExfat(const PieceSource& source, LONGLONG start) {
     unsigned char boot[512];
-    if (!source.ReadExactly(start, boot, sizeof boot) || std::memcmp(boot, "\xeb\x76\x90" "EXFAT   ", 11) != 0 ||
+    if (!source.ReadExactly(start, boot, sizeof boot) ||
+        std::memcmp(boot,
+                    "\xeb\x76\x90"
+                    "EXFAT   ",
+                    11) != 0 ||
         boot[510] != 0x55 || boot[511] != 0xaa) {
         return std::nullopt;
     }
@@ -20,7 +24,9 @@ std::optional<Piece> ReadExfat(const PieceSource& source, LONGLONG start) {
         if (boot[i] != 0) return std::nullopt;
     }
     const unsigned sectorShift = boot[108], clusterShift = boot[109], fats = boot[110];
-    if (sectorShift < 9 || sectorShift > 12 || clusterShift > 25 - sectorShift || fats < 1 || fats > 2) return std::nullopt;
+    if (sectorShift < 9 || sectorShift > 12 || clusterShift > 25 - sectorShift || fats < 1 || fats > 2) {
+        return std::nullopt;
+    }
     const std::uint64_t volumeSectors = Le64(boot + 72);
     const std::uint64_t fatOffset = Le32(boot + 80), fatLength = Le32(boot + 84);
     const std::uint64_t heapOffset = Le32(boot + 88), clusters = Le32(boot + 92), rootCluster = Le32(boot + 96);

@@ -25,7 +25,8 @@ constexpr std::uint32_t kCompatJournal = 0x4;
 constexpr std::uint32_t kIncompatJournalDevice = 0x8;
 constexpr std::uint32_t kIncompat64Bit = 0x80;
 constexpr std::uint32_t kIncompatCsumSeed = 0x2000;
-constexpr std::uint32_t kIncompatExt4 = 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
+constexpr std::uint32_t kIncompatExt4 =
+    0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
 constexpr std::uint32_t kRoCompatBigalloc = 0x200;
 constexpr std::uint32_t kRoCompatMetadataCsum = 0x400;
 constexpr std::uint32_t kRoCompatExt4 = 0x8 | 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x2000 | 0x8000;
@@ -57,7 +58,7 @@ bool RootDirectoryChecksOut(const PieceSource& source, LONGLONG start, const uns
     const std::uint32_t seed = (incompat & kIncompatCsumSeed) ? Le32(super + 0x270) : Chksum(~0u, super + 0x68, 16);
     const unsigned char number[4] = {2, 0, 0, 0};
     std::uint32_t crc = Chksum(Chksum(seed, number, 4), inode + 0x64, 4);  // the inode's number and generation
-    const bool high = inodeSize > 128 && Le16(inode + 0x80) >= 4;  // the upper half of the checksum is kept
+    const bool high = inodeSize > 128 && Le16(inode + 0x80) >= 4;          // the upper half of the checksum is kept
     const std::uint32_t stored = Le16(inode + 0x7c) | (high ? static_cast<std::uint32_t>(Le16(inode + 0x82)) << 16 : 0);
     std::memset(inode + 0x7c, 0, 2);
     if (high) std::memset(inode + 0x82, 0, 2);
@@ -85,7 +86,9 @@ std::optional<Piece> ReadExt(const PieceSource& source, LONGLONG start) {
         inodesPerGroup > 8 * static_cast<std::uint64_t>(blockSize)) {
         return std::nullopt;
     }
-    if (!(roCompat & kRoCompatBigalloc) && blocksPerGroup > 8 * static_cast<std::uint64_t>(blockSize)) return std::nullopt;
+    if (!(roCompat & kRoCompatBigalloc) && blocksPerGroup > 8 * static_cast<std::uint64_t>(blockSize)) {
+        return std::nullopt;
+    }
     const std::uint64_t groups = (blocks - firstDataBlock + blocksPerGroup - 1) / blocksPerGroup;
     if (groups * inodesPerGroup != inodes) return std::nullopt;
     if (Le32(block + 0x0c) > blocks || Le32(block + 0x10) > inodes) return std::nullopt;  // free blocks and inodes
@@ -109,7 +112,9 @@ std::optional<Piece> ReadExt(const PieceSource& source, LONGLONG start) {
     Piece piece;
     piece.start = start;
     piece.length = static_cast<LONGLONG>(blocks) * blockSize;
-    piece.type = (incompat & kIncompatExt4) || (roCompat & kRoCompatExt4) ? "ext4" : (compat & kCompatJournal) ? "ext3" : "ext2";
+    piece.type = (incompat & kIncompatExt4) || (roCompat & kRoCompatExt4) ? "ext4"
+                 : (compat & kCompatJournal)                              ? "ext3"
+                                                                          : "ext2";
     piece.description = piece.type + ", " + VolumeText(FieldText(block + 0x78, 16)) + ", " + std::to_string(blocks) +
                         " blocks of " + std::to_string(blockSize);
     if (roCompat & kRoCompatMetadataCsum) piece.description += ", metadata checksums";

@@ -28,8 +28,9 @@ std::optional<Piece> ReadFat(const PieceSource& source, LONGLONG start) {
     if (!((boot[0] == 0xeb && boot[2] == 0x90) || boot[0] == 0xe9)) return std::nullopt;
     const unsigned bytesPerSector = Le16(boot + 11), sectorsPerCluster = boot[13], reserved = Le16(boot + 14);
     const unsigned fats = boot[16], rootEntries = Le16(boot + 17), media = boot[21];
-    if (bytesPerSector < 512 || bytesPerSector > 4096 || !PowerOfTwo(bytesPerSector) || !PowerOfTwo(sectorsPerCluster) ||
-        sectorsPerCluster > 128 || reserved == 0 || fats < 1 || fats > 2 || (media != 0xf0 && media < 0xf8)) {
+    if (bytesPerSector < 512 || bytesPerSector > 4096 || !PowerOfTwo(bytesPerSector) ||
+        !PowerOfTwo(sectorsPerCluster) || sectorsPerCluster > 128 || reserved == 0 || fats < 1 || fats > 2 ||
+        (media != 0xf0 && media < 0xf8)) {
         return std::nullopt;
     }
     const std::uint32_t total16 = Le16(boot + 19), total32 = Le32(boot + 32);
@@ -40,7 +41,9 @@ std::optional<Piece> ReadFat(const PieceSource& source, LONGLONG start) {
     // The extended block, with its signature and type text, after the fields of the layout.
     const unsigned char* extended = boot + (wide ? 64 : 36);
     if (extended[2] != 0x29) return std::nullopt;
-    if (wide ? std::memcmp(extended + 18, "FAT32   ", 8) != 0 : std::memcmp(extended + 18, "FAT", 3) != 0) return std::nullopt;
+    if (wide ? std::memcmp(extended + 18, "FAT32   ", 8) != 0 : std::memcmp(extended + 18, "FAT", 3) != 0) {
+        return std::nullopt;
+    }
     if (wide && (rootEntries != 0 || total16 != 0)) return std::nullopt;
     if (!wide && rootEntries == 0) return std::nullopt;
     const std::uint64_t rootSectors = (rootEntries * 32ull + bytesPerSector - 1) / bytesPerSector;

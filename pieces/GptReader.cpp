@@ -26,9 +26,9 @@ constexpr std::uint32_t kMostEntryBytes = 1 << 20;
 
 std::string GuidText(const unsigned char* guid) {
     char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(Le32(guid)),
-                  Le16(guid + 4), Le16(guid + 6), guid[8], guid[9], guid[10], guid[11], guid[12], guid[13], guid[14],
-                  guid[15]);
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned>(Le32(guid)), Le16(guid + 4), Le16(guid + 6), guid[8], guid[9], guid[10],
+                  guid[11], guid[12], guid[13], guid[14], guid[15]);
     return text;
 }
 
@@ -111,7 +111,8 @@ bool ReadHeader(const unsigned char* sector, std::uint32_t sectorSize, Header& h
 bool ReadEntries(const PieceSource& source, LONGLONG start, std::uint32_t sectorSize, const Header& header,
                  std::vector<unsigned char>& entries) {
     entries.resize(static_cast<std::size_t>(header.entryCount) * header.entrySize);
-    return source.ReadExactly(start + static_cast<LONGLONG>(header.entriesAt) * sectorSize, entries.data(), entries.size()) &&
+    return source.ReadExactly(start + static_cast<LONGLONG>(header.entriesAt) * sectorSize, entries.data(),
+                              entries.size()) &&
            crc32(0, entries.data(), static_cast<uInt>(entries.size())) == header.entriesCrc;
 }
 
@@ -128,14 +129,17 @@ std::optional<Piece> ReadGpt(const PieceSource& source, LONGLONG start, std::uin
 
     std::vector<unsigned char> sector(sectorSize);
     Header primary;
-    if (!source.ReadExactly(start + sectorSize, sector.data(), sectorSize) || !ReadHeader(sector.data(), sectorSize, primary)) {
+    if (!source.ReadExactly(start + sectorSize, sector.data(), sectorSize) ||
+        !ReadHeader(sector.data(), sectorSize, primary)) {
         return std::nullopt;
     }
     const std::uint64_t entryBytes = static_cast<std::uint64_t>(primary.entryCount) * primary.entrySize;
     const std::uint64_t entrySectors = (entryBytes + sectorSize - 1) / sectorSize;
-    if (primary.self != 1 || primary.entryCount == 0 || primary.entrySize < 128 || primary.entrySize % 8 != 0 ||
-        entryBytes > kMostEntryBytes || primary.entriesAt < 2 || primary.entriesAt + entrySectors > primary.firstUsable ||
-        primary.firstUsable > primary.lastUsable + 1 || primary.lastUsable >= primary.alternate) {
+    if (primary.self != 1 || primary.entriesAt >= primary.alternate || primary.firstUsable > primary.alternate ||
+        primary.entryCount == 0 || primary.entrySize < 128 || primary.entrySize % 8 != 0 ||
+        entryBytes > kMostEntryBytes || primary.entriesAt < 2 ||
+        primary.entriesAt + entrySectors > primary.firstUsable || primary.firstUsable > primary.lastUsable + 1 ||
+        primary.lastUsable >= primary.alternate) {
         return std::nullopt;
     }
     const LONGLONG left = source.Size() - start;
@@ -153,7 +157,8 @@ std::optional<Piece> ReadGpt(const PieceSource& source, LONGLONG start, std::uin
         backup.lastUsable != primary.lastUsable || std::memcmp(backup.diskGuid, primary.diskGuid, 16) != 0 ||
         backup.entryCount != primary.entryCount || backup.entrySize != primary.entrySize ||
         backup.entriesCrc != primary.entriesCrc || backup.entriesAt <= primary.lastUsable ||
-        backup.entriesAt + entrySectors > backup.self || !ReadEntries(source, start, sectorSize, backup, backupEntries)) {
+        backup.entriesAt >= backup.self || backup.entriesAt + entrySectors > backup.self ||
+        !ReadEntries(source, start, sectorSize, backup, backupEntries)) {
         return std::nullopt;
     }
 

@@ -151,8 +151,8 @@ std::optional<Piece> ReadMbr(const PieceSource& source, LONGLONG start) {
     std::vector<std::pair<Entry, LONGLONG>> logicals;  // each logical, with its first sector on the disk
     if (extended >= 0) {
         const LONGLONG base = entries[extended].first, size = entries[extended].count;
-        LONGLONG link = 0;          // the next EBR, counted from the extended partition's start
-        LONGLONG usedUpTo = 0;      // the end of the last logical, counted the same way
+        LONGLONG link = 0;      // the next EBR, counted from the extended partition's start
+        LONGLONG usedUpTo = 0;  // the end of the last logical, counted the same way
         for (int count = 0;; ++count) {
             if (count == kMostLogicals || source.Stopped()) return std::nullopt;
             const LONGLONG ebr = base + link;
@@ -188,14 +188,20 @@ std::optional<Piece> ReadMbr(const PieceSource& source, LONGLONG start) {
 
     char id[16];
     std::snprintf(id, sizeof id, "0x%08x", static_cast<unsigned>(Le32(sector + 440)));
-    disk.description = std::string("mbr, disk id ") + id + ", " + CountText(used, "primary partition", "primary partitions");
-    if (extended >= 0) disk.description += ", " + CountText(static_cast<LONGLONG>(logicals.size()), "logical partition", "logical partitions");
+    disk.description =
+        std::string("mbr, disk id ") + id + ", " + CountText(used, "primary partition", "primary partitions");
+    if (extended >= 0) {
+        disk.description +=
+            ", " + CountText(static_cast<LONGLONG>(logicals.size()), "logical partition", "logical partitions");
+    }
     disk.description += ", " + std::to_string(end) + " sectors of 512";
     for (int i = 0; i < 4; ++i) {
         const Entry& entry = entries[i];
         if (entry.type == 0) continue;
         std::string text = "partition " + std::to_string(i + 1) + ", " + TypeText(entry.type);
-        if (i == extended) text += ", " + CountText(static_cast<LONGLONG>(logicals.size()), "logical partition", "logical partitions");
+        if (i == extended) {
+            text += ", " + CountText(static_cast<LONGLONG>(logicals.size()), "logical partition", "logical partitions");
+        }
         if (entry.status == 0x80) text += ", bootable";
         disk.inside.push_back(PartitionPiece(start, entry.first, entry.count, text));
     }

@@ -128,14 +128,13 @@ public:
     // True once a stop was asked for: readers end their walk, run or search.
     bool Stopped() const;
 
-    // The bytes at `offset` that the scan holds in its read window: reads inside them are copied
-    // from there (charged to the walk as any read), not asked of the file again. The window
-    // must stay valid until the next call; a count of 0 forgets it.
-    void SetWindow(LONGLONG offset, const unsigned char* bytes, std::size_t count) {
-        m_windowStart = offset;
-        m_window = bytes;
-        m_windowSize = count;
-    }
+    // Reads the scan's window, `count` bytes at `offset`, into the source's own buffer, which
+    // Window() gives (`count` bytes long; those past the bytes read are left as they were). A
+    // walk's reads that lie inside it are copied from there (and charged as any read), not asked
+    // of the file again: most candidates' first read is a header in the window. Returns the
+    // count read.
+    std::size_t ReadWindow(LONGLONG offset, std::size_t count);
+    const unsigned char* Window() const { return m_window.data(); }
 
     // `stopRequested` is asked (at most every few reads) whether the scan must stop.
     void SetStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
@@ -186,9 +185,9 @@ private:
     mutable LONGLONG m_budget = 0;
     mutable Walk m_walk;
     mutable std::map<std::type_index, std::shared_ptr<void>> m_learnt;
+    std::vector<unsigned char> m_window;
     LONGLONG m_windowStart = 0;
-    const unsigned char* m_window = nullptr;
-    std::size_t m_windowSize = 0;
+    std::size_t m_windowRead = 0;  // the bytes of m_window that hold the file's
 };
 
 // Little- and big-endian fields of a header.

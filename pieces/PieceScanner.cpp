@@ -492,19 +492,16 @@ ScanOutcome ScanFileStreaming(HANDLE file, const PieceSink& sink, const std::fun
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
     PieceOrder order(sink, outcome);
     Scanner scanner(source, outcome, order);
-    std::vector<unsigned char> window(kWindow + kOverlap);
     std::vector<std::size_t> candidates;
     const LONGLONG longestOffset = LongestAnchorDistance() + static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
-        source.SetWindow(0, nullptr, 0);  // the buffer is about to change
-        const std::size_t got = source.Read(base, window.data(), window.size());
+        const std::size_t got = source.ReadWindow(base, kWindow + kOverlap);
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
-        const unsigned char* bytes = window.data();
-        source.SetWindow(base, bytes, got);
+        const unsigned char* bytes = source.Window();
         candidates.clear();
         pairs.Find(bytes, std::min(limit, got - 1), candidates);
         for (const std::size_t at : candidates) {

@@ -43,10 +43,8 @@ std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) 
         }
     }
     LONGLONG got;
-    if (m_window && offset >= m_windowStart &&
-        offset + static_cast<LONGLONG>(count) <= m_windowStart + static_cast<LONGLONG>(m_windowSize)) {
-        // A header in the window that the scan read: most candidates' first read.
-        std::memcpy(buffer, m_window + (offset - m_windowStart), count);
+    if (offset >= m_windowStart && offset + static_cast<LONGLONG>(count) <= m_windowStart + static_cast<LONGLONG>(m_windowRead)) {
+        std::memcpy(buffer, m_window.data() + (offset - m_windowStart), count);
         got = static_cast<LONGLONG>(count);
     } else {
         got = ReadFileAt(m_file, buffer, static_cast<LONGLONG>(count), offset);
@@ -67,6 +65,15 @@ std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) 
         }
     }
     return static_cast<std::size_t>(got);
+}
+
+std::size_t PieceSource::ReadWindow(LONGLONG offset, std::size_t count) {
+    m_windowRead = 0;
+    m_window.resize(count);
+    const std::size_t got = Read(offset, m_window.data(), count);
+    m_windowStart = offset;
+    m_windowRead = got;
+    return got;
 }
 
 bool PieceSource::Stopped() const {

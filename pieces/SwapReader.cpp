@@ -37,8 +37,8 @@ std::optional<Piece> ReadSwap(const PieceSource& source, LONGLONG start, std::ui
     piece.length = length;
     piece.type = "swap";
     const std::string label = FieldText(info + 28, 16);
-    piece.description = "swap, " + (label.empty() ? std::string("without a label") : "label " + label) + ", " + std::to_string(lastPage + 1) +
-                        " pages of " + std::to_string(pageSize);
+    piece.description = "swap, " + (label.empty() ? std::string("without a label") : "label " + label) + ", " +
+                        std::to_string(lastPage + 1) + " pages of " + std::to_string(pageSize);
     if (!little) piece.description += ", big-endian";
     piece.end = PieceEnd::Header;
     return piece;

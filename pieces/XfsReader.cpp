@@ -36,12 +36,13 @@ std::optional<Piece> ReadXfs(const PieceSource& source, LONGLONG start) {
     const std::uint32_t agBlocks = Be32(block + 84), agCount = Be32(block + 88);
     const unsigned version = Be16(block + 100) & 0x0f, sectorSize = Be16(block + 102), inodeSize = Be16(block + 104);
     const int blockLog = Log2(blockSize), sectorLog = Log2(sectorSize), inodeLog = Log2(inodeSize);
-    if (blockLog < 9 || blockLog > 16 || blockLog != block[120] || sectorLog < 9 || sectorLog > 15 || sectorLog != block[121] ||
-        sectorSize > blockSize || inodeLog < 8 || inodeLog > 11 || inodeLog != block[122] || version < 1 || version > 5 ||
-        block[126] != 0) {
+    if (blockLog < 9 || blockLog > 16 || blockLog != block[120] || sectorLog < 9 || sectorLog > 15 ||
+        sectorLog != block[121] || sectorSize > blockSize || inodeLog < 8 || inodeLog > 11 || inodeLog != block[122] ||
+        version < 1 || version > 5 || block[126] != 0) {
         return std::nullopt;
     }
-    if (agCount == 0 || agBlocks == 0 || block[124] > 31 || dataBlocks <= static_cast<std::uint64_t>(agCount - 1) * agBlocks ||
+    if (agCount == 0 || agBlocks == 0 || block[124] > 31 ||
+        dataBlocks <= static_cast<std::uint64_t>(agCount - 1) * agBlocks ||
         dataBlocks > static_cast<std::uint64_t>(agCount) * agBlocks || (1ull << block[124]) < agBlocks ||
         (block[124] > 0 && (1ull << (block[124] - 1)) >= agBlocks)) {
         return std::nullopt;
@@ -57,7 +58,8 @@ std::optional<Piece> ReadXfs(const PieceSource& source, LONGLONG start) {
     }
     const unsigned char* agf = sectors.data() + sectorSize;
     const unsigned char* agi = agf + sectorSize;
-    if (std::memcmp(agf, "XAGF", 4) != 0 || Be32(agf + 8) != 0 || std::memcmp(agi, "XAGI", 4) != 0 || Be32(agi + 8) != 0) {
+    if (std::memcmp(agf, "XAGF", 4) != 0 || Be32(agf + 8) != 0 || std::memcmp(agi, "XAGI", 4) != 0 ||
+        Be32(agi + 8) != 0) {
         return std::nullopt;
     }
     Piece piece;

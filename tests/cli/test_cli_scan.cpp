@@ -1041,4 +1041,46 @@ TEST(KeltoCliScan, AReaderThatClosesTheListingEndsTheScan) {
     EXPECT_EQ(ended.err, "");
 }
 
+// A disk image of two partitions, an ext4 and a FAT16 with a file each: the scan lists both
+// partitions, each copied out from its listed start and length is a file system that its own
+// tools check and read the file from.
+TEST(KeltoCliScan, EachListedPartitionCopiedOutIsAFileSystemItsToolsRead) {
+    TempFolder folder;
+    const std::string tools = "export PATH=\"$PATH:/usr/sbin:/sbin\" && ";
+    if (!Shell(folder, tools + "command -v sfdisk && command -v mkfs.vfat && command -v mtype && command -v e2fsck")) {
+        GTEST_SKIP() << "sfdisk, dosfstools, mtools or e2fsprogs is not installed (scripts/install-deps installs them)";
+    }
+    ASSERT_TRUE(Shell(folder, tools + "mkdir tree && seq 1 5000 > tree/numbers.txt && "
+                              "truncate -s 8M root.img && mkfs.ext4 -q -d tree root.img && "
+                              "truncate -s 16M data.img && mkfs.vfat -F 16 data.img && mcopy -i data.img tree/numbers.txt ::/ && "
+                              "truncate -s 30M disk.img && "
+                              "printf 'label: dos\\nstart=2048, size=16384, type=83\\nstart=20480, size=32768, type=6\\n' | "
+                              "sfdisk -q disk.img && "
+                              "dd if=root.img of=disk.img bs=512 seek=2048 conv=notrunc && "
+                              "dd if=data.img of=disk.img bs=512 seek=20480 conv=notrunc"));
+    const Outcome scan = RunCli(folder, {"--scan", "disk.img"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    std::vector<std::pair<std::string, std::string>> partitions;  // start and length
+    std::size_t from = 0;
+    while (from < scan.out.size()) {
+        const std::size_t end = scan.out.find('\n', from);
+        const std::string line = scan.out.substr(from, end - from);
+        from = end + 1;
+        const std::size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1), tab3 = line.find('\t', tab2 + 1);
+        if (line.substr(tab2 + 1, tab3 - tab2 - 1) == "partition") {
+            partitions.emplace_back(line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1));
+        }
+    }
+    ASSERT_EQ(partitions, (std::vector<std::pair<std::string, std::string>>{{"1048576", "8388608"},
+                                                                             {"10485760", "16777216"}}))
+        << scan.out;
+    for (std::size_t i = 0; i < partitions.size(); ++i) {
+        const std::string name = "part" + std::to_string(i + 1) + ".img";
+        const Outcome copy = RunCli(folder, {"--offset", "disk.img", name, partitions[i].first, partitions[i].second});
+        ASSERT_EQ(copy.status, 0) << copy.err;
+    }
+    EXPECT_TRUE(Shell(folder, tools + "e2fsck -fn part1.img && debugfs -R 'cat /numbers.txt' part1.img | cmp - tree/numbers.txt"));
+    EXPECT_TRUE(Shell(folder, tools + "fsck.vfat -n part2.img && mtype -i part2.img ::numbers.txt | cmp - tree/numbers.txt"));
+}
+
 }  // namespace

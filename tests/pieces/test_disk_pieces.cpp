@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -34,6 +35,14 @@ std::string MissingTool(const std::string& tools) {
     return "";
 }
 
+// True, and says so, when a tool of a case in a table is missing: the case is left out.
+bool LeftOutWithout(const std::string& tools) {
+    const std::string missing = MissingTool(tools);
+    if (missing.empty()) return false;
+    std::printf("left out: %s is not installed (scripts/install-deps installs it)\n", missing.c_str());
+    return true;
+}
+
 #define SKIP_WITHOUT(tools)                                                                                      \
     do {                                                                                                         \
         const std::string missing = MissingTool(tools);                                                          \
@@ -42,8 +51,8 @@ std::string MissingTool(const std::string& tools) {
 
 // Runs a shell command in `folder`, the tools of /usr/sbin on the path.
 void RunTool(const TempFolder& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.Path() + "' && export PATH=\"$PATH:/usr/sbin:/sbin\" && { " + command +
-                             " ; } >/dev/null 2>&1";
+    const std::string line =
+        "cd '" + folder.Path() + "' && export PATH=\"$PATH:/usr/sbin:/sbin\" && { " + command + " ; } >/dev/null 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0) << "failed: " << command;
 }
 
@@ -85,7 +94,9 @@ std::size_t Find(const Bytes& outer, const Bytes& inner) {
 
 std::string SampleText(unsigned variant, int lines) {
     std::string text;
-    for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i * 7 + variant) + " of sample " + std::to_string(variant) + "\n";
+    for (int i = 0; i < lines; ++i) {
+        text += "line " + std::to_string(i * 7 + variant) + " of sample " + std::to_string(variant) + "\n";
+    }
     return text;
 }
 
@@ -109,18 +120,37 @@ struct FileSystemCase {
 };
 
 const FileSystemCase kFileSystems[] = {
-    {"ext2", "mkfs.ext2", "truncate -s 3M piece && mkfs.ext2 -q -L KELTO -d tree piece", "ext2, volume KELTO, 3072 blocks of 1024"},
+    {"ext2", "mkfs.ext2", "truncate -s 3M piece && mkfs.ext2 -q -L KELTO -d tree piece",
+     "ext2, volume KELTO, 3072 blocks of 1024"},
     {"ext3", "mkfs.ext3", "truncate -s 5M piece && mkfs.ext3 -q -L KELTO -d tree piece", "ext3, volume KELTO"},
-    {"ext4", "mkfs.ext4", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO -d tree piece", "ext4, volume KELTO, 5120 blocks of 1024, metadata checksums"},
-    {"ext4", "mkfs.ext4", "truncate -s 6M piece && mkfs.ext4 -q -b 4096 -O ^metadata_csum -d tree piece", "ext4, volume without a name, 1536 blocks of 4096"},
-    {"fat12", "mkfs.vfat mcopy", "truncate -s 2M piece && mkfs.vfat -F 12 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat12, volume KELTO, 4096 sectors of 512"},
-    {"fat16", "mkfs.vfat mcopy", "truncate -s 16M piece && mkfs.vfat -F 16 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat16, volume KELTO, 32768 sectors of 512"},
-    {"fat32", "mkfs.vfat mcopy", "truncate -s 34M piece && mkfs.vfat -F 32 -s 1 -n KELTO piece && mcopy -i piece a.txt b.txt ::/", "fat32, volume KELTO, 69632 sectors of 512"},
+    {"ext4", "mkfs.ext4", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO -d tree piece",
+     "ext4, volume KELTO, 5120 blocks of 1024, metadata checksums"},
+    {"ext4", "mkfs.ext4", "truncate -s 6M piece && mkfs.ext4 -q -b 4096 -O ^metadata_csum -d tree piece",
+     "ext4, volume without a name, 1536 blocks of 4096"},
+    // A transaction in the journal holds a copy of the superblock's block: no piece of its own.
+    {"ext4", "mkfs.ext4 debugfs",
+     "truncate -s 5M piece && mkfs.ext4 -q -L KELTO piece && "
+     "dd if=piece of=block bs=1024 skip=1 count=1 && printf 'jo\\njw -b 1 block\\njc\\n' > commands && "
+     "debugfs -w -f commands piece",
+     "ext4, volume KELTO"},
+    {"fat12", "mkfs.vfat mcopy",
+     "truncate -s 2M piece && mkfs.vfat -F 12 -n KELTO piece && mcopy -i piece a.txt b.txt ::/",
+     "fat12, volume KELTO, 4096 sectors of 512"},
+    {"fat16", "mkfs.vfat mcopy",
+     "truncate -s 16M piece && mkfs.vfat -F 16 -n KELTO piece && mcopy -i piece a.txt b.txt ::/",
+     "fat16, volume KELTO, 32768 sectors of 512"},
+    {"fat32", "mkfs.vfat mcopy",
+     "truncate -s 34M piece && mkfs.vfat -F 32 -s 1 -n KELTO piece && mcopy -i piece a.txt b.txt ::/",
+     "fat32, volume KELTO, 69632 sectors of 512"},
     {"exfat", "mkfs.exfat", "truncate -s 4M piece && mkfs.exfat -L KELTO piece", "exfat, 8192 sectors of 512"},
     {"ntfs", "mkntfs", "truncate -s 3M piece && mkntfs -F -q -L KELTO piece", "ntfs, 6144 sectors of 512"},
-    {"xfs", "mkfs.xfs", "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -L KELTO piece", "xfs v5, volume KELTO, 4096 blocks of 4096"},
-    {"xfs", "mkfs.xfs", "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -m crc=0 -b size=1024 piece", "xfs v4, volume without a name, 16384 blocks of 1024"},
-    {"btrfs", "mkfs.btrfs", "truncate -s 16M piece && mkfs.btrfs -q -M -L KELTO -r tree piece", "btrfs, volume KELTO, 1 device"},
+    {"xfs", "mkfs.xfs", "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -L KELTO piece",
+     "xfs v5, volume KELTO, 4096 blocks of 4096"},
+    {"xfs", "mkfs.xfs",
+     "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -m crc=0 -b size=1024 piece",
+     "xfs v4, volume without a name, 16384 blocks of 1024"},
+    {"btrfs", "mkfs.btrfs", "truncate -s 16M piece && mkfs.btrfs -q -M -L KELTO -r tree piece",
+     "btrfs, volume KELTO, 1 device"},
     {"swap", "mkswap", "truncate -s 1M piece && mkswap -L KELTO piece", "swap, label KELTO, 256 pages of 4096"},
     {"swap", "mkswap", "truncate -s 1M piece && mkswap -p 16384 piece", "swap, without a label, 64 pages of 16384"},
     {"swap", "mkswap", "truncate -s 2M piece && mkswap -p 65536 piece", "swap, without a label, 32 pages of 65536"},
@@ -129,10 +159,7 @@ const FileSystemCase kFileSystems[] = {
 TEST(DiskPieces, EachFileSystemIsFoundExactlyWhereItWasPlacedBetweenRandomBytes) {
     for (const FileSystemCase& format : kFileSystems) {
         SCOPED_TRACE(format.command);
-        if (!MissingTool(format.tools).empty()) {
-            std::printf("skipped: %s is not installed (scripts/install-deps installs it)\n", MissingTool(format.tools).c_str());
-            continue;
-        }
+        if (LeftOutWithout(format.tools)) continue;
         TempFolder folder;
         const Bytes piece = MakeImage(folder, format.command);
         ASSERT_GT(piece.size(), 4096u);
@@ -158,7 +185,7 @@ TEST(DiskPieces, EachFileSystemIsFoundExactlyWhereItWasPlacedBetweenRandomBytes)
 TEST(DiskPieces, AFileSystemCutShortIsNotReported) {
     for (const FileSystemCase& format : kFileSystems) {
         SCOPED_TRACE(format.command);
-        if (!MissingTool(format.tools).empty()) continue;
+        if (LeftOutWithout(format.tools)) continue;
         TempFolder folder;
         const Bytes piece = MakeImage(folder, format.command);
         for (const std::size_t kept : {piece.size() / 2, piece.size() - 1}) {
@@ -178,17 +205,22 @@ struct Broken {
     long offset;
 };
 
-const char kMbr[] = "truncate -s 15482880 piece && printf 'label: dos\\nstart=2048, size=4096, type=83, bootable\\n"
-                    "start=6144, size=20000, type=5\\nstart=26144, size=4096, type=c\\nstart=8192, size=2048, type=83\\n"
-                    "start=12288, size=4096, type=82\\n' | sfdisk -q piece";
-const char kGpt[] = "truncate -s 8M piece && sgdisk -n 1:2048:+2M -t 1:8300 -c 1:'root fs' -n 3:6144:+1M -t 3:ef00 "
-                    "-c 3:'EFI ☃' piece";
-const char kGpt4096[] = "truncate -s 8M piece && printf 'g\\nn\\n1\\n256\\n+2M\\nn\\n2\\n\\n+1M\\nt\\n2\\n1\\nx\\nn\\n1\\nroot fs\\nr\\nw\\n' | "
-                        "fdisk -b 4096 piece";
+const char kMbr[] =
+    "truncate -s 15482880 piece && printf 'label: dos\\nstart=2048, size=4096, type=83, bootable\\n"
+    "start=6144, size=20000, type=5\\nstart=26144, size=4096, type=c\\nstart=8192, size=2048, type=83\\n"
+    "start=12288, size=4096, type=82\\n' | sfdisk -q piece";
+const char kGpt[] =
+    "truncate -s 8M piece && sgdisk -n 1:2048:+2M -t 1:8300 -c 1:'root fs' -n 3:6144:+1M -t 3:ef00 "
+    "-c 3:'EFI ☃' piece";
+const char kGpt4096[] =
+    "truncate -s 8M piece && printf 'g\\nn\\n1\\n256\\n+2M\\nn\\n2\\n\\n+1M\\nt\\n2\\n1\\nx\\nn\\n1\\nroot "
+    "fs\\nr\\nw\\n' | "
+    "fdisk -b 4096 piece";
 
 TEST(DiskPieces, ABrokenChecksumOrMagicNumberMakesNoPiece) {
     const Broken cases[] = {
-        {"ext4 superblock, under its CRC-32C", "mkfs.ext4", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO piece", 1024 + 0x78},
+        {"ext4 superblock, under its CRC-32C", "mkfs.ext4", "truncate -s 5M piece && mkfs.ext4 -q -L KELTO piece",
+         1024 + 0x78},
         {"ext2 inodes count", "mkfs.ext2", "truncate -s 3M piece && mkfs.ext2 -q piece", 1024 + 1},
         {"fat12 media byte in the FAT", "mkfs.vfat", "truncate -s 2M piece && mkfs.vfat -F 12 piece", 512 * 4},
         {"fat16 second FAT", "mkfs.vfat", "truncate -s 16M piece && mkfs.vfat -F 16 piece", 512 * 4 + 512 * 32},
@@ -196,9 +228,12 @@ TEST(DiskPieces, ABrokenChecksumOrMagicNumberMakesNoPiece) {
         {"exfat boot region, under its checksum", "mkfs.exfat", "truncate -s 4M piece && mkfs.exfat piece", 700},
         {"ntfs backup boot sector", "mkntfs", "truncate -s 3M piece && mkntfs -F -q piece", -512 + 0x30},
         {"ntfs MFT record", "mkntfs", "truncate -s 3M piece && mkntfs -F -q piece", 4 * 4096},
-        {"xfs v5 superblock, under its CRC-32C", "mkfs.xfs", "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q piece", 108},
-        {"xfs allocation group header", "mkfs.xfs", "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q piece", 512 + 1},
-        {"btrfs superblock, under its CRC-32C", "mkfs.btrfs", "truncate -s 16M piece && mkfs.btrfs -q -M piece", 0x10000 + 0x12b},
+        {"xfs v5 superblock, under its CRC-32C", "mkfs.xfs",
+         "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q piece", 108},
+        {"xfs allocation group header", "mkfs.xfs",
+         "truncate -s 16M piece && TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q piece", 512 + 1},
+        {"btrfs superblock, under its CRC-32C", "mkfs.btrfs", "truncate -s 16M piece && mkfs.btrfs -q -M piece",
+         0x10000 + 0x12b},
         {"swap version", "mkswap", "truncate -s 1M piece && mkswap piece", 1024},
         {"gpt primary header", "sgdisk", kGpt, 512 + 60},
         {"gpt entry array (a partition's name)", "sgdisk", kGpt, 1024 + 58},
@@ -212,7 +247,7 @@ TEST(DiskPieces, ABrokenChecksumOrMagicNumberMakesNoPiece) {
     std::map<std::string, Bytes> made;  // each image made once
     for (const Broken& broken : cases) {
         SCOPED_TRACE(broken.what);
-        if (!MissingTool(broken.tools).empty()) continue;
+        if (LeftOutWithout(broken.tools)) continue;
         TempFolder folder;
         if (!made.count(broken.command)) made[broken.command] = MakeImage(folder, broken.command);
         Bytes piece = made[broken.command];
@@ -239,7 +274,7 @@ TEST(DiskPieces, ABrokenChecksumOrMagicNumberMakesNoPiece) {
 }
 
 struct Expected {
-    LONGLONG start;   // from the disk's start
+    LONGLONG start;  // from the disk's start
     LONGLONG length;
     const char* type;
     const char* description;  // a part of the piece's description
@@ -299,8 +334,9 @@ TEST(DiskPieces, AGptDiskOf512ByteSectorsHoldsItsPartitionsWithTheirNames) {
 TEST(DiskPieces, AGptWrittenBySfdiskIsFoundToo) {
     SKIP_WITHOUT("sfdisk");
     TempFolder folder;
-    const Bytes disk = MakeImage(folder, "truncate -s 6M piece && printf 'label: gpt\\nstart=2048, size=2048, "
-                                         "type=swap, name=\"a swap\"\\nstart=4096, size=4096, type=home\\n' | sfdisk -q piece");
+    const Bytes disk = MakeImage(folder,
+                                 "truncate -s 6M piece && printf 'label: gpt\\nstart=2048, size=2048, "
+                                 "type=swap, name=\"a swap\"\\nstart=4096, size=4096, type=home\\n' | sfdisk -q piece");
     ExpectDisk(folder, disk,
                {{0, 6 << 20, "gpt", "2 partitions, 12288 sectors of 512"},
                 {2048 * 512, 2048 * 512, "partition", "partition 1, Linux swap, name \"a swap\""},
@@ -322,12 +358,15 @@ TEST(DiskPieces, AGptDiskOf4096ByteSectorsIsFound) {
 TEST(DiskPieces, APartitionHoldingAnExt4HoldingAGzipListsEveryLevel) {
     SKIP_WITHOUT("sfdisk mkfs.ext4 mkfs.vfat");
     TempFolder folder;
-    const Bytes disk = MakeImage(
-        folder, "gzip -k tree/a.txt && truncate -s 4M ext4.img && mkfs.ext4 -q -L INNER -d tree ext4.img && "
-                "truncate -s 16M fat.img && mkfs.vfat -F 16 fat.img && "
-                "truncate -s $(( (2048 + 8192 + 32768) * 512 )) piece && "
-                "printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, size=32768, type=6\\n' | sfdisk -q piece && "
-                "dd if=ext4.img of=piece bs=512 seek=2048 conv=notrunc && dd if=fat.img of=piece bs=512 seek=10240 conv=notrunc");
+    const Bytes disk =
+        MakeImage(folder,
+                  "gzip -k tree/a.txt && truncate -s 4M ext4.img && mkfs.ext4 -q -L INNER -d tree ext4.img && "
+                  "truncate -s 16M fat.img && mkfs.vfat -F 16 fat.img && "
+                  "truncate -s $(( (2048 + 8192 + 32768) * 512 )) piece && "
+                  "printf 'label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, size=32768, type=6\\n' | sfdisk "
+                  "-q piece && "
+                  "dd if=ext4.img of=piece bs=512 seek=2048 conv=notrunc && dd if=fat.img of=piece bs=512 seek=10240 "
+                  "conv=notrunc");
     const Bytes gzip = ReadBytes(folder / "tree/a.txt.gz");
     const std::size_t gzipAt = Find(disk, gzip);
     ASSERT_NE(gzipAt, std::string::npos);

@@ -8,11 +8,12 @@
 // left for both bytes is a candidate. A candidate's pair is then looked up in a bit table of
 // the anchors' pairs (groups are shared, so they pass more pairs than the anchors have), and
 // only the pairs found there are compared with the whole anchors.
-// With AVX2 the same runs on 32 positions at a time; processors with neither look each
-// position's pair up in a bit table instead.
+// With AVX2 the same runs on 32 positions at a time, with AVX-512 on 64; processors with none
+// of them look each position's pair up in a bit table instead.
 #include "PieceScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -41,15 +42,15 @@ public:
     AnchorPairs() {
         std::vector<unsigned> pairs;
         for (const PieceFormat& format : PieceFormats()) {
-            const unsigned first = static_cast<unsigned char>(format.anchor[0]);
-            const unsigned second = static_cast<unsigned char>(format.anchor[1]);
-            const unsigned pair = first | second << 8;
+            const unsigned pair = static_cast<unsigned char>(format.anchor[0]) |
+                                  static_cast<unsigned>(static_cast<unsigned char>(format.anchor[1])) << 8;
             m_bits[pair >> 6] |= 1ull << (pair & 63);
-            if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
-            // Eight groups; anchors that share one may also match each other's halves, which
-            // only makes a few more candidates.
-            const unsigned char group = static_cast<unsigned char>(1u << (pairs.size() % 8));
-            pairs.push_back(pair);
+            if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+        }
+        const std::vector<int> groups = GroupPairs(pairs);
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
+            const unsigned char group = static_cast<unsigned char>(1u << groups[i]);
             m_firstLow[first & 15] |= group;
             m_firstHigh[first >> 4] |= group;
             m_secondLow[second & 15] |= group;
@@ -58,6 +59,7 @@ public:
 #ifdef KELTO_SCAN_SSSE3
         m_ssse3 = __builtin_cpu_supports("ssse3");
         m_avx2 = __builtin_cpu_supports("avx2");
+        m_avx512 = __builtin_cpu_supports("avx512bw");
 #endif
     }
 
@@ -65,7 +67,11 @@ public:
     // kOverlap bytes (those past the data may be anything).
     void Find(const unsigned char* bytes, std::size_t end, std::vector<std::size_t>& positions) const {
 #ifdef KELTO_SCAN_SSSE3
-        if (m_avx2 && g_instructions == ScanInstructions::Best) {
+        if (m_avx512 && g_instructions == ScanInstructions::Best) {
+            FindAvx512(bytes, end, positions);
+            return;
+        }
+        if (m_avx2 && (g_instructions == ScanInstructions::Best || g_instructions == ScanInstructions::AtMostAvx2)) {
             FindAvx2(bytes, end, positions);
             return;
         }
@@ -89,6 +95,65 @@ public:
     }
 
 private:
+    // Which of the eight groups each pair goes into. A group passes every pair whose four halves
+    // (the low and high half of each byte) are among those of its pairs: the product of their
+    // counts. In random bytes a position passes with the sum of these over 65,536, and each one
+    // that passes costs a look-up and, mostly, a wrong guess of the branch. So pairs that share
+    // halves share a group: each pair goes where it adds the least, then single pairs are moved,
+    // and pairs of two groups swapped, while that lowers the sum (for today's anchors, from
+    // about 250 passed pairs with the groups dealt out in turn to 76).
+    static std::vector<int> GroupPairs(const std::vector<unsigned>& pairs) {
+        constexpr int kGroups = 8;
+        const auto halves = [](unsigned pair) {
+            return std::array<unsigned, 4>{1u << (pair & 15), 1u << (pair >> 4 & 15), 1u << (pair >> 8 & 15),
+                                           1u << (pair >> 12 & 15)};
+        };
+        std::vector<int> groups;
+        const auto passed = [&](std::size_t count) {
+            int sum = 0;
+            for (int group = 0; group < kGroups; ++group) {
+                std::array<unsigned, 4> masks{};
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (groups[i] != group) continue;
+                    const std::array<unsigned, 4> pair = halves(pairs[i]);
+                    for (int half = 0; half < 4; ++half) masks[half] |= pair[half];
+                }
+                int product = 1;
+                for (const unsigned mask : masks) product *= __builtin_popcount(mask);
+                sum += product;
+            }
+            return sum;
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            int best = 0, bestSum = 0;
+            groups.push_back(0);
+            for (int group = 0; group < kGroups; ++group) {
+                groups[i] = group;
+                const int sum = passed(i + 1);
+                if (group == 0 || sum < bestSum) best = group, bestSum = sum;
+            }
+            groups[i] = best;
+        }
+        for (bool better = true; better;) {
+            better = false;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                for (int group = 0; group < kGroups; ++group) {
+                    const int before = passed(pairs.size()), old = groups[i];
+                    groups[i] = group;
+                    if (passed(pairs.size()) < before) better = true;
+                    else groups[i] = old;
+                }
+                for (std::size_t j = i + 1; j < pairs.size(); ++j) {
+                    const int before = passed(pairs.size());
+                    std::swap(groups[i], groups[j]);
+                    if (passed(pairs.size()) < before) better = true;
+                    else std::swap(groups[i], groups[j]);
+                }
+            }
+        }
+        return groups;
+    }
+
 #ifdef KELTO_SCAN_SSSE3
     __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
                                                     std::vector<std::size_t>& positions) const {
@@ -142,8 +207,36 @@ private:
             }
         }
     }
+    // AVX-512 (its byte instructions, BW): 64 positions at a time, and the test of the groups
+    // gives the mask of candidates directly.
+    __attribute__((target("avx512bw"))) void FindAvx512(const unsigned char* bytes, std::size_t end,
+                                                        std::vector<std::size_t>& positions) const {
+        const __m512i lowHalf = _mm512_set1_epi8(0x0f);
+        // The same sixteen-byte table in each quarter: the byte shuffle works within each.
+        const __m512i firstLow = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow)));
+        const __m512i firstHigh = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh)));
+        const __m512i secondLow = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow)));
+        const __m512i secondHigh = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh)));
+        for (std::size_t at = 0; at < end; at += 64) {
+            const __m512i here = _mm512_loadu_si512(bytes + at);
+            const __m512i next = _mm512_loadu_si512(bytes + at + 1);
+            const __m512i first = _mm512_and_si512(
+                _mm512_shuffle_epi8(firstLow, _mm512_and_si512(here, lowHalf)),
+                _mm512_shuffle_epi8(firstHigh, _mm512_and_si512(_mm512_srli_epi16(here, 4), lowHalf)));
+            const __m512i second = _mm512_and_si512(
+                _mm512_shuffle_epi8(secondLow, _mm512_and_si512(next, lowHalf)),
+                _mm512_shuffle_epi8(secondHigh, _mm512_and_si512(_mm512_srli_epi16(next, 4), lowHalf)));
+            std::uint64_t mask = _mm512_test_epi8_mask(first, second);
+            while (mask != 0) {
+                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+                mask &= mask - 1;
+                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+            }
+        }
+    }
     bool m_ssse3 = false;
     bool m_avx2 = false;
+    bool m_avx512 = false;
 #endif
     alignas(16) unsigned char m_firstLow[16] = {};
     alignas(16) unsigned char m_firstHigh[16] = {};

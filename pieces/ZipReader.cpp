@@ -227,7 +227,10 @@ LONGLONG SearchEndRecord(const PieceSource& source, LONGLONG start, LONGLONG fro
         if (got < 22) return 0;
         std::vector<EndRecord> fresh;
         for (std::size_t i = 0; i + 22 <= got; ++i) {
-            if (buffer[i] != 'P' || Le32(&buffer[i]) != kEndRecord) continue;
+            const void* mark = std::memchr(&buffer[i], 'P', got - 21 - i);
+            if (!mark) break;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.data());
+            if (Le32(&buffer[i]) != kEndRecord) continue;
             EndRecord record;
             record.position = position + static_cast<LONGLONG>(i);
             record.directorySize = Le32(&buffer[i + 12]);

@@ -83,6 +83,11 @@ const FormatCase kFormats[] = {
     {"gzip", "gzip -c a.txt > piece", "original name a.txt, 1 member"},
     {"bzip2", "bzip2 -c a.txt > piece", "block size 900k, 1 stream"},
     {"xz", "xz -c a.txt > piece", "CRC-64, 1 stream"},
+    // Blocks that keep their sizes in their headers, chunks stored uncompressed (the gzip), a
+    // filter before LZMA2, no check: the walk of the structure that comes before the decoder
+    // takes each of them.
+    {"xz", "{ cat a.txt; gzip -c b.txt; cat a.txt; } | xz -T2 --block-size=30000 -c > piece", "CRC-64, 1 stream"},
+    {"xz", "xz --x86 --lzma2=preset=1 --check=none -c a.txt > piece", "no check, 1 stream"},
     {"zstd", "zstd -q -c a.txt > piece", "1 frame"},
     {"lz4", "lz4 -q -c a.txt > piece", "1 frame"},
     {"zip", "zip -q piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},
@@ -163,6 +168,33 @@ TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
             Append(file, Slice(piece, 0, kept));
             WriteBytes(folder / "scanned", file);
             EXPECT_EQ(Listed(Scan(folder / "scanned")), std::vector<Found>{}) << "kept " << kept << " bytes";
+        }
+    }
+}
+
+// An xz stream cut short with other bytes after it (a package whose copy stopped halfway) is
+// refused by the walk of its blocks and chunks, before its decoder runs up to the cut.
+TEST(Recogniser, AnXzStreamCutShortBeforeOtherBytesIsRefusedWithoutDecoding) {
+    TempFolder folder;
+    // Random bytes (stored in uncompressed chunks) around text (in LZMA chunks).
+    Bytes content = RandomBytes(150000, 15);
+    const std::string text = SampleText(3, 20000);
+    Append(content, Bytes(text.begin(), text.end()));
+    Append(content, RandomBytes(150000, 16));
+    WriteBytes(folder / "a.bin", content);
+    RunTool(folder, "xz -0 -c a.bin > piece");
+    const Bytes piece = ReadBytes(folder / "piece");
+    ASSERT_GT(piece.size(), 300000u);  // several chunks of at most 64 KiB
+    Bytes file = RandomBytes(777, 13);
+    Append(file, Slice(piece, 0, piece.size() / 2));
+    Append(file, RandomBytes(300000, 14));
+    WriteBytes(folder / "scanned", file);
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    EXPECT_EQ(Listed(outcome), std::vector<Found>{});
+    for (const FormatWork& work : outcome.work) {
+        if (std::string(work.type) == "xz") {
+            EXPECT_GT(work.bytesRead, 0);
+            EXPECT_EQ(work.bytesDecoded, 0);
         }
     }
 }
@@ -468,7 +500,7 @@ TEST(Recogniser, APdfEndsAtTheLastConsistentEndOfFileMark) {
 }
 
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
-// Each way of searching (the plain loop, SSSE3, AVX2 where the processor has them) must find
+// Each way of searching (the plain loop, SSSE3, AVX2, AVX-512 where the processor has them) must find
 // the same pieces.
 TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
     TempFolder folder;
@@ -491,7 +523,7 @@ TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
     Append(file, RandomBytes(100, 99));
     WriteBytes(folder / "scanned", file);
     for (const ScanInstructions instructions :
-         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::Best}) {
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::AtMostAvx2, ScanInstructions::Best}) {
         SetScanInstructions(instructions);
         EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
     }

@@ -1,15 +1,18 @@
 // The recogniser's scan loop.
 //
-// Speed: the scan must keep up with reading the file. Each anchor begins with two bytes, and in
-// arbitrary data a given pair of bytes starts about one position in 65,536. The loop finds the
-// positions where the first pair of some anchor may stand sixteen at a time: each byte's low
-// and high half pick, through four small tables (one instruction each, SSSE3's byte shuffle),
-// the groups of anchors whose first and second byte it could be; a position where a group is
-// left for both bytes is a candidate. A candidate's pair is then looked up in a bit table of
-// the anchors' pairs (groups are shared, so they pass more pairs than the anchors have), and
-// only the pairs found there are compared with the whole anchors.
+// Speed: the scan must keep up with reading the file. Each anchor begins with at least two
+// bytes, most with four or more, and in arbitrary data a given four bytes start about one
+// position in four thousand million. The loop finds the positions where the first four bytes of
+// some anchor may stand sixteen at a time: each byte's low and high half pick, through two small
+// tables for each of the four places (one instruction each, SSSE3's byte shuffle), the groups of
+// anchors whose byte it could be there; a position where a group is left at all four places is
+// a candidate (a short anchor's group takes any byte after its end). A candidate's first pair is
+// then looked up in a bit table of the anchors' pairs (groups are shared, so they pass more than
+// their anchors), and only the anchors that begin with that pair are compared with it whole.
+// The groups are chosen so that runs of zero or FF bytes, common in binaries, pass as few as
+// random bytes do.
 // With AVX2 the same runs on 32 positions at a time, with AVX-512 on 64; processors with none
-// of them look each position's pair up in a bit table instead.
+// of them look each position's pair up in the bit table instead.
 #include "PieceScanner.h"
 
 #include <algorithm>
@@ -36,25 +39,33 @@ ScanInstructions g_instructions = ScanInstructions::Best;
 constexpr std::size_t kWindow = 1 << 17;  // 128 KiB: the read and the search stay in the cache
 constexpr std::size_t kOverlap = 64;  // more than the longest anchor, and than one comparison's reach
 
-// The positions of a buffer where the first pair of an anchor may stand.
-class AnchorPairs {
+// The positions of a buffer where the first bytes of an anchor may stand.
+class AnchorPrefixes {
 public:
-    AnchorPairs() {
-        std::vector<unsigned> pairs;
+    // How many of an anchor's first bytes the vector search looks at.
+    static constexpr int kPrefix = 4;
+    // How far past the end of the positions it searches the vector search reads.
+    static constexpr std::size_t kReach = 64 + kPrefix;
+
+    AnchorPrefixes() {
+        std::vector<std::string_view> prefixes;
         for (const PieceFormat& format : PieceFormats()) {
             const unsigned pair = static_cast<unsigned char>(format.anchor[0]) |
                                   static_cast<unsigned>(static_cast<unsigned char>(format.anchor[1])) << 8;
             m_bits[pair >> 6] |= 1ull << (pair & 63);
-            if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+            const std::string_view prefix = format.anchor.substr(0, kPrefix);
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
         }
-        const std::vector<int> groups = GroupPairs(pairs);
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
-            const unsigned char group = static_cast<unsigned char>(1u << groups[i]);
-            m_firstLow[first & 15] |= group;
-            m_firstHigh[first >> 4] |= group;
-            m_secondLow[second & 15] |= group;
-            m_secondHigh[second >> 4] |= group;
+        std::vector<Halves> halves;
+        for (const std::string_view prefix : prefixes) halves.push_back(HalvesOf(prefix));
+        const std::vector<int> groups = GroupPrefixes(halves);
+        for (std::size_t i = 0; i < halves.size(); ++i) {
+            for (int at = 0; at < kPrefix; ++at) {
+                for (int half = 0; half < 16; ++half) {
+                    if (halves[i].low[at] >> half & 1) m_low[at][half] |= static_cast<unsigned char>(1u << groups[i]);
+                    if (halves[i].high[at] >> half & 1) m_high[at][half] |= static_cast<unsigned char>(1u << groups[i]);
+                }
+            }
         }
 #ifdef KELTO_SCAN_SSSE3
         m_ssse3 = __builtin_cpu_supports("ssse3");
@@ -64,7 +75,8 @@ public:
     }
 
     // Appends to `positions` the candidates below `end`, in order. `bytes` must hold `end` +
-    // kOverlap bytes (those past the data may be anything).
+    // kReach bytes (those past the data may be anything: a candidate whose anchor does not fit
+    // in the data is refused by the comparison with the whole anchor).
     void Find(const unsigned char* bytes, std::size_t end, std::vector<std::size_t>& positions) const {
 #ifdef KELTO_SCAN_SSSE3
         if (m_avx512 && g_instructions == ScanInstructions::Best) {
@@ -86,67 +98,99 @@ public:
     }
 
     // True when the two bytes at `bytes` are the first pair of some anchor. The groups of the
-    // vector search share their tables among several anchors, and their halves combine: with
-    // some twenty anchors, most positions they pass are no anchor's pair. This one lookup sends
-    // those back before the anchors are compared.
+    // vector search share their tables among several anchors, and their halves combine: this
+    // one lookup sends most of the positions they pass and no anchor begins at back before the
+    // anchors are compared.
     bool IsAnchorPair(const unsigned char* bytes) const {
         const unsigned pair = bytes[0] | bytes[1] << 8;
         return (m_bits[pair >> 6] >> (pair & 63)) & 1;
     }
 
 private:
-    // Which of the eight groups each pair goes into. A group passes every pair whose four halves
-    // (the low and high half of each byte) are among those of its pairs: the product of their
-    // counts. In random bytes a position passes with the sum of these over 65,536, and each one
-    // that passes costs a look-up and, mostly, a wrong guess of the branch. So pairs that share
-    // halves share a group: each pair goes where it adds the least, then single pairs are moved,
-    // and pairs of two groups swapped, while that lowers the sum (for today's anchors, from
-    // about 250 passed pairs with the groups dealt out in turn to 76).
-    static std::vector<int> GroupPairs(const std::vector<unsigned>& pairs) {
-        constexpr int kGroups = 8;
-        const auto halves = [](unsigned pair) {
-            return std::array<unsigned, 4>{1u << (pair & 15), 1u << (pair >> 4 & 15), 1u << (pair >> 8 & 15),
-                                           1u << (pair >> 12 & 15)};
-        };
-        std::vector<int> groups;
-        const auto passed = [&](std::size_t count) {
-            int sum = 0;
-            for (int group = 0; group < kGroups; ++group) {
-                std::array<unsigned, 4> masks{};
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (groups[i] != group) continue;
-                    const std::array<unsigned, 4> pair = halves(pairs[i]);
-                    for (int half = 0; half < 4; ++half) masks[half] |= pair[half];
-                }
-                int product = 1;
-                for (const unsigned mask : masks) product *= __builtin_popcount(mask);
-                sum += product;
+    static constexpr int kGroups = 8;
+
+    // The low and high halves that an anchor's first bytes take, one bit a value; all sixteen
+    // past the end of a short anchor, whose next bytes may be anything.
+    struct Halves {
+        std::array<unsigned, kPrefix> low{}, high{};
+    };
+    static Halves HalvesOf(std::string_view prefix) {
+        Halves halves;
+        for (int at = 0; at < kPrefix; ++at) {
+            if (at < static_cast<int>(prefix.size())) {
+                const unsigned byte = static_cast<unsigned char>(prefix[static_cast<std::size_t>(at)]);
+                halves.low[at] = 1u << (byte & 15);
+                halves.high[at] = 1u << (byte >> 4);
+            } else {
+                halves.low[at] = halves.high[at] = 0xffff;
             }
+        }
+        return halves;
+    }
+
+    // How often a group whose prefixes take `halves` passes a position, in data that is partly
+    // random and partly runs of zeros and of FF bytes (tables and padding in binaries, erased
+    // flash): the product, over the first bytes, of how likely a byte passes. A group passes
+    // every byte whose low and high half are among those of its prefixes, so a group of
+    // 00 00 01 00 and 00 01 00 00 would pass 00 00 00 00 too: zero bytes weigh much here.
+    static double PassRate(const Halves& halves) {
+        double rate = 1;
+        for (int at = 0; at < kPrefix; ++at) {
+            const unsigned low = halves.low[at], high = halves.high[at];
+            rate *= 0.6 * __builtin_popcount(low) * __builtin_popcount(high) / 256 + 0.3 * ((low & high) & 1) +
+                    0.1 * ((low >> 15) & (high >> 15) & 1);
+        }
+        return rate;
+    }
+
+    // Which of the eight groups each prefix goes into: each where it adds least to the sum of
+    // the groups' pass rates, then single prefixes moved, and two of different groups swapped,
+    // while that lowers the sum.
+    static std::vector<int> GroupPrefixes(const std::vector<Halves>& halves) {
+        std::vector<int> groups(halves.size(), -1);
+        const auto rateOf = [&](int group) {
+            Halves merged;
+            bool any = false;
+            for (std::size_t i = 0; i < halves.size(); ++i) {
+                if (groups[i] != group) continue;
+                any = true;
+                for (int at = 0; at < kPrefix; ++at) {
+                    merged.low[at] |= halves[i].low[at];
+                    merged.high[at] |= halves[i].high[at];
+                }
+            }
+            return any ? PassRate(merged) : 0.0;
+        };
+        const auto total = [&] {
+            double sum = 0;
+            for (int group = 0; group < kGroups; ++group) sum += rateOf(group);
             return sum;
         };
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            int best = 0, bestSum = 0;
-            groups.push_back(0);
+        for (std::size_t i = 0; i < halves.size(); ++i) {
+            int best = 0;
+            double bestSum = 0;
             for (int group = 0; group < kGroups; ++group) {
                 groups[i] = group;
-                const int sum = passed(i + 1);
+                const double sum = total();
                 if (group == 0 || sum < bestSum) best = group, bestSum = sum;
             }
             groups[i] = best;
         }
         for (bool better = true; better;) {
             better = false;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (std::size_t i = 0; i < halves.size(); ++i) {
                 for (int group = 0; group < kGroups; ++group) {
-                    const int before = passed(pairs.size()), old = groups[i];
+                    const double before = total();
+                    const int old = groups[i];
                     groups[i] = group;
-                    if (passed(pairs.size()) < before) better = true;
+                    if (total() < before * (1 - 1e-9)) better = true;
                     else groups[i] = old;
                 }
-                for (std::size_t j = i + 1; j < pairs.size(); ++j) {
-                    const int before = passed(pairs.size());
+                for (std::size_t j = i + 1; j < halves.size(); ++j) {
+                    if (groups[i] == groups[j]) continue;
+                    const double before = total();
                     std::swap(groups[i], groups[j]);
-                    if (passed(pairs.size()) < before) better = true;
+                    if (total() < before * (1 - 1e-9)) better = true;
                     else std::swap(groups[i], groups[j]);
                 }
             }
@@ -158,21 +202,20 @@ private:
     __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
                                                     std::vector<std::size_t>& positions) const {
         const __m128i lowHalf = _mm_set1_epi8(0x0f);
-        const __m128i firstLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow));
-        const __m128i firstHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh));
-        const __m128i secondLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow));
-        const __m128i secondHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh));
+        __m128i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at]));
+            high[at] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at]));
+        }
         const __m128i zero = _mm_setzero_si128();
         for (std::size_t at = 0; at < end; at += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-            const __m128i first =
-                _mm_and_si128(_mm_shuffle_epi8(firstLow, _mm_and_si128(here, lowHalf)),
-                              _mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(here, 4), lowHalf)));
-            const __m128i second =
-                _mm_and_si128(_mm_shuffle_epi8(secondLow, _mm_and_si128(next, lowHalf)),
-                              _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(next, 4), lowHalf)));
-            unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(first, second), zero))) & 0xffffu;
+            __m128i left = _mm_set1_epi8(-1);
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + next));
+                left = _mm_and_si128(left, _mm_and_si128(_mm_shuffle_epi8(low[next], _mm_and_si128(here, lowHalf)),
+                                                         _mm_shuffle_epi8(high[next], _mm_and_si128(_mm_srli_epi16(here, 4), lowHalf))));
+            }
+            unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, zero))) & 0xffffu;
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
@@ -184,22 +227,21 @@ private:
                                                   std::vector<std::size_t>& positions) const {
         const __m256i lowHalf = _mm256_set1_epi8(0x0f);
         // The same sixteen-byte table in both halves: the byte shuffle works within each half.
-        const __m256i firstLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow)));
-        const __m256i firstHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh)));
-        const __m256i secondLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow)));
-        const __m256i secondHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh)));
+        __m256i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at])));
+            high[at] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at])));
+        }
         const __m256i zero = _mm256_setzero_si256();
         for (std::size_t at = 0; at < end; at += 32) {
-            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
-            const __m256i first = _mm256_and_si256(
-                _mm256_shuffle_epi8(firstLow, _mm256_and_si256(here, lowHalf)),
-                _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf)));
-            const __m256i second = _mm256_and_si256(
-                _mm256_shuffle_epi8(secondLow, _mm256_and_si256(next, lowHalf)),
-                _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(next, 4), lowHalf)));
-            std::uint32_t mask =
-                ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, second), zero)));
+            __m256i left = _mm256_set1_epi8(-1);
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + next));
+                left = _mm256_and_si256(
+                    left, _mm256_and_si256(_mm256_shuffle_epi8(low[next], _mm256_and_si256(here, lowHalf)),
+                                           _mm256_shuffle_epi8(high[next], _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf))));
+            }
+            std::uint32_t mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(left, zero)));
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
@@ -213,20 +255,19 @@ private:
                                                         std::vector<std::size_t>& positions) const {
         const __m512i lowHalf = _mm512_set1_epi8(0x0f);
         // The same sixteen-byte table in each quarter: the byte shuffle works within each.
-        const __m512i firstLow = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow)));
-        const __m512i firstHigh = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh)));
-        const __m512i secondLow = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow)));
-        const __m512i secondHigh = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh)));
+        __m512i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at])));
+            high[at] = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at])));
+        }
         for (std::size_t at = 0; at < end; at += 64) {
-            const __m512i here = _mm512_loadu_si512(bytes + at);
-            const __m512i next = _mm512_loadu_si512(bytes + at + 1);
-            const __m512i first = _mm512_and_si512(
-                _mm512_shuffle_epi8(firstLow, _mm512_and_si512(here, lowHalf)),
-                _mm512_shuffle_epi8(firstHigh, _mm512_and_si512(_mm512_srli_epi16(here, 4), lowHalf)));
-            const __m512i second = _mm512_and_si512(
-                _mm512_shuffle_epi8(secondLow, _mm512_and_si512(next, lowHalf)),
-                _mm512_shuffle_epi8(secondHigh, _mm512_and_si512(_mm512_srli_epi16(next, 4), lowHalf)));
-            std::uint64_t mask = _mm512_test_epi8_mask(first, second);
+            __m512i groups[kPrefix];
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m512i here = _mm512_loadu_si512(bytes + at + next);
+                groups[next] = _mm512_and_si512(_mm512_shuffle_epi8(low[next], _mm512_and_si512(here, lowHalf)),
+                                                _mm512_shuffle_epi8(high[next], _mm512_and_si512(_mm512_srli_epi16(here, 4), lowHalf)));
+            }
+            std::uint64_t mask = _mm512_test_epi8_mask(_mm512_and_si512(groups[0], groups[1]), _mm512_and_si512(groups[2], groups[3]));
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctzll(mask));
                 mask &= mask - 1;
@@ -238,10 +279,8 @@ private:
     bool m_avx2 = false;
     bool m_avx512 = false;
 #endif
-    alignas(16) unsigned char m_firstLow[16] = {};
-    alignas(16) unsigned char m_firstHigh[16] = {};
-    alignas(16) unsigned char m_secondLow[16] = {};
-    alignas(16) unsigned char m_secondHigh[16] = {};
+    alignas(16) unsigned char m_low[kPrefix][16] = {};
+    alignas(16) unsigned char m_high[kPrefix][16] = {};
     std::uint64_t m_bits[1024] = {};
 };
 
@@ -258,18 +297,22 @@ class Scanner {
 public:
     Scanner(PieceSource& source, ScanOutcome& outcome)
         : m_source(source), m_outcome(outcome), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
-        for (const PieceFormat& format : m_formats) {
+        for (std::size_t index = 0; index < m_formats.size(); ++index) {
             FormatWork work;
-            work.type = format.type;
+            work.type = m_formats[index].type;
             m_outcome.work.push_back(work);
+            m_byPair.emplace_back(PairOf(m_formats[index].anchor.data()), index);
         }
+        std::sort(m_byPair.begin(), m_byPair.end());  // by pair, then in the order of the table
     }
 
     // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
     void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
-        for (std::size_t index = 0; index < m_formats.size(); ++index) {
+        const unsigned pair = PairOf(bytes);
+        for (auto entry = std::lower_bound(m_byPair.begin(), m_byPair.end(), std::make_pair(pair, std::size_t{0}));
+             entry != m_byPair.end() && entry->first == pair; ++entry) {
+            const std::size_t index = entry->second;
             const PieceFormat& format = m_formats[index];
-            if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
             if (available < format.anchor.size() ||
                 std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
                 continue;
@@ -311,8 +354,16 @@ public:
     }
 
 private:
+    static unsigned PairOf(const void* bytes) {
+        const unsigned char* pair = static_cast<const unsigned char*>(bytes);
+        return pair[0] | static_cast<unsigned>(pair[1]) << 8;
+    }
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
+    // The formats by the first two bytes of their anchor: a candidate is compared with the
+    // anchors that begin with its pair only.
+    std::vector<std::pair<unsigned, std::size_t>> m_byPair;
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
@@ -329,24 +380,25 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         outcome.error = errno != 0 ? errno : EIO;
         return outcome;
     }
-    static const AnchorPairs pairs;
+    static const AnchorPrefixes prefixes;
     PieceSource source(file, size);
     LONGLONG scanned = 0;
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
     Scanner scanner(source, outcome);
-    std::vector<unsigned char> window(kWindow + kOverlap);
+    // The window and the next kOverlap bytes are read; the vector search reads a little past them.
+    std::vector<unsigned char> window(kWindow + kOverlap + AnchorPrefixes::kReach);
     std::vector<std::size_t> candidates;
     const LONGLONG longestOffset = 32768 + kOverlap;
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
         // in the window is whole.
-        const std::size_t got = source.Read(base, window.data(), window.size());
+        const std::size_t got = source.Read(base, window.data(), kWindow + kOverlap);
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
         const unsigned char* bytes = window.data();
         candidates.clear();
-        pairs.Find(bytes, std::min(limit, got - 1), candidates);
+        prefixes.Find(bytes, std::min(limit, got - 1), candidates);
         for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
         scanner.ForgetBefore(base - longestOffset);
         scanned = base + static_cast<LONGLONG>(limit);

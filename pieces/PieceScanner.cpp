@@ -74,27 +74,23 @@ public:
 #endif
     }
 
-    // Appends to `positions` the candidates below `end`, in order. `bytes` must hold `end` +
-    // kReach bytes (those past the data may be anything: a candidate whose anchor does not fit
-    // in the data is refused by the comparison with the whole anchor).
-    void Find(const unsigned char* bytes, std::size_t end, std::vector<std::size_t>& positions) const {
+    // Writes to `positions` the candidates below `end`, in order, and returns their count.
+    // `positions` must have room for `end` + 64; `bytes` must hold `end` + kReach bytes (those
+    // past the data may be anything: a candidate whose anchor does not fit in the data is
+    // refused by the comparison with the whole anchor).
+    std::size_t Find(const unsigned char* bytes, std::size_t end, std::size_t* positions) const {
 #ifdef KELTO_SCAN_SSSE3
-        if (m_avx512 && g_instructions == ScanInstructions::Best) {
-            FindAvx512(bytes, end, positions);
-            return;
-        }
+        if (m_avx512 && g_instructions == ScanInstructions::Best) return FindAvx512(bytes, end, positions);
         if (m_avx2 && (g_instructions == ScanInstructions::Best || g_instructions == ScanInstructions::AtMostAvx2)) {
-            FindAvx2(bytes, end, positions);
-            return;
+            return FindAvx2(bytes, end, positions);
         }
-        if (m_ssse3 && g_instructions != ScanInstructions::Plain) {
-            FindSsse3(bytes, end, positions);
-            return;
-        }
+        if (m_ssse3 && g_instructions != ScanInstructions::Plain) return FindSsse3(bytes, end, positions);
 #endif
+        std::size_t count = 0;
         for (std::size_t at = 0; at < end; ++at) {
-            if (IsAnchorPair(bytes + at)) positions.push_back(at);
+            if (IsAnchorPair(bytes + at)) positions[count++] = at;
         }
+        return count;
     }
 
     // True when the two bytes at `bytes` are the first pair of some anchor. The groups of the
@@ -128,19 +124,25 @@ private:
         return halves;
     }
 
-    // How often a group whose prefixes take `halves` passes a position, in data that is partly
-    // random and partly runs of zeros and of FF bytes (tables and padding in binaries, erased
-    // flash): the product, over the first bytes, of how likely a byte passes. A group passes
-    // every byte whose low and high half are among those of its prefixes, so a group of
-    // 00 00 01 00 and 00 01 00 00 would pass 00 00 00 00 too: zero bytes weigh much here.
+    // How often a group whose prefixes take `halves` passes a position, summed over three kinds
+    // of data: random bytes; text (printable ASCII, as in the names and strings of binaries);
+    // and data that is mostly runs of zeros and of FF bytes (tables and padding in binaries,
+    // erased flash), half of it zeros and a tenth FF. Each is the product, over the first
+    // bytes, of how likely a byte passes. A group passes every byte whose low and high half are
+    // among those of its prefixes, so a group of 00 00 01 00 and 00 01 00 00 would pass
+    // 00 00 00 00 too, and one of "OggS" and "fLaC" would pass "Ogg" then "C".
     static double PassRate(const Halves& halves) {
-        double rate = 1;
+        double random = 1, text = 1, runs = 1;
         for (int at = 0; at < kPrefix; ++at) {
             const unsigned low = halves.low[at], high = halves.high[at];
-            rate *= 0.6 * __builtin_popcount(low) * __builtin_popcount(high) / 256 + 0.3 * ((low & high) & 1) +
-                    0.1 * ((low >> 15) & (high >> 15) & 1);
+            const double any = __builtin_popcount(low) * __builtin_popcount(high) / 256.0;
+            int printable = 0;
+            for (unsigned byte = 0x20; byte < 0x7f; ++byte) printable += (low >> (byte & 15)) & (high >> (byte >> 4)) & 1;
+            random *= any;
+            text *= printable / 95.0;
+            runs *= 0.4 * any + 0.5 * ((low & high) & 1) + 0.1 * ((low >> 15) & (high >> 15) & 1);
         }
-        return rate;
+        return random + text + runs;
     }
 
     // Which of the eight groups each prefix goes into: each where it adds least to the sum of
@@ -199,8 +201,10 @@ private:
     }
 
 #ifdef KELTO_SCAN_SSSE3
-    __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
-                                                    std::vector<std::size_t>& positions) const {
+    __attribute__((target("ssse3"))) std::size_t FindSsse3(const unsigned char* bytes, std::size_t end,
+                                                    std::size_t* positions) const {
+        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
+        std::size_t* found = positions;
         const __m128i lowHalf = _mm_set1_epi8(0x0f);
         __m128i low[kPrefix], high[kPrefix];
         for (int at = 0; at < kPrefix; ++at) {
@@ -219,12 +223,16 @@ private:
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+                *found = position;
+                found += position < end && IsAnchorPair(bytes + position);
             }
         }
+        return static_cast<std::size_t>(found - positions);
     }
-    __attribute__((target("avx2"))) void FindAvx2(const unsigned char* bytes, std::size_t end,
-                                                  std::vector<std::size_t>& positions) const {
+    __attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* bytes, std::size_t end,
+                                                  std::size_t* positions) const {
+        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
+        std::size_t* found = positions;
         const __m256i lowHalf = _mm256_set1_epi8(0x0f);
         // The same sixteen-byte table in both halves: the byte shuffle works within each half.
         __m256i low[kPrefix], high[kPrefix];
@@ -245,14 +253,18 @@ private:
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+                *found = position;
+                found += position < end && IsAnchorPair(bytes + position);
             }
         }
+        return static_cast<std::size_t>(found - positions);
     }
     // AVX-512 (its byte instructions, BW): 64 positions at a time, and the test of the groups
     // gives the mask of candidates directly.
-    __attribute__((target("avx512bw"))) void FindAvx512(const unsigned char* bytes, std::size_t end,
-                                                        std::vector<std::size_t>& positions) const {
+    __attribute__((target("avx512bw"))) std::size_t FindAvx512(const unsigned char* bytes, std::size_t end,
+                                                        std::size_t* positions) const {
+        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
+        std::size_t* found = positions;
         const __m512i lowHalf = _mm512_set1_epi8(0x0f);
         // The same sixteen-byte table in each quarter: the byte shuffle works within each.
         __m512i low[kPrefix], high[kPrefix];
@@ -271,9 +283,11 @@ private:
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctzll(mask));
                 mask &= mask - 1;
-                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+                *found = position;
+                found += position < end && IsAnchorPair(bytes + position);
             }
         }
+        return static_cast<std::size_t>(found - positions);
     }
     bool m_ssse3 = false;
     bool m_avx2 = false;
@@ -387,7 +401,7 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     Scanner scanner(source, outcome);
     // The window and the next kOverlap bytes are read; the vector search reads a little past them.
     std::vector<unsigned char> window(kWindow + kOverlap + AnchorPrefixes::kReach);
-    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> candidates(kWindow + 64);
     const LONGLONG longestOffset = 32768 + kOverlap;
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
@@ -397,9 +411,11 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
         const unsigned char* bytes = window.data();
-        candidates.clear();
-        prefixes.Find(bytes, std::min(limit, got - 1), candidates);
-        for (const std::size_t at : candidates) scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        const std::size_t count = prefixes.Find(bytes, std::min(limit, got - 1), candidates.data());
+        for (std::size_t candidate = 0; candidate < count; ++candidate) {
+            const std::size_t at = candidates[candidate];
+            scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at);
+        }
         scanner.ForgetBefore(base - longestOffset);
         scanned = base + static_cast<LONGLONG>(limit);
         if (source.Stopped() || (keepGoing && !keepGoing(scanned, size))) {

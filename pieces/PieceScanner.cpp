@@ -135,9 +135,10 @@ private:
         double random = 1, text = 1, runs = 1;
         for (int at = 0; at < kPrefix; ++at) {
             const unsigned low = halves.low[at], high = halves.high[at];
-            const double any = __builtin_popcount(low) * __builtin_popcount(high) / 256.0;
-            int printable = 0;
-            for (unsigned byte = 0x20; byte < 0x7f; ++byte) printable += (low >> (byte & 15)) & (high >> (byte >> 4)) & 1;
+            const int lows = __builtin_popcount(low);
+            const double any = lows * __builtin_popcount(high) / 256.0;
+            // Printable bytes: high halves 2 to 6 with any low half, 7 with all but F.
+            const int printable = lows * __builtin_popcount(high & 0x7c) + ((high >> 7) & 1) * __builtin_popcount(low & 0x7fff);
             random *= any;
             text *= printable / 95.0;
             runs *= 0.4 * any + 0.5 * ((low & high) & 1) + 0.1 * ((low >> 15) & (high >> 15) & 1);
@@ -150,6 +151,8 @@ private:
     // while that lowers the sum.
     static std::vector<int> GroupPrefixes(const std::vector<Halves>& halves) {
         std::vector<int> groups(halves.size(), -1);
+        std::array<double, kGroups> rates{};
+        // The pass rate of `group` as it is now.
         const auto rateOf = [&](int group) {
             Halves merged;
             bool any = false;
@@ -163,37 +166,49 @@ private:
             }
             return any ? PassRate(merged) : 0.0;
         };
-        const auto total = [&] {
-            double sum = 0;
-            for (int group = 0; group < kGroups; ++group) sum += rateOf(group);
-            return sum;
+        // Moves prefix `i` to `group`, keeping the move only when it lowers the sum.
+        const auto tryMove = [&](std::size_t i, int group) {
+            const int old = groups[i];
+            if (old == group) return false;
+            const double before = rates[old] + rates[group];
+            groups[i] = group;
+            const double oldRate = rateOf(old), newRate = rateOf(group);
+            if (oldRate + newRate < before * (1 - 1e-9)) {
+                rates[old] = oldRate;
+                rates[group] = newRate;
+                return true;
+            }
+            groups[i] = old;
+            return false;
         };
         for (std::size_t i = 0; i < halves.size(); ++i) {
             int best = 0;
-            double bestSum = 0;
+            double bestRise = 0;
             for (int group = 0; group < kGroups; ++group) {
                 groups[i] = group;
-                const double sum = total();
-                if (group == 0 || sum < bestSum) best = group, bestSum = sum;
+                const double rise = rateOf(group) - rates[group];
+                if (group == 0 || rise < bestRise) best = group, bestRise = rise;
             }
             groups[i] = best;
+            rates[best] = rateOf(best);
         }
         for (bool better = true; better;) {
             better = false;
             for (std::size_t i = 0; i < halves.size(); ++i) {
-                for (int group = 0; group < kGroups; ++group) {
-                    const double before = total();
-                    const int old = groups[i];
-                    groups[i] = group;
-                    if (total() < before * (1 - 1e-9)) better = true;
-                    else groups[i] = old;
-                }
+                for (int group = 0; group < kGroups; ++group) better |= tryMove(i, group);
                 for (std::size_t j = i + 1; j < halves.size(); ++j) {
-                    if (groups[i] == groups[j]) continue;
-                    const double before = total();
+                    const int first = groups[i], second = groups[j];
+                    if (first == second) continue;
+                    const double before = rates[first] + rates[second];
                     std::swap(groups[i], groups[j]);
-                    if (total() < before * (1 - 1e-9)) better = true;
-                    else std::swap(groups[i], groups[j]);
+                    const double firstRate = rateOf(first), secondRate = rateOf(second);
+                    if (firstRate + secondRate < before * (1 - 1e-9)) {
+                        rates[first] = firstRate;
+                        rates[second] = secondRate;
+                        better = true;
+                    } else {
+                        std::swap(groups[i], groups[j]);
+                    }
                 }
             }
         }
@@ -316,21 +331,25 @@ public:
             work.type = m_formats[index].type;
             m_outcome.work.push_back(work);
             m_byPair.emplace_back(PairOf(m_formats[index].anchor.data()), index);
+            // The anchor's first eight bytes (or fewer) as one word and the mask of those it has.
+            Head head;
+            for (std::size_t i = 0; i < 8 && i < m_formats[index].anchor.size(); ++i) {
+                head.value |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_formats[index].anchor[i])) << (8 * i);
+                head.mask |= 0xffull << (8 * i);
+            }
+            m_heads.push_back(head);
         }
         std::sort(m_byPair.begin(), m_byPair.end());  // by pair, then in the order of the table
+        for (std::size_t entry = m_byPair.size(); entry-- > 0;) m_firstOfPair[m_byPair[entry].first] = static_cast<std::uint16_t>(entry);
     }
 
     // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there.
     void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available) {
         const unsigned pair = PairOf(bytes);
-        for (auto entry = std::lower_bound(m_byPair.begin(), m_byPair.end(), std::make_pair(pair, std::size_t{0}));
-             entry != m_byPair.end() && entry->first == pair; ++entry) {
-            const std::size_t index = entry->second;
+        for (std::size_t entry = m_firstOfPair[pair]; entry < m_byPair.size() && m_byPair[entry].first == pair; ++entry) {
+            const std::size_t index = m_byPair[entry].second;
             const PieceFormat& format = m_formats[index];
-            if (available < format.anchor.size() ||
-                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
-                continue;
-            }
+            if (!AnchorAt(index, bytes, available)) continue;
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
             if (m_memberStarts.count({start, format.type})) continue;
@@ -373,11 +392,36 @@ private:
         return pair[0] | static_cast<unsigned>(pair[1]) << 8;
     }
 
+    // True when the anchor of format `index` stands whole in the `available` bytes at `bytes`:
+    // its first eight bytes compared as one word, where the bytes are there, the rest (and a
+    // short buffer's) byte by byte.
+    bool AnchorAt(std::size_t index, const unsigned char* bytes, std::size_t available) const {
+        const std::string_view anchor = m_formats[index].anchor;
+        if (available < anchor.size()) return false;
+        if (available < 8) return std::memcmp(bytes, anchor.data(), anchor.size()) == 0;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        if ((LittleEndian(word) & m_heads[index].mask) != m_heads[index].value) return false;
+        return anchor.size() <= 8 || std::memcmp(bytes + 8, anchor.data() + 8, anchor.size() - 8) == 0;
+    }
+    static std::uint64_t LittleEndian(std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return __builtin_bswap64(word);
+#else
+        return word;
+#endif
+    }
+    struct Head {
+        std::uint64_t value = 0, mask = 0;
+    };
+
     PieceSource& m_source;
     ScanOutcome& m_outcome;
     // The formats by the first two bytes of their anchor: a candidate is compared with the
     // anchors that begin with its pair only.
     std::vector<std::pair<unsigned, std::size_t>> m_byPair;
+    std::vector<std::uint16_t> m_firstOfPair = std::vector<std::uint16_t>(65536, 0xffff);  // into m_byPair
+    std::vector<Head> m_heads;  // one a format
     std::set<std::pair<LONGLONG, const char*>> m_memberStarts;
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format

@@ -75,7 +75,7 @@ public:
     }
 
     // Writes to `positions` the candidates below `end`, in order, and returns their count.
-    // `positions` must have room for `end` + 64; `bytes` must hold `end` + kReach bytes (those
+    // `positions` must have room for `end` + 128; `bytes` must hold `end` + kReach bytes (those
     // past the data may be anything: a candidate whose anchor does not fit in the data is
     // refused by the comparison with the whole anchor).
     std::size_t Find(const unsigned char* bytes, std::size_t end, std::size_t* positions) const {
@@ -215,6 +215,38 @@ private:
         return groups;
     }
 
+    // Writes at `out` the positions of the bits of `mask`, counted from `at`, and returns the end
+    // of what it wrote: eight of them without a branch on each (most masks hold fewer; what is
+    // written past their bits is not counted), a loop only for the rest.
+    template <typename Mask>
+    __attribute__((always_inline)) static std::size_t* Flatten(Mask bits, std::size_t at, std::size_t* out) {
+        std::uint64_t mask = bits;
+        if (mask == 0) return out;
+        const int count = __builtin_popcountll(mask);
+        for (int i = 0; i < 8; ++i) {
+            out[i] = at + static_cast<std::size_t>(__builtin_ctzll(mask | 1ull << 63));
+            mask &= mask - 1;
+        }
+        for (int i = 8; i < count; ++i) {
+            out[i] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+        }
+        return out + count;
+    }
+
+    // Keeps, in order, the positions from `positions` to `written` below `end` whose pair is an
+    // anchor's; returns their count. Each is written and kept or not without a branch on it.
+    std::size_t KeepAnchorPairs(const unsigned char* bytes, std::size_t end, std::size_t* positions,
+                                const std::size_t* written) const {
+        std::size_t* kept = positions;
+        for (const std::size_t* next = positions; next != written; ++next) {
+            const std::size_t position = *next;
+            *kept = position;
+            kept += position < end && IsAnchorPair(bytes + position);
+        }
+        return static_cast<std::size_t>(kept - positions);
+    }
+
 #ifdef KELTO_SCAN_SSSE3
     __attribute__((target("ssse3"))) std::size_t FindSsse3(const unsigned char* bytes, std::size_t end,
                                                     std::size_t* positions) const {
@@ -244,9 +276,8 @@ private:
         }
         return static_cast<std::size_t>(found - positions);
     }
-    __attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* bytes, std::size_t end,
+    __attribute__((target("avx2,popcnt,bmi"))) std::size_t FindAvx2(const unsigned char* bytes, std::size_t end,
                                                   std::size_t* positions) const {
-        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
         std::size_t* found = positions;
         const __m256i lowHalf = _mm256_set1_epi8(0x0f);
         // The same sixteen-byte table in both halves: the byte shuffle works within each half.
@@ -264,21 +295,15 @@ private:
                     left, _mm256_and_si256(_mm256_shuffle_epi8(low[next], _mm256_and_si256(here, lowHalf)),
                                            _mm256_shuffle_epi8(high[next], _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf))));
             }
-            std::uint32_t mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(left, zero)));
-            while (mask != 0) {
-                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                *found = position;
-                found += position < end && IsAnchorPair(bytes + position);
-            }
+            const std::uint32_t mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(left, zero)));
+            found = Flatten(mask, at, found);
         }
-        return static_cast<std::size_t>(found - positions);
+        return KeepAnchorPairs(bytes, end, positions, found);
     }
     // AVX-512 (its byte instructions, BW): 64 positions at a time, and the test of the groups
     // gives the mask of candidates directly.
-    __attribute__((target("avx512bw"))) std::size_t FindAvx512(const unsigned char* bytes, std::size_t end,
+    __attribute__((target("avx512bw,popcnt,bmi"))) std::size_t FindAvx512(const unsigned char* bytes, std::size_t end,
                                                         std::size_t* positions) const {
-        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
         std::size_t* found = positions;
         const __m512i lowHalf = _mm512_set1_epi8(0x0f);
         // The same sixteen-byte table in each quarter: the byte shuffle works within each.
@@ -294,15 +319,10 @@ private:
                 groups[next] = _mm512_and_si512(_mm512_shuffle_epi8(low[next], _mm512_and_si512(here, lowHalf)),
                                                 _mm512_shuffle_epi8(high[next], _mm512_and_si512(_mm512_srli_epi16(here, 4), lowHalf)));
             }
-            std::uint64_t mask = _mm512_test_epi8_mask(_mm512_and_si512(groups[0], groups[1]), _mm512_and_si512(groups[2], groups[3]));
-            while (mask != 0) {
-                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctzll(mask));
-                mask &= mask - 1;
-                *found = position;
-                found += position < end && IsAnchorPair(bytes + position);
-            }
+            const std::uint64_t mask = _mm512_test_epi8_mask(_mm512_and_si512(groups[0], groups[1]), _mm512_and_si512(groups[2], groups[3]));
+            found = Flatten(mask, at, found);
         }
-        return static_cast<std::size_t>(found - positions);
+        return KeepAnchorPairs(bytes, end, positions, found);
     }
     bool m_ssse3 = false;
     bool m_avx2 = false;
@@ -445,7 +465,7 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG, LONGLONG)>&
     Scanner scanner(source, outcome);
     // The window and the next kOverlap bytes are read; the vector search reads a little past them.
     std::vector<unsigned char> window(kWindow + kOverlap + AnchorPrefixes::kReach);
-    std::vector<std::size_t> candidates(kWindow + 64);
+    std::vector<std::size_t> candidates(kWindow + 128);
     const LONGLONG longestOffset = 32768 + kOverlap;
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins

@@ -8,9 +8,10 @@
 // anchors whose byte it could be there; a position where a group is left at all four places is
 // a candidate (a short anchor's group takes any byte after its end). A candidate's first pair is
 // then looked up in a bit table of the anchors' pairs (groups are shared, so they pass more than
-// their anchors), and only the anchors that begin with that pair are compared with it whole.
-// The groups are chosen so that runs of zero or FF bytes, common in binaries, pass as few as
-// random bytes do.
+// their anchors), and only the anchors that begin with that pair, found through one table, are
+// compared with it whole. The groups are chosen for random bytes, text and runs of zero or FF
+// bytes (common in binaries) alike, and the positions a block passes are written without a
+// branch on each, so that data where many pass costs little more.
 // With AVX2 the same runs on 32 positions at a time, with AVX-512 on 64; processors with none
 // of them look each position's pair up in the bit table instead.
 #include "PieceScanner.h"

@@ -502,6 +502,46 @@ TEST(Recogniser, APdfEndsAtTheLastConsistentEndOfFileMark) {
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
 // Each way of searching (the plain loop, SSSE3, AVX2, AVX-512 where the processor has them) must find
 // the same pieces.
+// The search looks at an anchor's first four bytes, in groups chosen so that runs of zero and FF
+// bytes and text pass rarely; a short anchor ("BM", two bytes) takes any bytes after it. Pieces
+// in such data, across the edges of the read windows, are found by every way of searching.
+TEST(Recogniser, PiecesAmongZerosFfAndTextAreFoundByEverySearch) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && convert -size 5x3 xc:red bmp:piece.bmp");
+    const Bytes gzip = ReadBytes(folder / "piece.gz"), bmp = ReadBytes(folder / "piece.bmp");
+    const std::string text = SampleText(4, 30000);
+    const LONGLONG edge = 1 << 17;
+    struct Placed {
+        int window, shift;
+        bool isBmp;
+        int background;  // 0: zeros, 1: FF bytes, 2: text
+    };
+    const Placed placed[] = {{1, -1, true, 0}, {2, -3, false, 0}, {3, 0, true, 1}, {4, -2, false, 1},
+                             {5, 1, true, 2}, {6, -1, false, 2}, {6, 40000, true, 0}};
+    std::vector<Found> expected;
+    Bytes file;
+    for (const Placed& place : placed) {
+        const Bytes& piece = place.isBmp ? bmp : gzip;
+        const LONGLONG start = place.window * edge + place.shift;
+        const std::size_t gap = static_cast<std::size_t>(start) - file.size();
+        if (place.background == 2) {
+            for (std::size_t i = 0; i < gap; ++i) file.push_back(static_cast<unsigned char>(text[i % text.size()]));
+        } else {
+            file.resize(file.size() + gap, place.background == 1 ? 0xff : 0x00);
+        }
+        Append(file, piece);
+        expected.push_back({start, static_cast<LONGLONG>(piece.size()), place.isBmp ? "bmp" : "gzip"});
+    }
+    file.resize(file.size() + 1000, 0x00);
+    WriteBytes(folder / "scanned", file);
+    for (const ScanInstructions instructions :
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::AtMostAvx2, ScanInstructions::Best}) {
+        SetScanInstructions(instructions);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
+    }
+    SetScanInstructions(ScanInstructions::Best);
+}
+
 TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
     TempFolder folder;
     RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && tar cf piece.tar a.txt");

@@ -7,6 +7,7 @@
 // without a gap (gzip writes them so for concatenated files) form one piece.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,17 +18,85 @@ namespace {
 
 constexpr unsigned kFlagHeaderCrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 
+// The bytes of one walk, read ahead through one buffer: the members of a run, their headers,
+// data and trailers, are taken from it in order, so that a run of small members costs a read of
+// each buffer, not a few reads of each member.
+class Input {
+public:
+    explicit Input(const PieceSource& source) : m_source(source) {}
+
+    // The bytes from `at` on that are at hand, reading `wanted` bytes from there when none are
+    // (a walk reads no more than its reader asks for); none at the file's end.
+    const unsigned char* At(LONGLONG at, std::size_t& available, std::size_t wanted = kSize) {
+        if (at < m_offset || at >= m_offset + static_cast<LONGLONG>(m_size)) {
+            m_offset = at;
+            m_size = m_source.Read(at, m_buffer.data(), std::min(wanted, kSize));
+        }
+        available = static_cast<std::size_t>(m_offset + static_cast<LONGLONG>(m_size) - at);
+        return m_buffer.data() + (at - m_offset);
+    }
+
+    // Copies the `count` bytes at `at` to `out`; false when the file ends first.
+    bool Copy(LONGLONG at, unsigned char* out, std::size_t count) {
+        while (count > 0) {
+            std::size_t available = 0;
+            const unsigned char* bytes = At(at, available, count);
+            if (available == 0) return false;
+            const std::size_t part = std::min(available, count);
+            std::memcpy(out, bytes, part);
+            out += part;
+            at += static_cast<LONGLONG>(part);
+            count -= part;
+        }
+        return true;
+    }
+
+    static constexpr std::size_t kSize = 65536;
+
+private:
+    const PieceSource& m_source;
+    // One buffer for every walk of the scan; a walk reads its own bytes into it.
+    static thread_local std::vector<unsigned char> m_buffer;
+    LONGLONG m_offset = 0;
+    std::size_t m_size = 0;
+};
+thread_local std::vector<unsigned char> Input::m_buffer(Input::kSize);
+
+// One inflater for the scan, reset for each member: a member costs no allocation of its own.
+struct Inflater {
+    z_stream stream{};
+    bool ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+    ~Inflater() {
+        if (ready) inflateEnd(&stream);
+    }
+};
+
+// Passes a field of `count` bytes at `position` into the header's CRC.
+bool SkipField(Input& input, LONGLONG& position, LONGLONG count, uLong& crc) {
+    while (count > 0) {
+        std::size_t available = 0;
+        const unsigned char* bytes = input.At(position, available, static_cast<std::size_t>(std::min<LONGLONG>(count, Input::kSize)));
+        if (available == 0) return false;
+        const std::size_t used = static_cast<std::size_t>(std::min<LONGLONG>(static_cast<LONGLONG>(available), count));
+        crc = crc32(crc, bytes, static_cast<uInt>(used));
+        position += static_cast<LONGLONG>(used);
+        count -= static_cast<LONGLONG>(used);
+    }
+    return true;
+}
+
 // Reads a zero-terminated field at `position` (at most 64 KiB), advancing past its terminator;
 // `text` (optional) receives it. The name is kept only for the first member's description.
-bool ReadZeroTerminated(const PieceSource& source, LONGLONG& position, std::string* text, uLong& crc) {
-    char buffer[512];
-    for (LONGLONG limit = position + 65536; position < limit;) {
-        const std::size_t got = source.Read(position, buffer, sizeof buffer);
-        if (got == 0) return false;
-        const void* end = std::memchr(buffer, 0, got);
-        const std::size_t used = end ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) + 1 : got;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(used));
-        if (text) text->append(buffer, end ? used - 1 : used);
+bool ReadZeroTerminated(Input& input, LONGLONG& position, std::string* text, uLong& crc) {
+    for (const LONGLONG limit = position + 65536; position < limit;) {
+        std::size_t available = 0;
+        const unsigned char* bytes = input.At(position, available, 512);
+        if (available == 0) return false;
+        available = static_cast<std::size_t>(std::min<LONGLONG>(static_cast<LONGLONG>(available), limit - position));
+        const void* end = std::memchr(bytes, 0, available);
+        const std::size_t used = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - bytes) + 1 : available;
+        crc = crc32(crc, bytes, static_cast<uInt>(used));
+        if (text) text->append(reinterpret_cast<const char*>(bytes), end ? used - 1 : used);
         position += static_cast<LONGLONG>(used);
         if (end) return true;
     }
@@ -35,44 +104,45 @@ bool ReadZeroTerminated(const PieceSource& source, LONGLONG& position, std::stri
 }
 
 // One member at `start`: its length, or 0. `name` receives the original name of the first.
-LONGLONG ReadMember(const PieceSource& source, LONGLONG start, std::string* name) {
+LONGLONG ReadMember(const PieceSource& source, Input& input, LONGLONG start, std::string* name) {
     unsigned char header[10];
-    if (!source.ReadExactly(start, header, sizeof header)) return 0;
+    if (!input.Copy(start, header, sizeof header)) return 0;
     if (header[0] != 0x1f || header[1] != 0x8b || header[2] != 8 || (header[3] & 0xe0) != 0) return 0;
     const unsigned flags = header[3];
     uLong headerCrc = crc32(0, header, sizeof header);
     LONGLONG position = start + 10;
     if (flags & kFlagExtra) {
         unsigned char sizeBytes[2];
-        if (!source.ReadExactly(position, sizeBytes, 2)) return 0;
+        if (!input.Copy(position, sizeBytes, 2)) return 0;
         headerCrc = crc32(headerCrc, sizeBytes, 2);
-        std::vector<unsigned char> extra(Le16(sizeBytes));
-        if (!source.ReadExactly(position + 2, extra.data(), extra.size())) return 0;
-        headerCrc = crc32(headerCrc, extra.data(), static_cast<uInt>(extra.size()));
-        position += 2 + static_cast<LONGLONG>(extra.size());
+        position += 2;
+        if (!SkipField(input, position, Le16(sizeBytes), headerCrc)) return 0;
     }
     std::string originalName;
-    if ((flags & kFlagName) && !ReadZeroTerminated(source, position, name ? &originalName : nullptr, headerCrc)) return 0;
-    if ((flags & kFlagComment) && !ReadZeroTerminated(source, position, nullptr, headerCrc)) return 0;
+    if ((flags & kFlagName) && !ReadZeroTerminated(input, position, name ? &originalName : nullptr, headerCrc)) return 0;
+    if ((flags & kFlagComment) && !ReadZeroTerminated(input, position, nullptr, headerCrc)) return 0;
     if (flags & kFlagHeaderCrc) {
         unsigned char crcBytes[2];
-        if (!source.ReadExactly(position, crcBytes, 2) || Le16(crcBytes) != (headerCrc & 0xffff)) return 0;
+        if (!input.Copy(position, crcBytes, 2) || Le16(crcBytes) != (headerCrc & 0xffff)) return 0;
         position += 2;
     }
 
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return 0;
-    static thread_local std::vector<unsigned char> input(65536), output(65536);
+    static thread_local Inflater inflater;
+    if (!inflater.ready || inflateReset(&inflater.stream) != Z_OK) return 0;
+    z_stream& stream = inflater.stream;
+    static thread_local std::vector<unsigned char> output(65536);
     uLong dataCrc = crc32(0, nullptr, 0);
     uLong dataLength = 0;
     int status = Z_OK;
     LONGLONG consumed = 0;
+    stream.avail_in = 0;
     while (status == Z_OK) {
         if (stream.avail_in == 0) {
-            const std::size_t got = source.Read(position + consumed, input.data(), input.size());
-            if (got == 0) break;  // cut short at the file's end
-            stream.next_in = input.data();
-            stream.avail_in = static_cast<uInt>(got);
+            std::size_t available = 0;
+            const unsigned char* bytes = input.At(position + consumed, available);
+            if (available == 0) break;  // cut short at the file's end
+            stream.next_in = const_cast<Bytef*>(bytes);
+            stream.avail_in = static_cast<uInt>(available);
         }
         stream.next_out = output.data();
         stream.avail_out = static_cast<uInt>(output.size());
@@ -85,11 +155,11 @@ LONGLONG ReadMember(const PieceSource& source, LONGLONG start, std::string* name
         if (!source.Decoded(produced)) break;
         if (status == Z_BUF_ERROR && stream.avail_in == 0) status = Z_OK;  // wants more input
     }
-    inflateEnd(&stream);
+    stream.avail_in = 0;
     if (status != Z_STREAM_END) return 0;
     position += consumed;
     unsigned char trailer[8];
-    if (!source.ReadExactly(position, trailer, sizeof trailer)) return 0;
+    if (!input.Copy(position, trailer, sizeof trailer)) return 0;
     if (Le32(trailer) != (dataCrc & 0xffffffffu) || Le32(trailer + 4) != (dataLength & 0xffffffffu)) return 0;
     if (name) *name = originalName;
     return position + 8 - start;
@@ -102,8 +172,9 @@ std::optional<Piece> ReadGzip(const PieceSource& source, LONGLONG start) {
     std::string name;
     bool first = true;
     LONGLONG count = 0;
+    Input input(source);
     piece.length = ReadMemberRun(source, start, [&](LONGLONG position) {
-        const LONGLONG length = ReadMember(source, position, first ? &name : nullptr);
+        const LONGLONG length = ReadMember(source, input, position, first ? &name : nullptr);
         first = false;
         return length;
     }, piece, count);

@@ -129,11 +129,12 @@ public:
     bool Stopped() const;
 
     // Reads the scan's window, `count` bytes at `offset`, into the source's own buffer, which
-    // Window() gives (`count` bytes long; those past the bytes read are left as they were). A
+    // Window() gives (`count` + `slack` bytes long, the slack for a search that reads a little
+    // past the window; those past the bytes read are left as they were). A
     // walk's reads that lie inside it are copied from there (and charged as any read), not asked
     // of the file again: most candidates' first read is a header in the window. Returns the
     // count read.
-    std::size_t ReadWindow(LONGLONG offset, std::size_t count);
+    std::size_t ReadWindow(LONGLONG offset, std::size_t count, std::size_t slack = 0);
     const unsigned char* Window() const { return m_window.data(); }
 
     // `stopRequested` is asked (at most every few reads) whether the scan must stop.

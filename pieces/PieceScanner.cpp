@@ -1,15 +1,19 @@
 // The recogniser's scan loop.
 //
-// Speed: the scan must keep up with reading the file. Each anchor begins with two bytes, and in
-// arbitrary data a given pair of bytes starts about one position in 65,536. The loop finds the
-// positions where the first pair of some anchor may stand sixteen at a time: each byte's low
-// and high half pick, through four small tables (one instruction each, SSSE3's byte shuffle),
-// the groups of anchors whose first and second byte it could be; a position where a group is
-// left for both bytes is a candidate. A candidate's pair is then looked up in a bit table of
-// the anchors' pairs (groups are shared, so they pass more pairs than the anchors have), and
-// only the pairs found there are compared with the whole anchors.
-// With AVX2 the same runs on 32 positions at a time; processors with neither look each
-// position's pair up in a bit table instead.
+// Speed: the scan must keep up with reading the file. Each anchor begins with at least two
+// bytes, most with four or more, and in arbitrary data a given four bytes start about one
+// position in four thousand million. The loop finds the positions where the first four bytes of
+// some anchor may stand sixteen at a time: each byte's low and high half pick, through two small
+// tables for each of the four places (one instruction each, SSSE3's byte shuffle), the groups of
+// anchors whose byte it could be there; a position where a group is left at all four places is
+// a candidate (a short anchor's group takes any byte after its end). A candidate's first pair is
+// then looked up in a bit table of the anchors' pairs (groups are shared, so they pass more than
+// their anchors), and only the anchors that begin with that pair, found through one table, are
+// compared with it whole. The groups are chosen for random bytes, text and runs of zero or FF
+// bytes (common in binaries) alike, and the positions a block passes are written without a
+// branch on each, so that data where many pass costs little more.
+// With AVX2 the same runs on 32 positions at a time, with AVX-512 on 64; processors with none
+// of them look each position's pair up in the bit table instead.
 #include "PieceScanner.h"
 
 #include <algorithm>
@@ -36,181 +40,297 @@ ScanInstructions g_instructions = ScanInstructions::Best;
 constexpr std::size_t kWindow = 1 << 17;  // 128 KiB: the read and the search stay in the cache
 constexpr std::size_t kOverlap = 64;  // more than the longest anchor, and than one comparison's reach
 
-// The positions of a buffer where the first pair of an anchor may stand.
-class AnchorPairs {
+// The positions of a buffer where the first bytes of an anchor may stand.
+class AnchorPrefixes {
 public:
-    AnchorPairs() {
-        std::vector<unsigned> pairs;
+    // How many of an anchor's first bytes the vector search looks at.
+    static constexpr int kPrefix = 4;
+    // How far past the end of the positions it searches the vector search reads.
+    static constexpr std::size_t kReach = 64 + kPrefix;
+
+    AnchorPrefixes() {
+        std::vector<std::string_view> prefixes;
         for (const PieceFormat& format : PieceFormats()) {
-            const unsigned first = static_cast<unsigned char>(format.anchor[0]);
-            const unsigned second = static_cast<unsigned char>(format.anchor[1]);
-            const unsigned pair = first | second << 8;
+            const unsigned pair = static_cast<unsigned char>(format.anchor[0]) |
+                                  static_cast<unsigned>(static_cast<unsigned char>(format.anchor[1])) << 8;
             m_bits[pair >> 6] |= 1ull << (pair & 63);
-            if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
-            pairs.push_back(pair);
+            const std::string_view prefix = format.anchor.substr(0, kPrefix);
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
         }
-        // Eight groups; pairs that share one may also match each other's halves, which makes
-        // more candidates. Which pairs share a group decides how many: each pair goes where it
-        // adds the fewest, then each is moved again while that lowers the count.
-        std::vector<int> groupOf(pairs.size(), -1);
-        for (std::size_t i = 0; i < pairs.size(); ++i) groupOf[i] = BestGroup(pairs, groupOf, i);
-        for (int pass = 0; pass < 4; ++pass) {
-            bool moved = false;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
-                const int before = groupOf[i];
-                groupOf[i] = BestGroup(pairs, groupOf, i);
-                moved = moved || groupOf[i] != before;
+        std::vector<Halves> halves;
+        for (const std::string_view prefix : prefixes) halves.push_back(HalvesOf(prefix));
+        const std::vector<int> groups = GroupPrefixes(halves);
+        for (std::size_t i = 0; i < halves.size(); ++i) {
+            for (int at = 0; at < kPrefix; ++at) {
+                for (int half = 0; half < 16; ++half) {
+                    if (halves[i].low[at] >> half & 1) m_low[at][half] |= static_cast<unsigned char>(1u << groups[i]);
+                    if (halves[i].high[at] >> half & 1) m_high[at][half] |= static_cast<unsigned char>(1u << groups[i]);
+                }
             }
-            if (!moved) break;
-        }
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
-            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
-            m_firstLow[first & 15] |= group;
-            m_firstHigh[first >> 4] |= group;
-            m_secondLow[second & 15] |= group;
-            m_secondHigh[second >> 4] |= group;
         }
 #ifdef KELTO_SCAN_SSSE3
         m_ssse3 = __builtin_cpu_supports("ssse3");
         m_avx2 = __builtin_cpu_supports("avx2");
+        m_avx512 = __builtin_cpu_supports("avx512bw");
 #endif
     }
 
-    // Appends to `positions` the candidates below `end`, in order. `bytes` must hold `end` +
-    // kOverlap bytes (those past the data may be anything).
-    void Find(const unsigned char* bytes, std::size_t end, std::vector<std::size_t>& positions) const {
+    // Writes to `positions` the candidates below `end`, in order, and returns their count.
+    // `positions` must have room for `end` + 128; `bytes` must hold `end` + kReach bytes (those
+    // past the data may be anything: a candidate whose anchor does not fit in the data is
+    // refused by the comparison with the whole anchor).
+    std::size_t Find(const unsigned char* bytes, std::size_t end, std::size_t* positions) const {
 #ifdef KELTO_SCAN_SSSE3
-        if (m_avx2 && g_instructions == ScanInstructions::Best) {
-            FindAvx2(bytes, end, positions);
-            return;
+        if (m_avx512 && g_instructions == ScanInstructions::Best) return FindAvx512(bytes, end, positions);
+        if (m_avx2 && (g_instructions == ScanInstructions::Best || g_instructions == ScanInstructions::AtMostAvx2)) {
+            return FindAvx2(bytes, end, positions);
         }
-        if (m_ssse3 && g_instructions != ScanInstructions::Plain) {
-            FindSsse3(bytes, end, positions);
-            return;
-        }
+        if (m_ssse3 && g_instructions != ScanInstructions::Plain) return FindSsse3(bytes, end, positions);
 #endif
+        std::size_t count = 0;
         for (std::size_t at = 0; at < end; ++at) {
-            if (IsAnchorPair(bytes + at)) positions.push_back(at);
+            if (IsAnchorPair(bytes + at)) positions[count++] = at;
         }
+        return count;
     }
 
     // True when the two bytes at `bytes` are the first pair of some anchor. The groups of the
-    // vector search share their tables among several anchors, and their halves combine: with
-    // some twenty anchors, most positions they pass are no anchor's pair. This one lookup sends
-    // those back before the anchors are compared.
+    // vector search share their tables among several anchors, and their halves combine: this
+    // one lookup sends most of the positions they pass and no anchor begins at back before the
+    // anchors are compared.
     bool IsAnchorPair(const unsigned char* bytes) const {
         const unsigned pair = bytes[0] | bytes[1] << 8;
         return (m_bits[pair >> 6] >> (pair & 63)) & 1;
     }
 
 private:
-    // How many of the 65,536 pairs of bytes the groups pass (pairs whose group is -1 left out):
-    // those whose first byte's halves some group holds as a first byte and whose second byte's
-    // halves the same group holds as a second.
-    static unsigned long PassedPairs(const std::vector<unsigned>& pairs, const std::vector<int>& groupOf) {
-        unsigned char firstLow[16] = {}, firstHigh[16] = {}, secondLow[16] = {}, secondHigh[16] = {};
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (groupOf[i] < 0) continue;
-            const unsigned first = pairs[i] & 0xff, second = pairs[i] >> 8;
-            const unsigned char group = static_cast<unsigned char>(1u << groupOf[i]);
-            firstLow[first & 15] |= group;
-            firstHigh[first >> 4] |= group;
-            secondLow[second & 15] |= group;
-            secondHigh[second >> 4] |= group;
-        }
-        // The bytes by the set of groups they pass as a first and as a second byte; then, for
-        // each set, the second bytes whose set lies inside it (a sum over subsets).
-        unsigned long firsts[256] = {}, seconds[256] = {};
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            ++firsts[firstLow[byte & 15] & firstHigh[byte >> 4]];
-            ++seconds[secondLow[byte & 15] & secondHigh[byte >> 4]];
-        }
-        for (unsigned bit = 1; bit < 256; bit <<= 1) {
-            for (unsigned set = 0; set < 256; ++set) {
-                if (set & bit) seconds[set] += seconds[set ^ bit];
+    static constexpr int kGroups = 8;
+
+    // The low and high halves that an anchor's first bytes take, one bit a value; all sixteen
+    // past the end of a short anchor, whose next bytes may be anything.
+    struct Halves {
+        std::array<unsigned, kPrefix> low{}, high{};
+    };
+    static Halves HalvesOf(std::string_view prefix) {
+        Halves halves;
+        for (int at = 0; at < kPrefix; ++at) {
+            if (at < static_cast<int>(prefix.size())) {
+                const unsigned byte = static_cast<unsigned char>(prefix[static_cast<std::size_t>(at)]);
+                halves.low[at] = 1u << (byte & 15);
+                halves.high[at] = 1u << (byte >> 4);
+            } else {
+                halves.low[at] = halves.high[at] = 0xffff;
             }
         }
-        unsigned long apart = 0;  // pairs that share no group
-        for (unsigned set = 0; set < 256; ++set) apart += firsts[set] * seconds[~set & 0xff];
-        return 65536 - apart;
+        return halves;
     }
 
-    // The group where pair `index` lets the fewest pairs of bytes pass (the lowest such group).
-    static int BestGroup(const std::vector<unsigned>& pairs, std::vector<int>& groupOf, std::size_t index) {
-        int best = 0;
-        unsigned long fewest = ~0ul;
-        for (int group = 0; group < 8; ++group) {
-            groupOf[index] = group;
-            const unsigned long passed = PassedPairs(pairs, groupOf);
-            if (passed < fewest) {
-                fewest = passed;
-                best = group;
+    // How often a group whose prefixes take `halves` passes a position, summed over three kinds
+    // of data: random bytes; text (printable ASCII, as in the names and strings of binaries);
+    // and data that is mostly runs of zeros and of FF bytes (tables and padding in binaries,
+    // erased flash), half of it zeros and a tenth FF. Each is the product, over the first
+    // bytes, of how likely a byte passes. A group passes every byte whose low and high half are
+    // among those of its prefixes, so a group of 00 00 01 00 and 00 01 00 00 would pass
+    // 00 00 00 00 too, and one of "OggS" and "fLaC" would pass "Ogg" then "C".
+    static double PassRate(const Halves& halves) {
+        double random = 1, text = 1, runs = 1;
+        for (int at = 0; at < kPrefix; ++at) {
+            const unsigned low = halves.low[at], high = halves.high[at];
+            const int lows = __builtin_popcount(low);
+            const double any = lows * __builtin_popcount(high) / 256.0;
+            // Printable bytes: high halves 2 to 6 with any low half, 7 with all but F.
+            const int printable = lows * __builtin_popcount(high & 0x7c) + ((high >> 7) & 1) * __builtin_popcount(low & 0x7fff);
+            random *= any;
+            text *= printable / 95.0;
+            runs *= 0.4 * any + 0.5 * ((low & high) & 1) + 0.1 * ((low >> 15) & (high >> 15) & 1);
+        }
+        return random + text + runs;
+    }
+
+    // Which of the eight groups each prefix goes into: each where it adds least to the sum of
+    // the groups' pass rates, then single prefixes moved, and two of different groups swapped,
+    // while that lowers the sum.
+    static std::vector<int> GroupPrefixes(const std::vector<Halves>& halves) {
+        std::vector<int> groups(halves.size(), -1);
+        std::array<double, kGroups> rates{};
+        // The pass rate of `group` as it is now.
+        const auto rateOf = [&](int group) {
+            Halves merged;
+            bool any = false;
+            for (std::size_t i = 0; i < halves.size(); ++i) {
+                if (groups[i] != group) continue;
+                any = true;
+                for (int at = 0; at < kPrefix; ++at) {
+                    merged.low[at] |= halves[i].low[at];
+                    merged.high[at] |= halves[i].high[at];
+                }
+            }
+            return any ? PassRate(merged) : 0.0;
+        };
+        // Moves prefix `i` to `group`, keeping the move only when it lowers the sum.
+        const auto tryMove = [&](std::size_t i, int group) {
+            const int old = groups[i];
+            if (old == group) return false;
+            const double before = rates[old] + rates[group];
+            groups[i] = group;
+            const double oldRate = rateOf(old), newRate = rateOf(group);
+            if (oldRate + newRate < before * (1 - 1e-9)) {
+                rates[old] = oldRate;
+                rates[group] = newRate;
+                return true;
+            }
+            groups[i] = old;
+            return false;
+        };
+        for (std::size_t i = 0; i < halves.size(); ++i) {
+            int best = 0;
+            double bestRise = 0;
+            for (int group = 0; group < kGroups; ++group) {
+                groups[i] = group;
+                const double rise = rateOf(group) - rates[group];
+                if (group == 0 || rise < bestRise) best = group, bestRise = rise;
+            }
+            groups[i] = best;
+            rates[best] = rateOf(best);
+        }
+        for (bool better = true; better;) {
+            better = false;
+            for (std::size_t i = 0; i < halves.size(); ++i) {
+                for (int group = 0; group < kGroups; ++group) better |= tryMove(i, group);
+                for (std::size_t j = i + 1; j < halves.size(); ++j) {
+                    const int first = groups[i], second = groups[j];
+                    if (first == second) continue;
+                    const double before = rates[first] + rates[second];
+                    std::swap(groups[i], groups[j]);
+                    const double firstRate = rateOf(first), secondRate = rateOf(second);
+                    if (firstRate + secondRate < before * (1 - 1e-9)) {
+                        rates[first] = firstRate;
+                        rates[second] = secondRate;
+                        better = true;
+                    } else {
+                        std::swap(groups[i], groups[j]);
+                    }
+                }
             }
         }
-        return best;
+        return groups;
+    }
+
+    // Writes at `out` the positions of the bits of `mask`, counted from `at`, and returns the end
+    // of what it wrote: eight of them without a branch on each (most masks hold fewer; what is
+    // written past their bits is not counted), a loop only for the rest.
+    template <typename Mask>
+    __attribute__((always_inline)) static std::size_t* Flatten(Mask bits, std::size_t at, std::size_t* out) {
+        std::uint64_t mask = bits;
+        if (mask == 0) return out;
+        const int count = __builtin_popcountll(mask);
+        for (int i = 0; i < 8; ++i) {
+            out[i] = at + static_cast<std::size_t>(__builtin_ctzll(mask | 1ull << 63));
+            mask &= mask - 1;
+        }
+        for (int i = 8; i < count; ++i) {
+            out[i] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+        }
+        return out + count;
+    }
+
+    // Keeps, in order, the positions from `positions` to `written` below `end` whose pair is an
+    // anchor's; returns their count. Each is written and kept or not without a branch on it.
+    std::size_t KeepAnchorPairs(const unsigned char* bytes, std::size_t end, std::size_t* positions,
+                                const std::size_t* written) const {
+        std::size_t* kept = positions;
+        for (const std::size_t* next = positions; next != written; ++next) {
+            const std::size_t position = *next;
+            *kept = position;
+            kept += position < end && IsAnchorPair(bytes + position);
+        }
+        return static_cast<std::size_t>(kept - positions);
     }
 
 #ifdef KELTO_SCAN_SSSE3
-    __attribute__((target("ssse3"))) void FindSsse3(const unsigned char* bytes, std::size_t end,
-                                                    std::vector<std::size_t>& positions) const {
+    __attribute__((target("ssse3"))) std::size_t FindSsse3(const unsigned char* bytes, std::size_t end,
+                                                    std::size_t* positions) const {
+        // Every position is written, and kept only when its pair is an anchor's: no branch on it.
+        std::size_t* found = positions;
         const __m128i lowHalf = _mm_set1_epi8(0x0f);
-        const __m128i firstLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow));
-        const __m128i firstHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh));
-        const __m128i secondLow = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow));
-        const __m128i secondHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh));
+        __m128i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at]));
+            high[at] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at]));
+        }
         const __m128i zero = _mm_setzero_si128();
         for (std::size_t at = 0; at < end; at += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-            const __m128i first =
-                _mm_and_si128(_mm_shuffle_epi8(firstLow, _mm_and_si128(here, lowHalf)),
-                              _mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(here, 4), lowHalf)));
-            const __m128i second =
-                _mm_and_si128(_mm_shuffle_epi8(secondLow, _mm_and_si128(next, lowHalf)),
-                              _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(next, 4), lowHalf)));
-            unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(first, second), zero))) & 0xffffu;
+            __m128i left = _mm_set1_epi8(-1);
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + next));
+                left = _mm_and_si128(left, _mm_and_si128(_mm_shuffle_epi8(low[next], _mm_and_si128(here, lowHalf)),
+                                                         _mm_shuffle_epi8(high[next], _mm_and_si128(_mm_srli_epi16(here, 4), lowHalf))));
+            }
+            unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, zero))) & 0xffffu;
             while (mask != 0) {
                 const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+                *found = position;
+                found += position < end && IsAnchorPair(bytes + position);
             }
         }
+        return static_cast<std::size_t>(found - positions);
     }
-    __attribute__((target("avx2"))) void FindAvx2(const unsigned char* bytes, std::size_t end,
-                                                  std::vector<std::size_t>& positions) const {
+    __attribute__((target("avx2,popcnt,bmi"))) std::size_t FindAvx2(const unsigned char* bytes, std::size_t end,
+                                                  std::size_t* positions) const {
+        std::size_t* found = positions;
         const __m256i lowHalf = _mm256_set1_epi8(0x0f);
         // The same sixteen-byte table in both halves: the byte shuffle works within each half.
-        const __m256i firstLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstLow)));
-        const __m256i firstHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_firstHigh)));
-        const __m256i secondLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondLow)));
-        const __m256i secondHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_secondHigh)));
+        __m256i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at])));
+            high[at] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at])));
+        }
         const __m256i zero = _mm256_setzero_si256();
         for (std::size_t at = 0; at < end; at += 32) {
-            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
-            const __m256i first = _mm256_and_si256(
-                _mm256_shuffle_epi8(firstLow, _mm256_and_si256(here, lowHalf)),
-                _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf)));
-            const __m256i second = _mm256_and_si256(
-                _mm256_shuffle_epi8(secondLow, _mm256_and_si256(next, lowHalf)),
-                _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(next, 4), lowHalf)));
-            std::uint32_t mask =
-                ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(first, second), zero)));
-            while (mask != 0) {
-                const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                if (position < end && IsAnchorPair(bytes + position)) positions.push_back(position);
+            __m256i left = _mm256_set1_epi8(-1);
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + next));
+                left = _mm256_and_si256(
+                    left, _mm256_and_si256(_mm256_shuffle_epi8(low[next], _mm256_and_si256(here, lowHalf)),
+                                           _mm256_shuffle_epi8(high[next], _mm256_and_si256(_mm256_srli_epi16(here, 4), lowHalf))));
             }
+            const std::uint32_t mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(left, zero)));
+            found = Flatten(mask, at, found);
         }
+        return KeepAnchorPairs(bytes, end, positions, found);
+    }
+    // AVX-512 (its byte instructions, BW): 64 positions at a time, and the test of the groups
+    // gives the mask of candidates directly.
+    __attribute__((target("avx512bw,popcnt,bmi"))) std::size_t FindAvx512(const unsigned char* bytes, std::size_t end,
+                                                        std::size_t* positions) const {
+        std::size_t* found = positions;
+        const __m512i lowHalf = _mm512_set1_epi8(0x0f);
+        // The same sixteen-byte table in each quarter: the byte shuffle works within each.
+        __m512i low[kPrefix], high[kPrefix];
+        for (int at = 0; at < kPrefix; ++at) {
+            low[at] = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_low[at])));
+            high[at] = _mm512_maskz_broadcast_i32x4(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(m_high[at])));
+        }
+        for (std::size_t at = 0; at < end; at += 64) {
+            __m512i groups[kPrefix];
+            for (int next = 0; next < kPrefix; ++next) {
+                const __m512i here = _mm512_loadu_si512(bytes + at + next);
+                groups[next] = _mm512_and_si512(_mm512_shuffle_epi8(low[next], _mm512_and_si512(here, lowHalf)),
+                                                _mm512_shuffle_epi8(high[next], _mm512_and_si512(_mm512_srli_epi16(here, 4), lowHalf)));
+            }
+            const std::uint64_t mask = _mm512_test_epi8_mask(_mm512_and_si512(groups[0], groups[1]), _mm512_and_si512(groups[2], groups[3]));
+            found = Flatten(mask, at, found);
+        }
+        return KeepAnchorPairs(bytes, end, positions, found);
     }
     bool m_ssse3 = false;
     bool m_avx2 = false;
+    bool m_avx512 = false;
 #endif
-    alignas(16) unsigned char m_firstLow[16] = {};
-    alignas(16) unsigned char m_firstHigh[16] = {};
-    alignas(16) unsigned char m_secondLow[16] = {};
-    alignas(16) unsigned char m_secondHigh[16] = {};
+    alignas(16) unsigned char m_low[kPrefix][16] = {};
+    alignas(16) unsigned char m_high[kPrefix][16] = {};
     std::uint64_t m_bits[1024] = {};
 };
 
@@ -338,23 +458,31 @@ class Scanner {
 public:
     Scanner(PieceSource& source, ScanOutcome& outcome, PieceOrder& order)
         : m_source(source), m_outcome(outcome), m_order(order), m_formats(PieceFormats()), m_ledgers(m_formats.size()) {
-        for (const PieceFormat& format : m_formats) {
+        for (std::size_t index = 0; index < m_formats.size(); ++index) {
             FormatWork work;
-            work.type = format.type;
+            work.type = m_formats[index].type;
             m_outcome.work.push_back(work);
+            m_byPair.emplace_back(PairOf(m_formats[index].anchor.data()), index);
+            // The anchor's first eight bytes (or fewer) as one word and the mask of those it has.
+            Head head;
+            for (std::size_t i = 0; i < 8 && i < m_formats[index].anchor.size(); ++i) {
+                head.value |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_formats[index].anchor[i])) << (8 * i);
+                head.mask |= 0xffull << (8 * i);
+            }
+            m_heads.push_back(head);
         }
+        std::sort(m_byPair.begin(), m_byPair.end());  // by pair, then in the order of the table
+        for (std::size_t entry = m_byPair.size(); entry-- > 0;) m_firstOfPair[m_byPair[entry].first] = static_cast<std::uint16_t>(entry);
     }
 
     // Checks the anchors at absolute position `position`; `bytes` holds `available` bytes from there
     // and `before` bytes before it.
     void CheckPosition(LONGLONG position, const unsigned char* bytes, std::size_t available, std::size_t before) {
-        for (std::size_t index = 0; index < m_formats.size(); ++index) {
+        const unsigned pair = PairOf(bytes);
+        for (std::size_t entry = m_firstOfPair[pair]; entry < m_byPair.size() && m_byPair[entry].first == pair; ++entry) {
+            const std::size_t index = m_byPair[entry].second;
             const PieceFormat& format = m_formats[index];
-            if (bytes[0] != static_cast<unsigned char>(format.anchor[0])) continue;
-            if (available < format.anchor.size() ||
-                std::memcmp(bytes, format.anchor.data(), format.anchor.size()) != 0) {
-                continue;
-            }
+            if (!AnchorAt(index, bytes, available)) continue;
             const LONGLONG start = position - format.anchorOffset;
             if (start < 0) continue;
             if (format.plausible && !format.plausible(bytes, before, available)) continue;
@@ -462,6 +590,40 @@ private:
     // Member starts by (start, format): false for a member, true for one to walk again from.
     std::map<std::pair<LONGLONG, std::size_t>, bool> m_members;
     std::size_t m_plainMembers = 0, m_resumes = 0;
+
+    static unsigned PairOf(const void* bytes) {
+        const unsigned char* pair = static_cast<const unsigned char*>(bytes);
+        return pair[0] | static_cast<unsigned>(pair[1]) << 8;
+    }
+
+    // True when the anchor of format `index` stands whole in the `available` bytes at `bytes`:
+    // its first eight bytes compared as one word, where the bytes are there, the rest (and a
+    // short buffer's) byte by byte.
+    bool AnchorAt(std::size_t index, const unsigned char* bytes, std::size_t available) const {
+        const std::string_view anchor = m_formats[index].anchor;
+        if (available < anchor.size()) return false;
+        if (available < 8) return std::memcmp(bytes, anchor.data(), anchor.size()) == 0;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        if ((LittleEndian(word) & m_heads[index].mask) != m_heads[index].value) return false;
+        return anchor.size() <= 8 || std::memcmp(bytes + 8, anchor.data() + 8, anchor.size() - 8) == 0;
+    }
+    static std::uint64_t LittleEndian(std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return __builtin_bswap64(word);
+#else
+        return word;
+#endif
+    }
+    struct Head {
+        std::uint64_t value = 0, mask = 0;
+    };
+
+    // The formats by the first two bytes of their anchor: a candidate is compared with the
+    // anchors that begin with its pair only.
+    std::vector<std::pair<unsigned, std::size_t>> m_byPair;
+    std::vector<std::uint16_t> m_firstOfPair = std::vector<std::uint16_t>(65536, 0xffff);  // into m_byPair
+    std::vector<Head> m_heads;  // one a format
     const std::vector<PieceFormat>& m_formats;
     std::vector<WalkLedger> m_ledgers;  // one a format
 };
@@ -486,25 +648,25 @@ ScanOutcome ScanFileStreaming(HANDLE file, const PieceSink& sink, const std::fun
         outcome.error = errno != 0 ? errno : EIO;
         return outcome;
     }
-    static const AnchorPairs pairs;
+    static const AnchorPrefixes prefixes;
     PieceSource source(file, size);
     LONGLONG scanned = 0;
     if (keepGoing) source.SetStopCheck([&] { return !keepGoing(scanned, size); });
     PieceOrder order(sink, outcome);
     Scanner scanner(source, outcome, order);
-    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> candidates(kWindow + 128);
     const LONGLONG longestOffset = LongestAnchorDistance() + static_cast<LONGLONG>(kOverlap);
     for (LONGLONG base = 0; base < size; base += static_cast<LONGLONG>(kWindow)) {
         // The window's bytes, and the next kOverlap after them so that an anchor that begins
-        // in the window is whole.
-        const std::size_t got = source.ReadWindow(base, kWindow + kOverlap);
+        // in the window is whole; the vector search reads a little past them.
+        const std::size_t got = source.ReadWindow(base, kWindow + kOverlap, AnchorPrefixes::kReach);
         if (source.Error() != 0) break;
         if (got == 0) break;  // the file shrank meanwhile
         const std::size_t limit = std::min(got, kWindow);
         const unsigned char* bytes = source.Window();
-        candidates.clear();
-        pairs.Find(bytes, std::min(limit, got - 1), candidates);
-        for (const std::size_t at : candidates) {
+        const std::size_t count = prefixes.Find(bytes, std::min(limit, got - 1), candidates.data());
+        for (std::size_t candidate = 0; candidate < count; ++candidate) {
+            const std::size_t at = candidates[candidate];
             scanner.CheckPosition(base + static_cast<LONGLONG>(at), bytes + at, got - at, at);
         }
         scanner.ForgetBefore(base - longestOffset);

@@ -65,6 +65,7 @@ ScanOutcome ScanFile(HANDLE file, const std::function<bool(LONGLONG done, LONGLO
 std::vector<Piece> OutermostPieces(const std::vector<Piece>& pieces);
 
 // Which instructions the search for signatures uses: the best the processor has (the default),
-// or, so that tests can compare them on any machine, at most SSSE3, or the plain loop.
-enum class ScanInstructions { Best, AtMostSsse3, Plain };
+// or, so that tests can compare them on any machine, at most AVX2, at most SSSE3, or the plain
+// loop.
+enum class ScanInstructions { Best, AtMostAvx2, AtMostSsse3, Plain };
 void SetScanInstructions(ScanInstructions instructions);

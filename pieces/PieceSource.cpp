@@ -67,9 +67,9 @@ std::size_t PieceSource::Read(LONGLONG offset, void* buffer, std::size_t count) 
     return static_cast<std::size_t>(got);
 }
 
-std::size_t PieceSource::ReadWindow(LONGLONG offset, std::size_t count) {
+std::size_t PieceSource::ReadWindow(LONGLONG offset, std::size_t count, std::size_t slack) {
     m_windowRead = 0;
-    m_window.resize(count);
+    m_window.resize(count + slack);
     const std::size_t got = Read(offset, m_window.data(), count);
     m_windowStart = offset;
     m_windowRead = got;

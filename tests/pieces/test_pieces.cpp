@@ -87,6 +87,11 @@ const FormatCase kFormats[] = {
     {"gzip", "gzip -c a.txt > piece", "original name a.txt, 1 member"},
     {"bzip2", "bzip2 -c a.txt > piece", "block size 900k, 1 stream"},
     {"xz", "xz -c a.txt > piece", "CRC-64, 1 stream"},
+    // Blocks that keep their sizes in their headers, chunks stored uncompressed (the gzip), a
+    // filter before LZMA2, no check: the walk of the structure that comes before the decoder
+    // takes each of them.
+    {"xz", "{ cat a.txt; gzip -c b.txt; cat a.txt; } | xz -T2 --block-size=30000 -c > piece", "CRC-64, 1 stream"},
+    {"xz", "xz --x86 --lzma2=preset=1 --check=none -c a.txt > piece", "no check, 1 stream"},
     {"zstd", "zstd -q -c a.txt > piece", "1 frame"},
     {"lz4", "lz4 -q -c a.txt > piece", "1 frame"},
     {"zip", "zip -q piece.zip a.txt b.txt && mv piece.zip piece", "2 entries"},
@@ -287,6 +292,33 @@ TEST(Recogniser, AMemberCutShortAtTheFileEndIsNotReported) {
         }
     }
     if (!missingTools.Why().empty()) GTEST_SKIP() << missingTools.Why();
+}
+
+// An xz stream cut short with other bytes after it (a package whose copy stopped halfway) is
+// refused by the walk of its blocks and chunks, before its decoder runs up to the cut.
+TEST(Recogniser, AnXzStreamCutShortBeforeOtherBytesIsRefusedWithoutDecoding) {
+    TempFolder folder;
+    // Random bytes (stored in uncompressed chunks) around text (in LZMA chunks).
+    Bytes content = RandomBytes(150000, 15);
+    const std::string text = SampleText(3, 20000);
+    Append(content, Bytes(text.begin(), text.end()));
+    Append(content, RandomBytes(150000, 16));
+    WriteBytes(folder / "a.bin", content);
+    RunTool(folder, "xz -0 -c a.bin > piece");
+    const Bytes piece = ReadBytes(folder / "piece");
+    ASSERT_GT(piece.size(), 300000u);  // several chunks of at most 64 KiB
+    Bytes file = RandomBytes(777, 13);
+    Append(file, Slice(piece, 0, piece.size() / 2));
+    Append(file, RandomBytes(300000, 14));
+    WriteBytes(folder / "scanned", file);
+    const ScanOutcome outcome = Scan(folder / "scanned");
+    EXPECT_EQ(Listed(outcome), std::vector<Found>{});
+    for (const FormatWork& work : outcome.work) {
+        if (std::string(work.type) == "xz") {
+            EXPECT_GT(work.bytesRead, 0);
+            EXPECT_EQ(work.bytesDecoded, 0);
+        }
+    }
 }
 
 TEST(Recogniser, AMemberWithABrokenChecksumIsNotReported) {
@@ -1005,8 +1037,48 @@ TEST(Recogniser, APdfEndsAtTheLastConsistentEndOfFileMark) {
 }
 
 // The file is read in windows of 128 KiB; a signature may begin anywhere around their edges.
-// Each way of searching (the plain loop, SSSE3, AVX2 where the processor has them) must find
+// Each way of searching (the plain loop, SSSE3, AVX2, AVX-512 where the processor has them) must find
 // the same pieces.
+// The search looks at an anchor's first four bytes, in groups chosen so that runs of zero and FF
+// bytes and text pass rarely; a short anchor ("BM", two bytes) takes any bytes after it. Pieces
+// in such data, across the edges of the read windows, are found by every way of searching.
+TEST(Recogniser, PiecesAmongZerosFfAndTextAreFoundByEverySearch) {
+    TempFolder folder;
+    RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && convert -size 5x3 xc:red bmp:piece.bmp");
+    const Bytes gzip = ReadBytes(folder / "piece.gz"), bmp = ReadBytes(folder / "piece.bmp");
+    const std::string text = SampleText(4, 30000);
+    const LONGLONG edge = 1 << 17;
+    struct Placed {
+        int window, shift;
+        bool isBmp;
+        int background;  // 0: zeros, 1: FF bytes, 2: text
+    };
+    const Placed placed[] = {{1, -1, true, 0}, {2, -3, false, 0}, {3, 0, true, 1}, {4, -2, false, 1},
+                             {5, 1, true, 2}, {6, -1, false, 2}, {6, 40000, true, 0}};
+    std::vector<Found> expected;
+    Bytes file;
+    for (const Placed& place : placed) {
+        const Bytes& piece = place.isBmp ? bmp : gzip;
+        const LONGLONG start = place.window * edge + place.shift;
+        const std::size_t gap = static_cast<std::size_t>(start) - file.size();
+        if (place.background == 2) {
+            for (std::size_t i = 0; i < gap; ++i) file.push_back(static_cast<unsigned char>(text[i % text.size()]));
+        } else {
+            file.resize(file.size() + gap, place.background == 1 ? 0xff : 0x00);
+        }
+        Append(file, piece);
+        expected.push_back({start, static_cast<LONGLONG>(piece.size()), place.isBmp ? "bmp" : "gzip"});
+    }
+    file.resize(file.size() + 1000, 0x00);
+    WriteBytes(folder / "scanned", file);
+    for (const ScanInstructions instructions :
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::AtMostAvx2, ScanInstructions::Best}) {
+        SetScanInstructions(instructions);
+        EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
+    }
+    SetScanInstructions(ScanInstructions::Best);
+}
+
 TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
     TempFolder folder;
     RunTool(folder, "seq 1 3000 > a.txt && gzip -c a.txt > piece.gz && tar cf piece.tar a.txt");
@@ -1028,7 +1100,7 @@ TEST(Recogniser, SignaturesAcrossTheReadWindowsAreFoundByEverySearch) {
     Append(file, RandomBytes(100, 99));
     WriteBytes(folder / "scanned", file);
     for (const ScanInstructions instructions :
-         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::Best}) {
+         {ScanInstructions::Plain, ScanInstructions::AtMostSsse3, ScanInstructions::AtMostAvx2, ScanInstructions::Best}) {
         SetScanInstructions(instructions);
         EXPECT_EQ(Listed(Scan(folder / "scanned")), expected) << static_cast<int>(instructions);
     }

@@ -62,6 +62,7 @@ inline const char* StepName(FileStep step) {
         case FileStep::FlushFolder: return "fsync folder";
         case FileStep::Reserve: return "reserve";
         case FileStep::Collapse: return "collapse";
+        case FileStep::InsertRange: return "insert range";
         case FileStep::Truncate: return "truncate";
         case FileStep::Create: return "create";
     }
@@ -372,6 +373,9 @@ private:
             case FileStep::Collapse:
                 if (ok && operation.file == CutFile::Input) Collapse(operation.offset, operation.count);
                 break;
+            case FileStep::InsertRange:  // a Cut makes none
+                if (ok) ADD_FAILURE() << "an insert range is not replayed for a Cut";
+                break;
             case FileStep::Reserve:  // the bytes stay as they are
             case FileStep::Read:
                 break;
@@ -622,7 +626,8 @@ public:
                 }
                 break;
             case FileStep::Collapse:
-                if (ok) ADD_FAILURE() << "a collapse is not drawn";
+            case FileStep::InsertRange:
+                if (ok) ADD_FAILURE() << "a collapse or an insert range is not drawn";
                 break;
             case FileStep::FlushFolder:  // the input's folder is the output's
             case FileStep::Reserve:

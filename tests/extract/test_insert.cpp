@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "FaultPlan.h"
 #include "InsertPiece.h"
 #include "PowerLoss.h"
+#include "PrivateMounts.h"
 #include "Resource.h"
 #include "StopInPhase.h"
 
@@ -464,6 +467,93 @@ TEST_F(Insert, RecoveryOnDrawnPowerLossStatesAfterEachOperationPutsTheInputBack)
         EXPECT_GT(results[CutRecoveryResult::Completed], withJournal / 2) << c.what;
         EXPECT_EQ(results[CutRecoveryResult::Failed], 0) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+class InsertOnFileSystems : public ExtractFixture {
+protected:
+    // FALLOC_FL_INSERT_RANGE for block multiples before the end, the move in place for the
+    // others; and the insert range's errors through the seam, before and after it grew the file.
+    void CheckInsertsIn(const std::string& dir) {
+        const std::string in = dir + "/in.bin";
+        const std::string piece = dir + "/piece.bin";
+        const struct {
+            std::size_t size, start, length;
+            bool inserts;
+        } cases[] = {
+            {1 << 20, 8192, 65536, true}, {1 << 20, 0, 4096, true},      {1 << 20, 1000, 65536, false},
+            {1 << 20, 8192, 65535, false}, {1 << 20, 1 << 20, 8192, false},  // an append
+        };
+        for (const auto& c : cases) {
+            original = RandomBytes(c.size, static_cast<unsigned>(c.start + 1));
+            const Bytes bytes = RandomBytes(c.length, 99);
+            WriteBytes(in, original);
+            WriteBytes(piece, bytes);
+            FaultPlan plan;
+            const ExtractOutcome outcome = Run(in, piece, kModeInsert, std::to_string(c.start), "");
+            ASSERT_TRUE(outcome.Succeeded()) << dir << " " << c.start << " " << c.length;
+            Bytes expected = Slice(original, 0, c.start);
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+            expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(c.start), original.end());
+            EXPECT_TRUE(ReadBytes(in) == expected) << dir << " " << c.start << " " << c.length;
+            EXPECT_EQ(plan.Count(FileStep::InsertRange, in), c.inserts ? 1 : 0) << dir << " " << c.start;
+        }
+        const struct {
+            const char* what;
+            int error;  // negative: after the call ran
+            ExtractResult result;
+            bool inserted;
+        } faults[] = {
+            {"EINVAL: the general way", EINVAL, ExtractResult::Succeeded, true},
+            {"EOPNOTSUPP: the general way", EOPNOTSUPP, ExtractResult::Succeeded, true},
+            {"EFBIG: refused", EFBIG, ExtractResult::Refused, false},
+            {"EIO before anything changed", EIO, ExtractResult::Failed, false},
+            {"EIO after the gap opened: closed again", -EIO, ExtractResult::Restored, false},
+            {"ENOSPC after the gap opened: closed again", -ENOSPC, ExtractResult::Restored, false},
+        };
+        for (const auto& f : faults) {
+            original = RandomBytes(1 << 20, 7);
+            const Bytes bytes = RandomBytes(65536, 8);
+            WriteBytes(in, original);
+            WriteBytes(piece, bytes);
+            ExtractOutcome outcome;
+            {
+                FaultPlan plan;
+                plan.Fail(FileStep::InsertRange, in, 1, 1, f.error);
+                outcome = Run(in, piece, kModeInsert, "8192", "");
+            }
+            EXPECT_EQ(outcome.result, f.result) << f.what;
+            Bytes expected = Slice(original, 0, 8192);
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+            expected.insert(expected.end(), original.begin() + 8192, original.end());
+            EXPECT_TRUE(ReadBytes(in) == (f.inserted ? expected : original)) << f.what;
+            EXPECT_FALSE(Exists(CutJournalPath(in))) << f.what;
+        }
+    }
+};
+
+TEST_F(InsertOnFileSystems, TheInsertRangeIsTakenOnExt4OrXfsWhereTheTestsRun) {
+    struct statfs info;
+    ASSERT_EQ(statfs(folder.Path().c_str(), &info), 0);
+    if (info.f_type != EXT4_SUPER_MAGIC && info.f_type != XFS_SUPER_MAGIC) {
+        GTEST_SKIP() << "the temporary folder is on neither ext4 nor xfs; the image tests cover them as root";
+    }
+    CheckInsertsIn(folder.Path());
+}
+
+TEST_F(InsertOnFileSystems, TheInsertRangeIsTakenOnAnExt4Image) {
+    const std::string mounted = folder / "ext4";
+    RunWithPrivateMounts([&] { return MountImage(mounted, "ext4", 64); }, [&] { CheckInsertsIn(mounted); });
+}
+
+TEST_F(InsertOnFileSystems, TheInsertRangeIsTakenOnAnXfsImage) {
+    const std::string mounted = folder / "xfs";
+    RunWithPrivateMounts([&] { return MountImage(mounted, "xfs", 320); }, [&] { CheckInsertsIn(mounted); });
 }
 
 }  // namespace

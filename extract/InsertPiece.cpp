@@ -94,6 +94,14 @@ TailPlace FindInsertedTail(HANDLE input, LONGLONG start, LONGLONG length, LONGLO
         }
         return TailPlace::Lost;
     }
+    // The whole tail shifted: the gap is at the start address.
+    if (holds(start + length, first)) {
+        if (CollapseFileRange(input, start, length) == 0 && holds(start, first) && holds(sizeBefore - edge, last) &&
+            FlushFileData(input)) {
+            return TailPlace::Closed;
+        }
+        return TailPlace::Lost;
+    }
     // The moved part of the tail ends the file; the gap, a hole at a block boundary from the start
     // address on, lies where the unmoved part ends.
     const LONGLONG block = FileSystemBlockSize(input);

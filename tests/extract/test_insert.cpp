@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -404,7 +407,11 @@ TEST_F(Insert, RecoveryOnDrawnPowerLossStatesAfterEachOperationPutsTheInputBack)
         std::size_t size, start, length;
         std::function<void(FaultPlan&, const std::string& in)> faults;
         ExtractResult result;
+        bool insertRange = false;
     } cases[] = {
+        {"FALLOC_FL_INSERT_RANGE", 120000, 8192, 12288, nullptr, ExtractResult::Succeeded, true},
+        {"FALLOC_FL_INSERT_RANGE, put back after a failed piece write", 30000, 8192, 40960,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 2, 2, EIO); }, ExtractResult::Restored, true},
         {"short piece, unaligned", 120000, 1001, 3000, nullptr, ExtractResult::Succeeded},
         {"one byte", 90000, 4096, 1, nullptr, ExtractResult::Succeeded},
         {"long piece, unaligned", 90000, 5555, 3 * kStretch + 100, nullptr, ExtractResult::Succeeded},
@@ -416,9 +423,16 @@ TEST_F(Insert, RecoveryOnDrawnPowerLossStatesAfterEachOperationPutsTheInputBack)
     };
     constexpr int kStatesPerOperation = 3;
     constexpr double kGarbage = 0.1;
+    struct statfs info;
+    ASSERT_EQ(statfs(folder.Path().c_str(), &info), 0);
+    const bool insertRangeHere = info.f_type == EXT4_SUPER_MAGIC || info.f_type == XFS_SUPER_MAGIC;
     for (const auto& c : cases) {
+        if (c.insertRange && !insertRangeHere) {
+            std::printf("skipped: %s needs ext4 or xfs where the tests run\n", c.what);
+            continue;
+        }
         InsertStretchScope stretch(kStretch);
-        InsertRangeScope allowed(false);
+        InsertRangeScope allowed(c.insertRange);
         MakeFiles(c.size, c.length);
         const Bytes inserted = Inserted(c.start);
         std::vector<FileOperation> operations;
@@ -428,6 +442,11 @@ TEST_F(Insert, RecoveryOnDrawnPowerLossStatesAfterEachOperationPutsTheInputBack)
             OperationRecord record(In(), Piece());
             ASSERT_EQ(RunInsert(c.start).result, c.result) << c.what;
             operations = std::move(record.operations);
+        }
+        if (c.insertRange) {
+            EXPECT_TRUE(std::any_of(operations.begin(), operations.end(), [](const FileOperation& operation) {
+                return operation.step == FileStep::InsertRange && operation.error == 0;
+            })) << c.what;
         }
         std::mt19937 random(static_cast<unsigned>(&c - cases) + 1);
         PowerLossDisk disk(original);
@@ -439,6 +458,14 @@ TEST_F(Insert, RecoveryOnDrawnPowerLossStatesAfterEachOperationPutsTheInputBack)
             for (int k = 0; k < kStatesPerOperation; ++k) {
                 const PowerLossDisk::State state = disk.Draw(random, k == 0 ? 1.0 : kGarbage);
                 WriteBytes(In(), state.input);
+                if (state.gapLength > 0) {
+                    const int fd = open(In().c_str(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(state.gap),
+                                        static_cast<off_t>(state.gapLength)),
+                              0);
+                    close(fd);
+                }
                 if (state.journal) {
                     const int fd = open(Journal().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                     ASSERT_GE(fd, 0);

@@ -329,7 +329,7 @@ private:
     }
 
     // The piece's bytes [from, end) of the input's addresses, read from the piece and written.
-    std::optional<Failure> WritePieceBytes(LONGLONG from, LONGLONG end, bool flush) {
+    std::optional<Failure> WritePieceBytes(LONGLONG from, LONGLONG end) {
         for (LONGLONG at = from; at < end;) {
             const LONGLONG count = std::min(end - at, m_stretch);
             if (!Buffer(count)) return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, ENOMEM};
@@ -341,48 +341,63 @@ private:
             m_pieceDone += count;
             if (!AfterPiece()) return std::nullopt;
         }
-        if (flush && end > from) {
-            if (!FlushFileData(m_input)) {
-                Failure failure = InputFailure(errno);
-                failure.notOnDisk = true;
-                return failure;
-            }
-        }
         return std::nullopt;
     }
 
+    // Flushes the piece's bytes [from, end) just written; a failed flush has them written again
+    // from the piece, which is on the disk, and flushed once more.
+    std::optional<Failure> FlushPieceBytes(LONGLONG from, LONGLONG end) {
+        if (FlushFileData(m_input)) return std::nullopt;
+        Failure failure = InputFailure(errno);
+        const LONGLONG done = m_pieceDone;
+        if (WritePieceBytes(from, end) || m_stopPending || !FlushFileData(m_input)) failure.notOnDisk = true;
+        m_pieceDone = done;
+        return failure;
+    }
+
     // The piece into the gap: the blocks that lie wholly in it first, then each block it shares
-    // with the bytes before or after it, kept in the journal before it is written.
+    // with the bytes before or after it, kept in the journal before it is written. The last
+    // flush ends the Insert: when only it fails, the Insert is complete.
     std::optional<Failure> WritePiece() {
         Enter(ExtractPhase::WritingPiece);
         const LONGLONG end = m_start + m_length;
         // The first record says that the whole tail stands at its new place: the piece then writes
         // over the old places of its first bytes. It keeps the block of the start address.
         if (!RecordEdge(AlignDown(m_start, m_block))) return JournalFailure(true);
+        struct Part {
+            LONGLONG from, end, edge;  // edge: the block to keep first, or -1
+        };
+        std::vector<Part> parts;
         const LONGLONG innerFrom = AlignUp(m_start, m_block);
-        const LONGLONG innerEnd = std::max(innerFrom, AlignDown(end, m_block));
-        if (innerFrom < innerEnd && innerFrom >= m_start && innerEnd <= end) {
-            if (std::optional<Failure> failure = WritePieceBytes(innerFrom, innerEnd, true)) return failure;
+        const LONGLONG innerEnd = AlignDown(end, m_block);
+        const LONGLONG startBlock = AlignDown(m_start, m_block);
+        if (m_start % m_block != 0) parts.push_back({m_start, std::min(end, startBlock + m_block), -1});
+        if (innerFrom < innerEnd) parts.push_back({innerFrom, innerEnd, -1});
+        if (end % m_block != 0) {
+            const LONGLONG endBlock = AlignDown(end, m_block);
+            if (endBlock != startBlock || m_start % m_block == 0) {
+                parts.push_back({std::max(m_start, endBlock), end, endBlock == startBlock ? -1 : endBlock});
+            }
+        }
+        m_pieceDone = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Part& part = parts[i];
+            if (part.edge >= 0 && !RecordEdge(part.edge)) return JournalFailure(true);
+            if (std::optional<Failure> failure = WritePieceBytes(part.from, part.end)) return failure;
             if (m_stopPending) return std::nullopt;
+            if (i + 1 < parts.size()) {
+                if (std::optional<Failure> failure = FlushPieceBytes(part.from, part.end)) return failure;
+                continue;
+            }
+            // The piece must still be the one measured.
+            LONGLONG pieceSize = 0;
+            if (!GetFileSizeEx(m_piece, &pieceSize)) {
+                return Failure{IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Output, errno};
+            }
+            if (pieceSize != m_length) return PieceChanged(pieceSize);
+            m_complete = true;
+            if (!FlushFileData(m_input)) return InputFailure(errno);
         }
-        std::vector<LONGLONG> edges;
-        if (m_start % m_block != 0) edges.push_back(AlignDown(m_start, m_block));
-        if (end % m_block != 0 && (edges.empty() || edges.back() != AlignDown(end, m_block))) {
-            edges.push_back(AlignDown(end, m_block));
-        }
-        for (const LONGLONG edge : edges) {
-            const LONGLONG from = std::max(m_start, edge);
-            const LONGLONG to = std::min(end, edge + m_block);
-            if (from >= to) continue;
-            if (edge != AlignDown(m_start, m_block) && !RecordEdge(edge)) return JournalFailure(true);
-            if (std::optional<Failure> failure = WritePieceBytes(from, to, true)) return failure;
-            if (m_stopPending) return std::nullopt;
-        }
-        // The piece must still be the one measured.
-        LONGLONG pieceSize = 0;
-        if (!GetFileSizeEx(m_piece, &pieceSize)) return Failure{IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Output, errno};
-        if (pieceSize != m_length) return PieceChanged(pieceSize);
-        m_complete = true;
         return std::nullopt;
     }
 
@@ -570,7 +585,6 @@ private:
             if (std::optional<Failure> failure = Flush()) return Recover(*failure);
             if (std::optional<Failure> failure = WritePiece()) return Recover(*failure);
             if (m_stopPending) return Stopped();
-            if (!FlushFileData(m_input)) return NotFlushed(InputFailure(errno));
             return Succeeded();
         }
         if (error == EINVAL || error == EOPNOTSUPP) return std::nullopt;

@@ -699,10 +699,28 @@ bool CutJournal::Digest(JournalRecord& record) const {
 
 bool CutJournal::Write(JournalRecord& record) {
     record.sequence = m_next;
-    const std::vector<unsigned char> slot = EncodeJournalRecord(record);
     const LONGLONG offset = static_cast<LONGLONG>(record.sequence % 2) * m_slotSize;
-    const auto size = static_cast<LONGLONG>(slot.size());
-    if (WriteFileAt(m_file.file, slot.data(), size, offset) != size) return false;
+    if (record.layout == JournalLayout::First || record.image.size() <= static_cast<std::size_t>(kSlotUnit)) {
+        const std::vector<unsigned char> slot = EncodeJournalRecord(record);
+        const auto size = static_cast<LONGLONG>(slot.size());
+        if (WriteFileAt(m_file.file, slot.data(), size, offset) != size) return false;
+    } else {
+        // A large image is written from where it lies, behind its header, without a copy of both:
+        // the checksum covers them together, so a record torn between the two writes is no record.
+        JournalRecord header = record;
+        header.image.clear();
+        std::vector<unsigned char> encoded = EncodeJournalRecord(header);
+        std::uint64_t fields[kHeaderSize / sizeof(std::uint64_t)];
+        std::memcpy(fields, encoded.data(), sizeof fields);
+        fields[kImageCount] = record.image.size();
+        fields[kChecksum] = BlocksChecksum(fields, record.image.data(), static_cast<LONGLONG>(record.image.size()));
+        std::memcpy(encoded.data(), fields, sizeof fields);
+        const auto count = static_cast<LONGLONG>(record.image.size());
+        if (WriteFileAt(m_file.file, encoded.data(), kHeaderSize, offset) != kHeaderSize ||
+            WriteFileAt(m_file.file, record.image.data(), count, offset + kHeaderSize) != count) {
+            return false;
+        }
+    }
     if (!FlushFileData(m_file.file)) return false;
     ++m_next;
     return true;
@@ -727,7 +745,7 @@ bool CutJournal::Record(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG c
     return true;
 }
 
-bool CutJournal::RecordInsert(JournalRecord record) {
+bool CutJournal::RecordInsert(JournalRecord& record) {
     if (record.count > std::max(m_last.stretch, m_last.block)) {
         errno = EFBIG;
         return false;

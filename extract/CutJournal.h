@@ -222,9 +222,9 @@ public:
                          LONGLONG sizeBefore, LONGLONG stretch);
 
     // Writes an Insert's record: `record` gives the step, from, to, count, movedAfter (and for
-    // InsertRange the digests); the image, when the step keeps one, is read from the input, the
-    // digest of the last stretch at its new place added, and the record flushed.
-    bool RecordInsert(JournalRecord record);
+    // InsertRange the digests); the image, when the step keeps one, is read from the input into
+    // it, the digest of the last stretch at its new place added, and the record flushed.
+    bool RecordInsert(JournalRecord& record);
 
     // The block unit of the journal's images.
     LONGLONG Block() const { return m_last.block; }

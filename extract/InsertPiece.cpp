@@ -256,16 +256,25 @@ private:
 
     // One stretch up or down: `count` bytes from `from` to `to`, recorded first.
     std::optional<Failure> Stretch(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG count, LONGLONG movedAfter) {
-        if (!Buffer(count)) return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, ENOMEM};
+        JournalRecord record;
         if (m_journal.IsOpen()) {
-            JournalRecord record;
             record.step = step;
             record.from = from;
             record.to = to;
             record.count = count;
             record.movedAfter = movedAfter;
-            if (!m_journal.RecordInsert(record)) return JournalFailure(true);
+            try {
+                if (!m_journal.RecordInsert(record)) return JournalFailure(true);
+            } catch (const std::bad_alloc&) {
+                return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, ENOMEM};
+            }
         }
+        // The journal's image holds the stretch's bytes as they are: they are written from there.
+        if (!record.image.empty() && record.imageFrom <= from &&
+            from + count <= record.imageFrom + static_cast<LONGLONG>(record.image.size())) {
+            return WriteAndFlush(record.Source(), count, to);
+        }
+        if (!Buffer(count)) return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, ENOMEM};
         const LONGLONG read = ReadFileAt(m_input, m_buffer.data(), count, from);
         if (read != count) return InputFailure(read < 0 ? errno : EIO);
         return WriteAndFlush(m_buffer.data(), count, to);

@@ -599,8 +599,16 @@ LONGLONG JournalSlotOffset(const JournalRecord& record, LONGLONG fileSize) {
 CutJournal::~CutJournal() = default;
 
 bool CutJournal::CreateForInsert(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
-                                 LONGLONG sizeBefore, LONGLONG stretch) {
-    return Create(inputPath, input, start, length, sizeBefore, stretch, JournalLayout::Blocks, JournalStep::InsertStart);
+                                 LONGLONG sizeBefore, LONGLONG stretch, const JournalRecord* insertRange) {
+    if (insertRange == nullptr) {
+        return Create(inputPath, input, start, length, sizeBefore, stretch, JournalLayout::Blocks,
+                      JournalStep::InsertStart);
+    }
+    m_firstDigests = *insertRange;
+    const bool created =
+        Create(inputPath, input, start, length, sizeBefore, stretch, JournalLayout::Blocks, JournalStep::InsertRange);
+    m_firstDigests = JournalRecord{};
+    return created;
 }
 
 bool CutJournal::Create(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
@@ -650,6 +658,12 @@ bool CutJournal::Create(const std::string& inputPath, HANDLE input, LONGLONG sta
         return false;
     }
     JournalRecord record = m_last;
+    if (first == JournalStep::InsertRange) {
+        record.digestFrom = m_firstDigests.digestFrom;
+        record.digestCount = m_firstDigests.digestCount;
+        record.digest = m_firstDigests.digest;
+        record.lastDigest = m_firstDigests.lastDigest;
+    }
     // The Start record and the new name reach the disk before the first stretch.
     if ((layout == JournalLayout::First || TruncateFile(fd, 2 * m_slotSize)) && Write(record) &&
         FlushFolderOf(m_file.path.c_str())) {
@@ -685,14 +699,17 @@ bool CutJournal::Digest(JournalRecord& record) const {
     record.digestCount = 0;
     record.digest = 0;
     if (record.layout == JournalLayout::First || m_placedCount <= 0) return true;
-    std::vector<unsigned char> placed(static_cast<std::size_t>(m_placedCount));
-    const LONGLONG read = ReadFileAt(m_input, placed.data(), m_placedCount, m_placedFrom);
-    if (read != m_placedCount) {
+    // An Insert's record tells the file by the first block of the last stretch at its new place:
+    // reading and summing the whole stretch again would cost as much as the stretch's own image.
+    const LONGLONG count = IsInsertStep(record.step) ? std::min(m_placedCount, record.block) : m_placedCount;
+    std::vector<unsigned char> placed(static_cast<std::size_t>(count));
+    const LONGLONG read = ReadFileAt(m_input, placed.data(), count, m_placedFrom);
+    if (read != count) {
         if (read >= 0) errno = EIO;
         return false;
     }
     record.digestFrom = m_placedFrom;
-    record.digestCount = m_placedCount;
+    record.digestCount = count;
     record.digest = JournalChecksum(0, placed.data(), placed.size());
     return true;
 }
@@ -757,11 +774,15 @@ bool CutJournal::RecordInsert(JournalRecord& record) {
     record.stretch = m_last.stretch;
     record.block = m_last.block;
     record.sizeBefore = m_last.sizeBefore;
-    record.image.clear();
     record.imageFrom = 0;
+    // The image's room is kept for the caller's next record, also through a record without one.
+    std::vector<unsigned char> room;
+    if (!HasImage(record)) room.swap(record.image);
     if (HasImage(record) && !ReadImage(record)) return false;
     if (record.step != JournalStep::InsertRange && !Digest(record)) return false;
-    if (!Write(record)) return false;
+    const bool written = Write(record);
+    if (!room.empty()) record.image.swap(room);
+    if (!written) return false;
     if (HasStretch(record.step)) {
         // Without an image, the next stretch's write may tear the block that its end shares with
         // this stretch's start at the new place: the digest begins at the next block.

@@ -218,8 +218,9 @@ public:
 
     // The same for an Insert of `length` bytes at `start` into an input of `sizeBefore` bytes:
     // its first record is InsertStart.
+    // With `insertRange`, the first record is InsertRange with its digests instead.
     bool CreateForInsert(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
-                         LONGLONG sizeBefore, LONGLONG stretch);
+                         LONGLONG sizeBefore, LONGLONG stretch, const JournalRecord* insertRange = nullptr);
 
     // Writes an Insert's record: `record` gives the step, from, to, count, movedAfter (and for
     // InsertRange the digests); the image, when the step keeps one, is read from the input into
@@ -266,6 +267,7 @@ private:
     LONGLONG m_placedFrom = 0;   // the last stretch's new place, digested by the next record
     LONGLONG m_placedCount = 0;
     std::string m_distrusted;
+    JournalRecord m_firstDigests;  // CreateForInsert's InsertRange digests while it creates
 };
 
 // The largest stretch a journal's record may claim: the longest a Cut moves between two flushes

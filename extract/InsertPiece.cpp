@@ -179,12 +179,12 @@ private:
         if (pieceSize != m_length) return Fail(PieceChanged(pieceSize));
 
         Enter(ExtractPhase::Reserving);
-        if (!m_inputPath.empty() &&
+        if (std::optional<ExtractOutcome> opened = TryInsertRange()) return *opened;
+        if (!m_journal.IsOpen() && !m_inputPath.empty() &&
             !m_journal.CreateForInsert(m_inputPath, m_input, m_start, m_length, m_size, m_stretch)) {
             return Fail(JournalFailure());
         }
         if (m_progress.StopRequested()) return Cancelled();
-        if (std::optional<ExtractOutcome> opened = TryInsertRange()) return *opened;
 
         // The blocks the Insert adds, before the input changes.
         const int reserved = ReserveFileRange(m_input, m_size, m_length);
@@ -257,6 +257,7 @@ private:
     // One stretch up or down: `count` bytes from `from` to `to`, recorded first.
     std::optional<Failure> Stretch(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG count, LONGLONG movedAfter) {
         JournalRecord record;
+        record.image = std::move(m_image);  // its room is used again: no allocation per stretch
         if (m_journal.IsOpen()) {
             record.step = step;
             record.from = from;
@@ -270,10 +271,14 @@ private:
             }
         }
         // The journal's image holds the stretch's bytes as they are: they are written from there.
-        if (!record.image.empty() && record.imageFrom <= from &&
+        const bool imaged = m_journal.IsOpen() && InsertKeepsImages(m_length, m_stretch, m_block);
+        if (imaged && record.imageFrom <= from &&
             from + count <= record.imageFrom + static_cast<LONGLONG>(record.image.size())) {
-            return WriteAndFlush(record.Source(), count, to);
+            std::optional<Failure> failure = WriteAndFlush(record.Source(), count, to);
+            m_image = std::move(record.image);
+            return failure;
         }
+        m_image = std::move(record.image);
         if (!Buffer(count)) return Failure{IDS_NOT_ENOUGH_MEMORY, MessageKind::Failure, ExtractFile::None, ENOMEM};
         const LONGLONG read = ReadFileAt(m_input, m_buffer.data(), count, from);
         if (read != count) return InputFailure(read < 0 ? errno : EIO);
@@ -299,8 +304,18 @@ private:
         return std::nullopt;
     }
 
+    // A record written after FALLOC_FL_INSERT_RANGE supersedes the one that finds its gap: the
+    // gap must be on the disk first.
+    std::optional<Failure> FlushOpenedGap() {
+        if (!m_gapUnflushed) return std::nullopt;
+        if (!FlushFileData(m_input)) return InputFailure(errno);
+        m_gapUnflushed = false;
+        return std::nullopt;
+    }
+
     // Moves the tail's moved bytes down again from the lowest up, then shortens the file.
     std::optional<Failure> PutBack() {
+        if (std::optional<Failure> failure = FlushOpenedGap()) return failure;
         m_state.phase = ExtractPhase::Restoring;
         m_state.done = 0;
         m_state.total = m_moved;
@@ -371,8 +386,11 @@ private:
         Enter(ExtractPhase::WritingPiece);
         const LONGLONG end = m_start + m_length;
         // The first record says that the whole tail stands at its new place: the piece then writes
-        // over the old places of its first bytes. It keeps the block of the start address.
-        if (!RecordEdge(AlignDown(m_start, m_block))) return JournalFailure(true);
+        // over the old places of its first bytes. It keeps the block of the start address. A gap
+        // that the file system opened needs none while nothing else was written into it.
+        const bool intoOpenedGap = m_gapOpened && m_pieceDone == 0;
+        if (!intoOpenedGap && !RecordEdge(AlignDown(m_start, m_block))) return JournalFailure(true);
+        m_gapOpened = false;
         struct Part {
             LONGLONG from, end, edge;  // edge: the block to keep first, or -1
         };
@@ -396,6 +414,7 @@ private:
             if (m_stopPending) return std::nullopt;
             if (i + 1 < parts.size()) {
                 if (std::optional<Failure> failure = FlushPieceBytes(part.from, part.end)) return failure;
+                m_gapUnflushed = false;
                 continue;
             }
             // The piece must still be the one measured.
@@ -413,6 +432,7 @@ private:
     // Keeps the block at `edge` in the journal before the piece writes into it.
     bool RecordEdge(LONGLONG edge) {
         if (!m_journal.IsOpen()) return true;
+        if (FlushOpenedGap()) return false;
         JournalRecord record;
         record.step = JournalStep::InsertEdge;
         record.from = edge;
@@ -575,15 +595,19 @@ private:
         const std::optional<std::uint64_t> first = DigestAt(m_input, m_start, edge);
         const std::optional<std::uint64_t> last = DigestAt(m_input, m_size - edge, edge);
         if (!first || !last) return Fail(InputFailure(errno != 0 ? errno : EIO));
-        if (m_journal.IsOpen()) {
+        // The journal's first record holds them.
+        if (!m_inputPath.empty()) {
             JournalRecord record;
             record.step = JournalStep::InsertRange;
             record.digestFrom = m_start;
             record.digestCount = edge;
             record.digest = *first;
             record.lastDigest = *last;
-            if (!m_journal.RecordInsert(record)) return Fail(JournalFailure());
+            if (!m_journal.CreateForInsert(m_inputPath, m_input, m_start, m_length, m_size, m_stretch, &record)) {
+                return Fail(JournalFailure());
+            }
         }
+        if (m_progress.StopRequested()) return Cancelled();
         Enter(ExtractPhase::OpeningGap);
         const int error = InsertFileRange(m_input, m_start, m_length);
         if (error == 0) {
@@ -591,7 +615,10 @@ private:
             m_moved = m_tail;
             m_state.done = m_tail;
             m_honourStop = true;
-            if (std::optional<Failure> failure = Flush()) return Recover(*failure);
+            // The gap's blocks are the piece's alone: it is written without a record. A power
+            // loss before the last flush leaves the journal's first record, which finds the gap.
+            m_gapOpened = true;
+            m_gapUnflushed = true;
             if (std::optional<Failure> failure = WritePiece()) return Recover(*failure);
             if (m_stopPending) return Stopped();
             return Succeeded();
@@ -630,10 +657,13 @@ private:
     LONGLONG m_block = kFallbackBlock;
     LONGLONG m_stretch = kDefaultStretch;
     std::vector<unsigned char> m_buffer;
+    std::vector<unsigned char> m_image;  // the room of the journal's last image
     LONGLONG m_moved = 0;      // the tail's last bytes that stand `length` higher, flushed
     LONGLONG m_pieceDone = 0;  // the piece's bytes written since the move up ended
     bool m_grown = false;      // the input may be longer than it was
     bool m_complete = false;   // the piece is in: only the last flush is left
+    bool m_gapOpened = false;  // FALLOC_FL_INSERT_RANGE opened the gap, nothing is in it yet
+    bool m_gapUnflushed = false;  // and the input was not flushed since
     bool m_honourStop = false;
     bool m_stopPending = false;
     CutJournal m_journal;

@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -581,6 +583,227 @@ TEST_F(InsertOnFileSystems, TheInsertRangeIsTakenOnAnExt4Image) {
 TEST_F(InsertOnFileSystems, TheInsertRangeIsTakenOnAnXfsImage) {
     const std::string mounted = folder / "xfs";
     RunWithPrivateMounts([&] { return MountImage(mounted, "xfs", 320); }, [&] { CheckInsertsIn(mounted); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+// Every state a power loss could leave after each operation of an Insert, byte by byte, by the
+// rules of PowerLoss.h (each page written since its file's last good flush at any of its versions
+// since, or with tearing garbage; a size not yet flushed may not be on the disk): a byte of the
+// input is lost when its old place, its new place (the piece's length higher, for the bytes from
+// the start address on) and the journal's newest durable record may all lack it.
+class InsertLossStates {
+public:
+    static constexpr std::size_t kPage = 4096;
+
+    InsertLossStates(const Bytes& original, std::size_t start, std::size_t length)
+        : m_original(original), m_start(start), m_length(length) {
+        m_input.cache = original;
+        m_input.smallest = original.size();
+        m_journal.missing = true;
+    }
+
+    std::vector<std::string> Replay(const std::vector<FileOperation>& operations) {
+        std::vector<std::string> losses;
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            Apply(operations[i]);
+            const std::pair<std::size_t, std::size_t> lost = Check();
+            if (lost.second > 0) {
+                losses.push_back("after operation " + std::to_string(i) + " (" + Describe(operations[i]) + "): " +
+                                 std::to_string(lost.second) + " bytes may be lost, the first at address " +
+                                 std::to_string(lost.first));
+            }
+        }
+        return losses;
+    }
+
+private:
+    struct Model {
+        Bytes cache;
+        std::map<std::size_t, std::vector<Bytes>> pending;  // page: the versions since its last flush
+        std::set<std::size_t> dirty;
+        std::size_t smallest = 0;
+        bool missing = false;
+    };
+
+    static Bytes PageOf(const Bytes& cache, std::size_t page) {
+        Bytes bytes(kPage, 0);
+        for (std::size_t i = 0; i < kPage && page * kPage + i < cache.size(); ++i) bytes[i] = cache[page * kPage + i];
+        return bytes;
+    }
+
+    static void Change(Model& model, std::size_t from, std::size_t end, const std::function<void()>& change) {
+        for (std::size_t page = from / kPage; page * kPage < end; ++page) {
+            if (model.pending[page].empty()) model.pending[page].push_back(PageOf(model.cache, page));
+        }
+        change();
+        for (std::size_t page = from / kPage; page * kPage < end; ++page) {
+            model.pending[page].push_back(PageOf(model.cache, page));
+            model.dirty.insert(page);
+        }
+    }
+
+    void Apply(const FileOperation& operation) {
+        if (operation.file != CutFile::Input && operation.file != CutFile::Journal) {
+            if (operation.step == FileStep::FlushFolder && operation.error == 0) m_journal.missing = false;
+            return;
+        }
+        Model& model = operation.file == CutFile::Input ? m_input : m_journal;
+        const bool ok = operation.error == 0;
+        switch (operation.step) {
+            case FileStep::Create:
+                m_journal = Model{};
+                m_journal.missing = true;
+                break;
+            case FileStep::Write:
+                if (operation.bytes.empty()) break;
+                {
+                    const auto from = static_cast<std::size_t>(operation.offset);
+                    const std::size_t end = from + operation.bytes.size();
+                    Change(model, from, end, [&] {
+                        if (model.cache.size() < end) model.cache.resize(end, 0);
+                        std::copy(operation.bytes.begin(), operation.bytes.end(),
+                                  model.cache.begin() + static_cast<std::ptrdiff_t>(from));
+                    });
+                }
+                break;
+            case FileStep::Truncate:
+                if (!ok) break;
+                {
+                    const auto size = static_cast<std::size_t>(operation.offset);
+                    if (size < model.cache.size() && size % kPage != 0) {
+                        const std::size_t end = std::min(model.cache.size(), (size / kPage + 1) * kPage);
+                        Change(model, size, end, [&] {
+                            std::fill(model.cache.begin() + static_cast<std::ptrdiff_t>(size),
+                                      model.cache.begin() + static_cast<std::ptrdiff_t>(end), 0);
+                        });
+                    }
+                    model.cache.resize(size, 0);
+                    model.smallest = std::min(model.smallest, size);
+                }
+                break;
+            case FileStep::FlushData:
+                for (const std::size_t page : model.dirty) {
+                    if (ok) model.pending.erase(page);
+                }
+                model.dirty.clear();
+                if (ok) model.smallest = model.cache.size();
+                break;
+            case FileStep::InsertRange:
+            case FileStep::Collapse:
+                if (ok) ADD_FAILURE() << "the byte-by-byte states replay the move in place only";
+                break;
+            default:
+                break;
+        }
+    }
+
+    // True when every state holds `value` at `at` of `model`.
+    static bool Holds(const Model& model, std::size_t at, unsigned char value) {
+        if (model.missing || at >= model.smallest || at >= model.cache.size()) return false;
+        const auto pending = model.pending.find(at / kPage);
+        if (pending == model.pending.end() || pending->second.empty()) return model.cache[at] == value;
+        return false;  // written since its last good flush: it may be torn
+    }
+
+    // The original bytes the journal's newest durable record holds.
+    std::vector<unsigned char> JournalHoldings() const {
+        std::vector<unsigned char> holds(m_original.size(), 0);
+        const Bytes& bytes = m_journal.cache;
+        if (m_journal.missing || m_journal.smallest != bytes.size()) return holds;
+        const JournalReader read = [&](void* buffer, LONGLONG count, LONGLONG offset) -> LONGLONG {
+            const auto from = static_cast<std::size_t>(offset);
+            if (offset < 0 || count < 0 || from + static_cast<std::size_t>(count) > bytes.size()) return -1;
+            for (std::size_t page = from / kPage; page * kPage < from + static_cast<std::size_t>(count); ++page) {
+                const auto pending = m_journal.pending.find(page);
+                if (pending != m_journal.pending.end() && !pending->second.empty()) return -1;
+            }
+            if (count > 0) std::memcpy(buffer, bytes.data() + from, static_cast<std::size_t>(count));
+            return count;
+        };
+        const std::optional<JournalRecord> newest = ReadJournalFrom(read, static_cast<LONGLONG>(bytes.size())).newest;
+        if (!newest) return holds;
+        for (std::size_t i = 0; i < newest->image.size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(newest->imageFrom) + i;
+            const unsigned char value = newest->image[i];
+            if (at < m_original.size() && value == m_original[at]) holds[at] = 1;
+            if (at >= m_start + m_length && at - m_length < m_original.size() && value == m_original[at - m_length]) {
+                holds[at - m_length] = 1;
+            }
+        }
+        return holds;
+    }
+
+    std::pair<std::size_t, std::size_t> Check() const {
+        const std::vector<unsigned char> journal = JournalHoldings();
+        std::size_t first = 0;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < m_original.size(); ++at) {
+            const unsigned char value = m_original[at];
+            if (journal[at] || Holds(m_input, at, value)) continue;
+            if (at >= m_start && Holds(m_input, at + m_length, value)) continue;
+            if (count++ == 0) first = at;
+        }
+        return {first, count};
+    }
+
+    const Bytes& m_original;
+    std::size_t m_start;
+    std::size_t m_length;
+    Model m_input;
+    Model m_journal;
+};
+
+TEST_F(Insert, NoStateThatAPowerLossCouldLeaveDuringAnInsertLosesAByte) {
+    // Every page written since its last flush counted as torn: the strictest reading of the disk.
+    const struct {
+        const char* what;
+        std::size_t size, start, length;
+        std::function<void(FaultPlan&, const std::string& in)> faults;
+        ExtractResult result;
+    } cases[] = {
+        {"short piece, unaligned", 150000, 1001, 3000, nullptr, ExtractResult::Succeeded},
+        {"one byte", 90000, 4096, 1, nullptr, ExtractResult::Succeeded},
+        {"a piece of one stretch and a block", 90000, 777, kStretch + 4096, nullptr, ExtractResult::Succeeded},
+        {"long piece, unaligned", 90000, 5555, 3 * kStretch + 100, nullptr, ExtractResult::Succeeded},
+        {"long piece, aligned, in place", 90000, 8192, 3 * kStretch, nullptr, ExtractResult::Succeeded},
+        {"append", 10001, 10001, 5000, nullptr, ExtractResult::Succeeded},
+        {"short piece put back after a failed write", 150000, 2000, 700,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 3, 3, EIO); }, ExtractResult::Restored},
+        {"long piece put back after a failed piece write", 90000, 60001, 3 * kStretch + 5,
+         [](FaultPlan& p, auto& in) { p.Fail(FileStep::Write, in, 4, 4, EIO); }, ExtractResult::Restored},
+        {"a stop early in the move: put back", 300000, 3, 100, nullptr, ExtractResult::Interrupted},
+    };
+    for (const auto& c : cases) {
+        InsertStretchScope stretch(kStretch);
+        InsertRangeScope allowed(false);
+        MakeFiles(c.size, c.length);
+        std::vector<FileOperation> operations;
+        {
+            FaultPlan plan;
+            if (c.faults) c.faults(plan, In());
+            StopInPhase stop(ExtractPhase::MovingUp, c.result == ExtractResult::Interrupted ? 3 : 1 << 30);
+            OperationRecord record(In(), Piece());
+            ASSERT_EQ(RunInsert(c.start, stop).result, c.result) << c.what;
+            operations = std::move(record.operations);
+        }
+        const std::vector<std::string> losses = InsertLossStates(original, c.start, c.length).Replay(operations);
+        std::string text;
+        for (std::size_t i = 0; i < losses.size() && i < 5; ++i) text += losses[i] + "\n";
+        EXPECT_TRUE(losses.empty()) << c.what << ":\n" << text;
+        // The same record without its journal would lose bytes: the check sees them.
+        if (&c == cases) {
+            std::vector<FileOperation> withoutJournal;
+            for (const FileOperation& operation : operations) {
+                if (operation.file != CutFile::Journal) withoutJournal.push_back(operation);
+            }
+            EXPECT_FALSE(InsertLossStates(original, c.start, c.length).Replay(withoutJournal).empty());
+        }
+    }
 }
 
 }  // namespace

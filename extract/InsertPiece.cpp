@@ -671,11 +671,6 @@ private:
 
 }  // namespace
 
-bool InsertNeedsJournalImages(LONGLONG length, LONGLONG tail, LONGLONG block) {
-    const LONGLONG unit = BlockOr4096(block);
-    return tail > 0 && InsertKeepsImages(length, StretchFor(unit), unit);
-}
-
 LONGLONG InsertJournalBytes(LONGLONG length, LONGLONG tail, LONGLONG block) {
     const LONGLONG unit = BlockOr4096(block);
     static_cast<void>(tail);

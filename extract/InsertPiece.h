@@ -7,23 +7,25 @@
 // 1. The piece is open read-only with the share lock; its size is read again and must still be
 //    `length` (else 234, Failed: nothing was changed). A piece whose size changes while it is read
 //    later ends the Insert the same way, with the input put back (234, Restored).
-// 2. Every Insert that changes a byte the input holds keeps a journal beside it (CutJournal.h,
-//    by the same rules of trust, privacy and consent; its records say that the step is an
-//    Insert): created exclusively with mode 0600, its two slots reserved and its first record,
-//    InsertStart, flushed with the folder, before the input changes. A short piece (one shorter
-//    than the stretch and two blocks, InsertNeedsJournalImages) keeps the bytes of every
-//    stretch in it; a long one keeps only the blocks that a torn write could garble at the
-//    piece's two ends. The journal cannot be kept (its folder not writable, its name taken):
-//    refused before anything changes (238).
+// 2. Every Insert keeps a journal beside the input (CutJournal.h, by the same rules of trust,
+//    privacy and consent; its records say that the step is an Insert): created exclusively with
+//    mode 0600, its two slots reserved and its first record, InsertStart (or InsertRange),
+//    flushed with the folder, before the input changes. A short piece (one shorter than the
+//    stretch and two blocks) keeps the bytes of every stretch in it; a long one only the blocks
+//    that a torn write could garble and whose bytes are nowhere else: those the piece shares
+//    with the bytes around it, the start address's before the first stretch back, the old end's
+//    before the put-back's truncation. The journal cannot be kept (its folder not writable, its
+//    name taken): refused before anything changes (238).
 // 3. On ext4 and xfs (the file system's type, by statfs), with the start and the length
 //    multiples of its block size and the start before the end, FALLOC_FL_INSERT_RANGE opens the
 //    gap without moving the tail. Before it only a free-space check runs (109 when too little;
 //    the journal's record InsertRange keeps a digest of the tail's first and last blocks at
 //    their old place). EINVAL, EOPNOTSUPP: nothing changed, the general way runs. EFBIG: the
 //    file would be too large, refused (113 with EFBIG, Refused), nothing changed. Any other
-//    error (ENOSPC among them): the size says nothing, the tail is looked for by its digests and
-//    the gap closed again with FALLOC_FL_COLLAPSE_RANGE at the same place (Restored); when it
-//    cannot be found or closed, 232 says exactly where the bytes are (KeptElsewhere).
+//    error (ENOSPC among them): the size says nothing, the tail is looked for by its digests:
+//    where it was, with the old size (the failure alone, Failed), or shifted and the gap closed
+//    again with FALLOC_FL_COLLAPSE_RANGE at the same place (Restored); when it cannot be found or
+//    closed, 232 says where the bytes may be (KeptElsewhere), and the journal stays.
 // 4. The general way reserves the blocks the Insert adds (109 when the disk is full, input
 //    unchanged), grows the file to its new size and flushes it, then moves the tail up from its
 //    end down, in stretches of at most 16 MiB through one buffer: each stretch is read, recorded
@@ -84,13 +86,11 @@ struct InsertRequest {
     IExtractProgress* progress = nullptr; // null: no progress, no stop
 };
 
-// True when an Insert of `length` bytes with `tail` bytes from the start address on keeps the
-// bytes of its stretches in its journal (a short piece: each stretch writes over bytes that are
-// nowhere else on the disk). `block` is the file system's block size (0: 4096).
-bool InsertNeedsJournalImages(LONGLONG length, LONGLONG tail, LONGLONG block = 0);
-
-// The bytes the journal of such an Insert takes on the disk (its two slots), for the validation's
-// free-space test: a short piece's, two stretches and their blocks; a long one's, a few blocks.
+// The bytes the journal of an Insert of `length` bytes with `tail` bytes from the start address
+// on takes on the disk (its two slots), for the validation's free-space test: a short piece's
+// (one shorter than the stretch and two blocks, whose stretches write over bytes that are nowhere
+// else) two stretches and their blocks; a long one's, a few blocks. `block` is the file system's
+// block size (0: 4096).
 LONGLONG InsertJournalBytes(LONGLONG length, LONGLONG tail, LONGLONG block = 0);
 
 // Why an Insert into `inputPath` cannot keep its journal, before any file changes: the journal's

@@ -807,3 +807,40 @@ TEST_F(Insert, NoStateThatAPowerLossCouldLeaveDuringAnInsertLosesAByte) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+TEST_F(Insert, AStopDuringTheInsertRangeOrAPutBackRunsItToItsEnd) {
+    InsertStretchScope stretch(kStretch);
+    // A put-back after a failure is not cut off by a stop: the input ends as it was.
+    {
+        InsertRangeScope allowed(false);
+        MakeFiles(200000, 100);
+        StopInPhase progress(ExtractPhase::Restoring, 1);
+        FaultPlan plan;
+        plan.Fail(FileStep::Write, In(), 3, 3, EIO);
+        EXPECT_EQ(RunInsert(1000, progress).result, ExtractResult::Restored);
+        EXPECT_TRUE(ReadBytes(In()) == original);
+        EXPECT_FALSE(Exists(Journal()));
+    }
+    // The insert range is short: a stop asked for during it takes effect after it, and the Insert
+    // of a piece shorter than the tail is finished.
+    struct statfs info;
+    ASSERT_EQ(statfs(folder.Path().c_str(), &info), 0);
+    if (info.f_type != EXT4_SUPER_MAGIC && info.f_type != XFS_SUPER_MAGIC) {
+        GTEST_SKIP() << "the temporary folder is on neither ext4 nor xfs";
+    }
+    InsertRangeScope allowed(true);
+    MakeFiles(400000, 8192);
+    StopInPhase progress(ExtractPhase::OpeningGap, 1);
+    FaultPlan plan;
+    EXPECT_EQ(RunInsert(4096, progress).result, ExtractResult::Succeeded);
+    EXPECT_EQ(plan.Count(FileStep::InsertRange, In()), 1);
+    EXPECT_TRUE(ReadBytes(In()) == Inserted(4096));
+    ASSERT_FALSE(progress.stops.empty());
+    EXPECT_EQ(progress.stops.back(), ExtractStop::Finishing);
+}
+
+}  // namespace

@@ -103,7 +103,7 @@ results=()
 # leave the same bytes.
 measure() {
     local name=$1 piece=$2 at=$3 peer=$4 target=$5
-    local k=() p=() round
+    local k=() p=() r=() round
     for ((round = 0; round <= runs; round++)); do
         local first=kelto
         ((round % 2)) && first=peer
@@ -116,17 +116,20 @@ measure() {
                 if [ -f new ]; then mv new result.peer; else cp input result.peer; fi
             fi
             ((round == 0)) && continue  # the warm-up round
-            if [ "$side" = kelto ]; then k+=("$t"); else p+=("$t"); fi
+            if [ "$side" = kelto ]; then k+=("$t"); kt=$t; else p+=("$t"); pt=$t; fi
         done
+        ((round == 0)) || r+=("$(awk -v a="$kt" -v b="$pt" 'BEGIN { printf "%.3f", a / b }')")
         cmp -s result.kelto result.peer || { echo "$name: kelto-cli and its peer left different bytes" >&2; exit 1; }
         rm -f result.kelto result.peer
     done
-    local km pm ratio verdict
+    local km pm ratio paired verdict
     km=$(printf '%s\n' "${k[@]}" | median)
     pm=$(printf '%s\n' "${p[@]}" | median)
     ratio=$(awk -v a="$km" -v b="$pm" 'BEGIN { printf "%.2f", a / b }')
-    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
-    results+=("$(printf '%-10s kelto %7.3f s  peer %7.3f s  ratio %5s  target %s  %s' "$name" "$km" "$pm" "$ratio" "$target" "$verdict")")
+    # The median of each round's own ratio: the two sides of a round share the machine's load.
+    paired=$(printf '%s\n' "${r[@]}" | median | awk '{ printf "%.2f", $1 }')
+    verdict=$(awk -v r="$paired" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
+    results+=("$(printf '%-10s kelto %7.3f s  peer %7.3f s  ratio %5s  paired %5s  target %s  %s' "$name" "$km" "$pm" "$ratio" "$paired" "$target" "$verdict")")
 }
 
 wanted aligned && measure aligned piece.big "$start" shell_insert_range 1.15

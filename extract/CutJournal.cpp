@@ -733,9 +733,16 @@ bool CutJournal::Write(JournalRecord& record) {
         fields[kChecksum] = BlocksChecksum(fields, record.image.data(), static_cast<LONGLONG>(record.image.size()));
         std::memcpy(encoded.data(), fields, sizeof fields);
         const auto count = static_cast<LONGLONG>(record.image.size());
-        if (WriteFileAt(m_file.file, encoded.data(), kHeaderSize, offset) != kHeaderSize ||
-            WriteFileAt(m_file.file, record.image.data(), count, offset + kHeaderSize) != count) {
-            return false;
+        if (WriteFileAt(m_file.file, encoded.data(), kHeaderSize, offset) != kHeaderSize) return false;
+        // In pieces, the disk starting on each while the next is copied.
+        constexpr LONGLONG kPiece = 4LL << 20;
+        for (LONGLONG done = 0; done < count;) {
+            const LONGLONG piece = std::min(kPiece, count - done);
+            if (WriteFileAt(m_file.file, record.image.data() + done, piece, offset + kHeaderSize + done) != piece) {
+                return false;
+            }
+            StartWriteback(m_file.file, offset + kHeaderSize + done, piece);
+            done += piece;
         }
     }
     if (!FlushFileData(m_file.file)) return false;

@@ -242,11 +242,24 @@ private:
     // Writes `count` bytes of the buffer at `to` and flushes them; a flush that fails has them
     // written again from the buffer and flushed once more (see CutInPlace.h for why).
     std::optional<Failure> WriteAndFlush(const unsigned char* bytes, LONGLONG count, LONGLONG to) {
-        if (WriteFileAt(m_input, bytes, count, to) != count) return InputFailure(errno);
+        if (!WriteBehind(bytes, count, to)) return InputFailure(errno);
         if (FlushFileData(m_input)) return std::nullopt;
         Failure failure = InputFailure(errno);
         if (WriteFileAt(m_input, bytes, count, to) != count || !FlushFileData(m_input)) failure.notOnDisk = true;
         return failure;
+    }
+
+    // Writes `count` bytes at `to` in pieces, the disk starting on each while the next is copied,
+    // so that the flush that follows has less left to do.
+    bool WriteBehind(const unsigned char* bytes, LONGLONG count, LONGLONG to) {
+        constexpr LONGLONG kPiece = 4LL << 20;
+        for (LONGLONG done = 0; done < count;) {
+            const LONGLONG piece = std::min(kPiece, count - done);
+            if (WriteFileAt(m_input, bytes + done, piece, to + done) != piece) return false;
+            StartWriteback(m_input, to + done, piece);
+            done += piece;
+        }
+        return true;
     }
 
     std::optional<Failure> Flush() {
@@ -360,7 +373,7 @@ private:
             const LONGLONG read = ReadFileAt(m_piece, m_buffer.data(), count, at - m_start);
             if (read < 0) return Failure{IDS_OUTPUT_FILE_FAILED, MessageKind::Failure, ExtractFile::Output, errno};
             if (read != count) return PieceChanged(at - m_start + read);
-            if (WriteFileAt(m_input, m_buffer.data(), count, at) != count) return InputFailure(errno);
+            if (!WriteBehind(m_buffer.data(), count, at)) return InputFailure(errno);
             at += count;
             m_pieceDone += count;
             if (!AfterPiece()) return std::nullopt;

@@ -12,6 +12,10 @@
 // next good flush; a collapse is done or not (the state before it was checked already); a new
 // output file may be missing until its folder is flushed. With tearing, a 4 KiB block written
 // since its file's last good flush may also hold garbage: a write that the power loss tore.
+// An Insert's FALLOC_FL_INSERT_RANGE not yet flushed is drawn (PowerLossDisk) as the file systems
+// carry it out: the size grown first, then the extents shifted one by one from the end down, so
+// that the file is as it was, or the tail stands above any block boundary from the start address
+// on with the gap below it.
 //
 // A state loses a byte when the byte is neither at its old place in the input, nor at its new
 // place (bytes behind the range: one range length lower), nor, for the range, in the output,

@@ -769,6 +769,8 @@ TEST_F(Insert, NoStateThatAPowerLossCouldLeaveDuringAnInsertLosesAByte) {
         {"short piece, unaligned", 150000, 1001, 3000, nullptr, ExtractResult::Succeeded},
         {"one byte", 90000, 4096, 1, nullptr, ExtractResult::Succeeded},
         {"a piece of one stretch and a block", 90000, 777, kStretch + 4096, nullptr, ExtractResult::Succeeded},
+        {"the shortest piece without images: a stretch and two blocks", 90000, 777, kStretch + 8192, nullptr,
+         ExtractResult::Succeeded},
         {"long piece, unaligned", 90000, 5555, 3 * kStretch + 100, nullptr, ExtractResult::Succeeded},
         {"long piece, aligned, in place", 90000, 8192, 3 * kStretch, nullptr, ExtractResult::Succeeded},
         {"append", 10001, 10001, 5000, nullptr, ExtractResult::Succeeded},

@@ -92,6 +92,9 @@
 #define IDS_RECOVER_FIRST 187
 #define IDS_OUTPUT_HAS_JOURNAL 188
 #define IDS_HEXVIEW_INTERRUPTED_CUT 189
+// The Insert: 190 to 193 are the dialog's texts (the radio button, the piece field's
+// label, the question before an Insert, its success message); these are the engine's.
+#define IDS_PUT_BACK_INTERRUPTED_INSERT 194
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
@@ -106,6 +109,22 @@
 #define IDS_HEXVIEW_ACCESSIBLE_NAME 220
 #define IDS_PICK_START_ACCESSIBLE_NAME 221
 #define IDS_PICK_END_ACCESSIBLE_NAME 222
+// The Insert's phases, stops, failures, refusals and recovery.
+#define IDS_PHASE_OPENING_GAP 225
+#define IDS_PHASE_MOVING_UP 226
+#define IDS_PHASE_WRITING_PIECE 227
+#define IDS_INSERT_STOP_FINISHING 228
+#define IDS_INSERT_UNDONE 229
+#define IDS_RECOVER_INSERT_FIRST 230
+#define IDS_INSERT_BYTES_APART 231
+#define IDS_INSERT_GAP_STOPPED 232
+#define IDS_INSERT_NOT_FLUSHED 233
+#define IDS_PIECE_CHANGED 234
+#define IDS_PIECE_UNUSABLE 235
+#define IDS_HEXVIEW_INTERRUPTED_INSERT 236
+#define IDS_PIECE_HAS_JOURNAL 237
+#define IDS_INSERT_NEEDS_JOURNAL 238
+#define IDS_INTERRUPTED_INSERT_PUT_BACK 239
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000

@@ -460,7 +460,8 @@ TEST(KeltoCli, ACutWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
 
     // The help lists the status.
     const Outcome help = RunCli(folder, {"--help"});
-    EXPECT_NE(help.out.find("3 when a cut is complete but the input file could not be flushed"), std::string::npos);
+    EXPECT_NE(help.out.find("3 when a cut or an insert is complete but the input file could not be flushed"),
+              std::string::npos);
 }
 
 TEST(KeltoCli, AnInterruptedCutIsCompletedOnlyByRecoverAndAForeignJournalStopsEveryCommand) {
@@ -563,6 +564,72 @@ TEST(KeltoCli, AnInterruptedCutIsCompletedOnlyByRecoverAndAForeignJournalStopsEv
         EXPECT_EQ(ReadBytes(folder / "other.bin"), interrupted) << command[0];
         EXPECT_EQ(ReadBytes(folder / "other.bin.kelto-journal"), journalBytes) << command[0];
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+TEST(KeltoCli, InsertTakesACutBackAsksNothingAndRefusesDashAsUsage) {
+    TempFolder folder;
+    const Bytes original = RandomBytes(300000, 11);
+    WriteBytes(folder / "in.bin", original);
+    ASSERT_EQ(RunCli(folder, {"--cut", "--offset", "in.bin", "piece.bin", "1234", "5000"}).status, 0);
+    const Outcome insert = RunCli(folder, {"--insert", "in.bin", "piece.bin", "1234"});
+    EXPECT_EQ(insert.status, 0) << insert.err;
+    EXPECT_TRUE(insert.err.empty()) << insert.err;
+    EXPECT_TRUE(ReadBytes(folder / "in.bin") == original);
+    EXPECT_FALSE(Exists(folder / "in.bin.kelto-journal"));
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } wrong[] = {
+        {{"--insert", "in.bin", "piece.bin"}, "--insert expects INPUT PIECE START"},
+        {{"--insert", "-", "piece.bin", "0"}, "--insert needs files: - is neither an INPUT nor a PIECE"},
+        {{"--insert", "in.bin", "-", "0"}, "--insert needs files: - is neither an INPUT nor a PIECE"},
+        {{"--insert", "--cut", "in.bin", "piece.bin", "0"}, "--insert and --cut cannot go together"},
+        {{"--insert", "--offset", "in.bin", "piece.bin", "0"}, "--insert takes no --offset or --no-clobber"},
+    };
+    for (const auto& w : wrong) {
+        const Outcome outcome = RunCli(folder, w.arguments);
+        EXPECT_EQ(outcome.status, 2) << w.problem;
+        EXPECT_EQ(outcome.err,
+                  std::string("kelto-cli: ") + w.problem + "\nTry 'kelto-cli --help' for more information.\n");
+    }
+    // A refusal is status 1 and changes nothing.
+    const Outcome beyond = RunCli(folder, {"--insert", "in.bin", "piece.bin", "300001"});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err, "kelto-cli: Start address beyond the end of file\n");
+    EXPECT_TRUE(ReadBytes(folder / "in.bin") == original);
+    const Outcome help = RunCli(folder, {"--help"});
+    EXPECT_NE(help.out.find("kelto-cli --insert [--progress] [--] INPUT PIECE START"), std::string::npos);
+}
+
+TEST(KeltoCli, AnInsertWhoseLastFlushFailsIsCompleteAndEndsWithStatus3) {
+    TempFolder folder;
+    const Bytes original = RandomBytes(100000, 3);
+    const Bytes piece = RandomBytes(5000, 4);
+    WriteBytes(folder / "in.bin", original);
+    WriteBytes(folder / "piece.bin", piece);
+    // The fdatasync calls: the journal's first record, the grown input, the stretch's record and
+    // the stretch, the record of the start address's block, the piece's bytes in that block, the
+    // record of its last block, and the eighth, the input after the piece's last bytes.
+    const Outcome outcome = RunCli(folder, {"--insert", "in.bin", "piece.bin", "1000"}, "", [] {
+        setenv("LD_PRELOAD", FAILING_FLUSH_PATH, 1);
+        setenv("KELTO_TEST_FAILING_FLUSH", "8", 1);
+        const char* options = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("The Insert is complete: do not insert the piece again."), std::string::npos)
+        << outcome.err;
+    Bytes inserted = Slice(original, 0, 1000);
+    inserted.insert(inserted.end(), piece.begin(), piece.end());
+    inserted.insert(inserted.end(), original.begin() + 1000, original.end());
+    EXPECT_TRUE(ReadBytes(folder / "in.bin") == inserted);
 }
 
 }  // namespace

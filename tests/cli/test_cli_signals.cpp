@@ -87,6 +87,49 @@ TEST(KeltoCliSignals, AtAnyMomentOfACutTheInputEndsUnchangedOrExactlyCutAndTheSi
     EXPECT_GT(exactlyCut, 0);
 }
 
+TEST(KeltoCliSignals, AtAnyMomentOfAnInsertTheInputEndsUnchangedOrExactlyInsertedAndTheSignalEndsTheProgram) {
+    // A piece of a few bytes at an unaligned place: the tail moves up in place, through the
+    // journal; a stop puts it back or finishes, whichever writes less.
+    TempFolder folder;
+    const Bytes original = PatternBytes(kStart + kTail, 5);
+    const Bytes piece = PatternBytes(3001, 9);
+    WriteBytes(folder / "piece.bin", piece);
+    Bytes inserted = Slice(original, 0, kStart);
+    inserted.insert(inserted.end(), piece.begin(), piece.end());
+    inserted.insert(inserted.end(), original.begin() + static_cast<std::ptrdiff_t>(kStart), original.end());
+    const std::vector<std::string> arguments = {"--insert", "in.bin", "piece.bin", std::to_string(kStart)};
+    WriteBytes(folder / "in.bin", original);
+    const Clock::time_point began = Clock::now();
+    const CliEnded whole = WaitKeltoCli(folder, Start(folder, arguments));
+    const auto duration = Clock::now() - began;
+    ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.err;
+
+    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    const int kMoments = 8;
+    int unchanged = 0, exactlyInserted = 0;
+    for (int moment = 0; moment <= kMoments; ++moment) {
+        const int signalNumber = kSignals[moment % 4];
+        WriteBytes(folder / "in.bin", original);
+        const pid_t child = Start(folder, arguments);
+        std::this_thread::sleep_for(duration * moment / kMoments);
+        kill(child, signalNumber);
+        const CliEnded run = WaitKeltoCli(folder, child);
+        const std::string what = "moment " + std::to_string(moment) + ", signal " + std::to_string(signalNumber);
+        const Bytes input = ReadBytes(folder / "in.bin");
+        EXPECT_TRUE(input == original || input == inserted) << what << ": neither as it was nor exactly inserted";
+        unchanged += input == original;
+        exactlyInserted += input == inserted;
+        EXPECT_NE(access((folder / "in.bin.kelto-journal").c_str(), F_OK), 0) << what << ": the journal stays";
+        if (WIFSIGNALED(run.status)) {
+            EXPECT_EQ(WTERMSIG(run.status), signalNumber) << what;
+        } else {
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << what << run.err;
+            EXPECT_TRUE(input == inserted) << what;
+        }
+    }
+    EXPECT_GT(unchanged + exactlyInserted, kMoments);
+}
+
 // Runs kelto-cli on a pseudo-terminal through `script`; yields what the terminal received.
 std::string OnTerminal(const TempFolder& folder, const std::string& arguments) {
     const std::string command = "cd '" + folder.Path() + "' && script -qec '" + std::string(KELTO_CLI_PATH) + " " +

@@ -522,7 +522,8 @@ void CExtractDlg::UpdatePanelControls() {
         pControl->EnableWindow(bEnable);
     };
     enable(IDC_PICK_START, bCanPick);
-    enable(IDC_PICK_END, bCanPick);
+    // An Insert has no end address to pick.
+    enable(IDC_PICK_END, bCanPick && !InsertChosen() ? TRUE : FALSE);
     enable(IDC_SEARCH_TEXT, bHasData);
     enable(IDC_FIND_NEXT, bHasData);
 }

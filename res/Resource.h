@@ -92,8 +92,12 @@
 #define IDS_RECOVER_FIRST 187
 #define IDS_OUTPUT_HAS_JOURNAL 188
 #define IDS_HEXVIEW_INTERRUPTED_CUT 189
-// The Insert: 190 to 193 are the dialog's texts (the radio button, the piece field's
-// label, the question before an Insert, its success message); these are the engine's.
+// The Insert of a piece file in the dialog: its question, its success message (the engine
+// reports it), and the piece field's label.
+#define IDS_INSERT_QUESTION 190
+#define IDS_INSERT_SUCCEEDED 191
+#define IDS_PIECE_FILE_LABEL 192
+// The Insert's engine: the question to put an interrupted Insert back (225 to 239 below).
 #define IDS_PUT_BACK_INTERRUPTED_INSERT 194
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
@@ -142,6 +146,8 @@
 #define IDC_PICK_START 1017
 #define IDC_PICK_END 1018
 #define IDC_PANEL_HELP 1019
+#define IDC_MODE_INSERT 1020
+#define IDC_OUTPUT_LABEL 1021
 
 // Controls of the Go to address box (template 103)
 #define IDC_GOTO_ADDRESS 1000

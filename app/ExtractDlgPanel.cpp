@@ -205,8 +205,9 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will,
     // while the journal is there.
-    if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
-        m_strInterruptedCut = FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
+    const CutJournalCheck journal = CheckCutJournal(strPath);
+    if (journal.finding == JournalFinding::Interrupted) {
+        m_strInterruptedCut = FormatProgramString(InterruptedJournalNoteId(journal), {strPath, CutJournalPath(strPath)});
         m_interruptedJournalStatus = GetPathStatus(CutJournalPath(strPath).c_str());
     }
 }

@@ -57,6 +57,7 @@
 // (CutRecovery.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -102,6 +103,25 @@ std::optional<ExtractMessage> InsertJournalRefusal(const std::string& inputPath,
 // Inserts the piece into the input and reports nothing on success (the caller reports the
 // success message), or the failure and what was left.
 ExtractOutcome InsertPieceIntoInput(const InsertRequest& insert, IExtractReporter& reporter);
+
+// Puts back the Insert into `input` that a power loss or a crash interrupted, from the journal it
+// was read from (taken over; removed once the input is as it was): the tail's last `moved` bytes
+// stand `length` higher (the record's stretch already undone from its image), the rest where they
+// were. Succeeded when the input is back at its size before the Insert; else the messages say
+// where the bytes are (KeptElsewhere). A put-back runs to its end.
+struct JournalRecord;
+class JournalFile;
+ExtractOutcome PutInterruptedInsertBack(HANDLE input, const std::string& inputPath, JournalFile&& journal,
+                                        const JournalRecord& newest, LONGLONG moved, IExtractProgress& progress,
+                                        IExtractReporter& reporter);
+
+// Where the tail stands after FALLOC_FL_INSERT_RANGE failed, found by the digests of its first and
+// last `edge` bytes at their old place (`first`, `last`): where it was, with the old size
+// (Unmoved); the gap found and closed again (FALLOC_FL_COLLAPSE_RANGE, or the truncation when
+// nothing had shifted yet), the file as it was and flushed (Closed); or not found (Lost).
+enum class TailPlace { Unmoved, Closed, Lost };
+TailPlace FindInsertedTail(HANDLE input, LONGLONG start, LONGLONG length, LONGLONG sizeBefore, std::uint64_t first,
+                           std::uint64_t last, LONGLONG edge);
 
 // The most the move up writes between two flushes of the input (16 MiB). Tests lower it so that
 // small files move in many stretches. Returns the previous.

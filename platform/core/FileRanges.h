@@ -111,7 +111,7 @@ int CollapseFileRange(HANDLE file, LONGLONG offset, LONGLONG count);
 // FALLOC_FL_INSERT_RANGE: opens a hole of `count` bytes at `offset`, moving what follows up; the
 // file grows by `count`. Returns 0, or the error number. The fault seam may also let the call
 // run and fail it afterwards: a hook that answers -error for InsertRange makes the call run and
-// then report `error`, as a file system does that stops after it grew the size.
+// then report `error` (for -EIO: EIO), as a file system does that stops after it grew the size.
 int InsertFileRange(HANDLE file, LONGLONG offset, LONGLONG count);
 
 // True when the open file is on ext4 or xfs (by statfs' f_type), where FALLOC_FL_INSERT_RANGE

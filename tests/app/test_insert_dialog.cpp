@@ -54,7 +54,7 @@ Bytes Inserted(const Bytes& input, const Bytes& piece, std::size_t at) {
     return result;
 }
 
-[[maybe_unused]] std::string PathOf(HANDLE file) {
+std::string PathOf(HANDLE file) {
     char target[4096];
     const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(file)).c_str(), target, sizeof target - 1);
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
@@ -368,9 +368,12 @@ TEST_F(InsertDialogTest, ARefusalPutsTheCursorInTheFieldAtFault) {
     testsupport::WriteBytes(empty, Bytes());
     struct Case {
         std::string input, piece, start;
-        UINT message;
+        UINT message;  // 0: a message with values, known by its text's start
         int field;
+        std::string textStart = "";
     };
+    const std::string unusable = "The piece " + empty + " cannot be inserted: it is ";
+    const std::string folderUnusable = "The piece " + folder.Path() + " cannot be inserted: it is ";
     const Case cases[] = {
         {"", piece, "0", IDS_EMPTY_FIELDS, IDC_INPUT_FILE},
         {in, "", "0", IDS_EMPTY_FIELDS, IDC_OUTPUT_FILE},
@@ -378,8 +381,8 @@ TEST_F(InsertDialogTest, ARefusalPutsTheCursorInTheFieldAtFault) {
         {in, in, "0", IDS_SAME_FILE, IDC_OUTPUT_FILE},
         {in, "zz", "zz", IDS_INVALID_START, IDC_START},
         {in, piece, "-1", IDS_NEGATIVE_ADDRESS, IDC_START},
-        {in, empty, "0", IDS_PIECE_UNUSABLE, IDC_OUTPUT_FILE},
-        {in, folder.Path(), "0", IDS_PIECE_UNUSABLE, IDC_OUTPUT_FILE},
+        {in, empty, "0", 0, IDC_OUTPUT_FILE, unusable},
+        {in, folder.Path(), "0", 0, IDC_OUTPUT_FILE, folderUnusable},
         {in, piece, "101", IDS_START_BEYOND_END, IDC_START},
     };
     messages.questionAnswer = IDYES;
@@ -392,6 +395,7 @@ TEST_F(InsertDialogTest, ARefusalPutsTheCursorInTheFieldAtFault) {
             ASSERT_TRUE(PumpUntil([&] { return FocusedId() == IDC_PROCEED; }));
             ProceedAndWaitFor(d, 1);
             ASSERT_EQ(messages.Ids(), std::vector<UINT>{c.message}) << c.piece << " " << c.start;
+            EXPECT_EQ(messages.shown[0].text.substr(0, c.textStart.size()), c.textStart);
             EXPECT_EQ(messages.shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION)) << c.message;
             EXPECT_TRUE(PumpUntil([&] { return FocusedId() == c.field; }))
                 << c.message << ": the focus is in " << FocusedId();
@@ -403,7 +407,77 @@ TEST_F(InsertDialogTest, ARefusalPutsTheCursorInTheFieldAtFault) {
     EXPECT_EQ(testsupport::ReadBytes(in), input);
 }
 
-#if 0
+// Leaves beside `path` the journal of an Insert of `length` bytes at `start` that a power loss
+// ended after its first record, when the file had grown by the piece's length: the file's bytes
+// are the original ones, followed by `length` zeros.
+void LeaveInterruptedInsert(const std::string& path, const Bytes& original, LONGLONG start, LONGLONG length) {
+    Bytes grown = original;
+    grown.resize(original.size() + static_cast<std::size_t>(length), 0);
+    testsupport::WriteBytes(path, grown);
+    const HANDLE input = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    CutJournal journal;
+    EXPECT_TRUE(journal.CreateForInsert(path, input, start, length, static_cast<LONGLONG>(original.size()), 65536));
+    CloseHandle(input);
+}
+
+// An interrupted Insert beside the input is named on the view's line and asked about first, as an
+// interrupted Cut is: No leaves everything as it is, with the cursor in the input field; Yes puts
+// the file back, the Insert asked for then runs, and the view shows the file as it now is.
+TEST_F(InsertDialogTest, AnInterruptedInsertIsAskedAboutFirstAndPutBack) {
+    const Bytes original = testsupport::PatternBytes(5000);
+    const Bytes piece = testsupport::PatternBytes(300, 8);
+    const std::string in = folder / "input.bin";
+    testsupport::WriteBytes(folder / "piece.bin", piece);
+    const std::string journal = CutJournalPath(in);
+    const std::string question = "An Insert into " + in + " was interrupted; its journal " + journal +
+                                 " holds what it needs to put the file back as it was.\nDo you want to put it "
+                                 "back now? The piece is still whole in its own file.";
+    for (const int answer : {IDNO, IDYES}) {
+        std::remove(journal.c_str());  // the one No left
+        LeaveInterruptedInsert(in, original, 1000, 300);
+        const Bytes left = testsupport::ReadBytes(in);
+        messages.shown.clear();
+        messages.questionAnswer = answer;
+        choosers.Choose(in);
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
+            UiTesting::Click(d.GetDlgItem(IDC_BROWSE_INPUT));
+            auto* view = static_cast<CHexEditBase*>(d.GetDlgItem(IDC_HEXVIEW));
+            ASSERT_TRUE(PumpUntil([&] { return view->HasData(); }));
+            EXPECT_EQ(TextOf(d, IDC_PANEL_HELP),
+                      in + " has an interrupted Insert beside it (" + journal + "): Proceed asks to put it back first.");
+            FillInsert(d, in, "piece.bin", "10");
+            d.GetDlgItem(IDC_PROCEED)->SetFocus();
+            ProceedAndWaitFor(d, answer == IDNO ? 1 : 4);
+            if (answer == IDNO) {
+                EXPECT_TRUE(PumpUntil([&] { return FocusedId() == IDC_INPUT_FILE; })) << FocusedId();
+                return;
+            }
+            EXPECT_EQ(AsString(ShownBytes(*view)), AsString(Inserted(original, piece, 10)));
+            EXPECT_EQ(TextOf(d, IDC_PANEL_HELP), "Caret at 0x0 (0)    Selection: 0x0 (0) bytes");
+        });
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, question);
+        EXPECT_EQ(messages.shown[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+        if (answer == IDNO) {
+            EXPECT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(testsupport::ReadBytes(in), left);
+            EXPECT_TRUE(testsupport::Exists(journal));
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 4u);
+        EXPECT_EQ(messages.shown[1].text, QuestionText(300, folder / "piece.bin", in, "0xa (10)"));
+        EXPECT_EQ(messages.shown[2].text, "An interrupted Insert into " + in + " was undone from its journal " +
+                                              journal + ": the file is as it was before it.");
+        EXPECT_EQ(messages.shown[3].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+        EXPECT_EQ(AsString(testsupport::ReadBytes(in)), AsString(Inserted(original, piece, 10)));
+        EXPECT_FALSE(testsupport::Exists(journal));
+    }
+}
+
 // Holds the worker at the `nth` call of `step` on `path` until the window thread releases it.
 // Kernel copies and the insert-range call are refused, so that the tail moves up through the
 // buffer, in pieces.
@@ -466,13 +540,15 @@ TEST_F(InsertDialogTest, ALongInsertShowsTheProgressWindowAndCancelPutsTheInputB
     SetInsertRangeAllowed(previousRange);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(ProgressWindowsShown(), shownBefore + 1);
-    EXPECT_FALSE(seen.phase.empty());
     EXPECT_EQ(dialog.LastOutcome().result, ExtractResult::Interrupted);
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].stringId == 0 ? std::string() : std::string("by number"), std::string());
+    EXPECT_EQ(messages.shown[1].text, "The input file is as it was before the Insert: no byte of the piece " +
+                                          (folder / "piece.bin") + " is in it.");
+    EXPECT_EQ(seen.phase, "Moving the bytes from the start address up");
+    EXPECT_EQ(seen.bytes, "1.0 MiB of 7.0 MiB") << "the tail and the piece";
+    EXPECT_EQ(seen.note, "");
     EXPECT_EQ(AsString(testsupport::ReadBytes(in)), AsString(input));
     EXPECT_FALSE(testsupport::Exists(CutJournalPath(in))) << "no journal left";
 }
 
-#endif
 }  // namespace

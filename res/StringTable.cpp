@@ -148,8 +148,8 @@ const StringEntry kStrings[] = {
      "%1 has an interrupted Cut beside it (%2): Proceed asks to complete it first."},
     {IDS_INSERT_QUESTION, "Insert the %1 bytes of %2 into %3 at %4?"},
     {IDS_INSERT_SUCCEEDED,
-     "The %1 bytes of %2 were inserted into %3 at %4 (%5): the bytes that stood there follow them, and "
-     "the file now holds %6 bytes."},
+     "The %1 bytes of %2 were inserted into %3 at %4 (%5).\nThe bytes that stood there from that address "
+     "on follow them: the file now holds %6 bytes."},
     {IDS_PIECE_FILE_LABEL, "Piece fi&le"},
     {IDS_RECOVERY_STOPPED,
      "The completion of the interrupted Cut of %1 was stopped: the file is not complete yet, and its "

@@ -278,8 +278,8 @@ TEST_F(InsertDialogTest, EnterAsksWithNoAsTheDefaultAndASecondEnterChangesNothin
     EXPECT_EQ(messages.shown[0].text, question);
     EXPECT_EQ(messages.shown[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     EXPECT_EQ(messages.shown[1].text, "The 64 bytes of " + (folder / "piece.bin") + " were inserted into " + in +
-                                          " at 0x100 (256): the bytes that stood there follow them, and the file now "
-                                          "holds 1,064 bytes.");
+                                          " at 0x100 (256).\nThe bytes that stood there from that address on follow "
+                                          "them: the file now holds 1,064 bytes.");
     EXPECT_EQ(messages.shown[1].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_EQ(messages.shown[2].text, question) << "asked again: the piece is still there";
     EXPECT_EQ(messages.shown[2].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));

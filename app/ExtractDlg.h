@@ -1,5 +1,5 @@
-// The main dialog: the range request (input and output file, Copy or Cut, start address, end
-// address or offset), the two file choosers, the Proceed command, the hints of the two pick
+// The main dialog: the range request (input and output file, Copy, Cut or Insert, start
+// address, end address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
 // (ExtractDlgPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
 // its controls). A minimised window shows no client area and is not dragged as an icon on Linux
@@ -70,7 +70,8 @@ protected:
     // refusal or the completed file names. The file that the output chooser's own question
     // confirmed is not asked about again while the field still names it; that confirmation
     // covers one command. Yields the range when every test passed and every answer was Yes;
-    // after a No the focus is in the field the question named, with its text selected.
+    // after a No the focus is in the field the question named, and after a refusal in the field
+    // at fault (FieldOfRefusal), with its text selected.
     std::optional<ValidatedRange> ValidateWithTheUser();
     // The focus into an edit of the dialog, with all of its text selected.
     void FocusField(int nID);

@@ -42,13 +42,20 @@ constexpr LONGLONG kMostBlock = 1LL << 20;
 LONGLONG AlignDown(LONGLONG value, LONGLONG unit) { return value - value % unit; }
 LONGLONG AlignUp(LONGLONG value, LONGLONG unit) { return AlignDown(value + unit - 1, unit); }
 
+// A long piece's stretch back whose new place begins within a block keeps that block alone.
+bool KeepsStartBlockOnly(const JournalRecord& r) {
+    return r.step == JournalStep::InsertDown && !InsertKeepsImages(r.length, r.stretch, r.block) && r.to % r.block != 0;
+}
+
 LONGLONG ImageFromFor(const JournalRecord& r) {
-    if (r.step == JournalStep::InsertEdge) return r.to;
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return r.to;
+    if (KeepsStartBlockOnly(r)) return AlignDown(r.to, r.block);
     return r.layout == JournalLayout::First ? r.from : AlignDown(std::min(r.from, r.to), r.block);
 }
 LONGLONG ImageEndFor(const JournalRecord& r) {
     if (r.layout == JournalLayout::First) return r.from + r.count;
-    if (r.step == JournalStep::InsertEdge) return r.to + r.count;
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return r.to + r.count;
+    if (KeepsStartBlockOnly(r)) return std::min(r.sizeBefore + r.length, AlignDown(r.to, r.block) + r.block);
     // An Insert's stretches lie in the grown file.
     if (IsInsertStep(r.step)) return std::min(r.sizeBefore + r.length, AlignUp(std::max(r.from, r.to) + r.count, r.block));
     // The Moved record's bytes end with the file as cut.
@@ -79,9 +86,9 @@ bool HasStretch(JournalStep step) {
 // keeps no stretch's bytes: its stretches never write over bytes that are nowhere else.
 bool HasImage(const JournalRecord& r) {
     if (r.step == JournalStep::InsertUp || r.step == JournalStep::InsertDown) {
-        return InsertKeepsImages(r.length, r.stretch, r.block);
+        return InsertKeepsImages(r.length, r.stretch, r.block) || KeepsStartBlockOnly(r);
     }
-    if (r.step == JournalStep::InsertEdge) return true;
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return true;
     if (IsInsertStep(r.step)) return false;
     return HasStretch(r.step) || r.count > 0;
 }
@@ -115,6 +122,12 @@ bool PlausibleInsert(const JournalRecord& r) {
         case JournalStep::InsertEdge:
             if (r.movedAfter != tail || r.from != r.to || r.to % r.block != 0 || r.count <= 0 || r.count > r.block ||
                 r.to < AlignDown(r.start, r.block) || r.to > r.start + r.length || r.to + r.count > r.sizeBefore + r.length) {
+                return false;
+            }
+            break;
+        case JournalStep::InsertCut:
+            if (r.movedAfter != 0 || r.from != r.to || r.to != AlignDown(r.sizeBefore, r.block) ||
+                r.count != r.sizeBefore - r.to || r.count <= 0) {
                 return false;
             }
             break;
@@ -336,7 +349,7 @@ std::string CutJournalPath(const std::string& inputPath) { return inputPath + ".
 
 bool IsInsertStep(JournalStep step) {
     return step == JournalStep::InsertStart || step == JournalStep::InsertUp || step == JournalStep::InsertDown ||
-           step == JournalStep::InsertEdge || step == JournalStep::InsertRange;
+           step == JournalStep::InsertEdge || step == JournalStep::InsertRange || step == JournalStep::InsertCut;
 }
 
 bool InsertKeepsImages(LONGLONG length, LONGLONG stretch, LONGLONG block) { return length < stretch + 2 * block; }
@@ -660,6 +673,11 @@ void CutJournal::Continue(JournalFile&& journal, HANDLE input, const JournalReco
     m_slotSize = newest.layout == JournalLayout::First ? kFirstHeaderSize + newest.stretch : size / 2;
     m_placedFrom = HasStretch(newest.step) ? newest.to : newest.digestFrom;
     m_placedCount = HasStretch(newest.step) ? newest.count : newest.digestCount;
+    if (IsInsertStep(newest.step) && HasStretch(newest.step) && !HasImage(newest)) {
+        const LONGLONG end = newest.to + newest.count;
+        m_placedFrom = std::min(end, AlignUp(newest.to, newest.block));
+        m_placedCount = end - m_placedFrom;
+    }
 }
 
 bool CutJournal::Digest(JournalRecord& record) const {
@@ -727,8 +745,11 @@ bool CutJournal::RecordInsert(JournalRecord record) {
     if (record.step != JournalStep::InsertRange && !Digest(record)) return false;
     if (!Write(record)) return false;
     if (HasStretch(record.step)) {
-        m_placedFrom = record.to;
-        m_placedCount = record.count;
+        // Without an image, the next stretch's write may tear the block that its end shares with
+        // this stretch's start at the new place: the digest begins at the next block.
+        const LONGLONG end = record.to + record.count;
+        m_placedFrom = HasImage(record) ? record.to : std::min(end, AlignUp(record.to, record.block));
+        m_placedCount = end - m_placedFrom;
     }
     return true;
 }

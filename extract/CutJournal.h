@@ -57,7 +57,11 @@ enum class JournalStep : std::uint64_t {
                       // `count` bytes the image keeps (from = to)
     InsertRange = 10, // FALLOC_FL_INSERT_RANGE is called: `digest` is that of the tail's first
                       // block at the start address, `lastDigest` of its last one, at the old place
+    InsertCut = 11,   // the tail is back where it was; the file is cut to `sizeBefore`, whose last
+                      // block the image keeps (from = to, `count` bytes up to the old end)
 };
+// A long piece's InsertDown to an address within a block keeps that one block: the bytes before
+// it there are nowhere else.
 
 // True for the steps of an Insert's journal.
 bool IsInsertStep(JournalStep step);

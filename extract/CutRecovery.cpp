@@ -83,6 +83,8 @@ bool DigestHolds(HANDLE input, const JournalRecord& record) {
     return JournalChecksum(0, placed.data(), placed.size()) == record.digest;
 }
 
+LONGLONG AlignDownTo(LONGLONG value, LONGLONG unit) { return value - value % unit; }
+
 // What an Insert's newest record says of the file as it is now: Finished (nothing to undo),
 // Complete (to be put back: `moved` bytes up once the record's blocks are written again as they
 // were, when `redo`), or Mismatch. An InsertRange record with the file grown puts back by closing
@@ -121,6 +123,13 @@ InsertVerdict JudgeInsert(HANDLE input, const JournalRecord& record) {
             }
             break;
         }
+        case JournalStep::InsertCut:
+            // Cut already or not: the block that holds the old end is written again, the file cut.
+            if ((grown || size == before) && DigestHolds(input, record)) {
+                verdict.kind = Verdict::Complete;
+                verdict.redo = true;
+            }
+            break;
         case JournalStep::InsertUp:
         case JournalStep::InsertDown:
         case JournalStep::InsertEdge:
@@ -136,6 +145,14 @@ InsertVerdict JudgeInsert(HANDLE input, const JournalRecord& record) {
             verdict.moved = record.step == JournalStep::InsertUp     ? record.movedAfter - record.count
                             : record.step == JournalStep::InsertDown ? record.movedAfter + record.count
                                                                      : record.movedAfter;
+            // A long piece's stretch up keeps no image: a torn write garbles whole blocks of its
+            // new place, and the block it shares with the last stretch's bytes there. The old
+            // places from the end of the stretch's source up to the block of its new place, which
+            // it does not reach, still hold their bytes: they count as not moved, the bytes from
+            // that block on as moved (their new places lie above anything the stretch wrote).
+            if (record.step == JournalStep::InsertUp && !images) {
+                verdict.moved = std::max<LONGLONG>(0, before - AlignDownTo(record.to, record.block));
+            }
             break;
         default:
             break;
@@ -186,6 +203,7 @@ Verdict Judge(HANDLE input, const JournalRecord& record) {
         case JournalStep::InsertDown:
         case JournalStep::InsertEdge:
         case JournalStep::InsertRange:
+        case JournalStep::InsertCut:
             break;  // judged above
         case JournalStep::Forward:
         case JournalStep::Back:

@@ -94,6 +94,14 @@ TailPlace FindInsertedTail(HANDLE input, LONGLONG start, LONGLONG length, LONGLO
         }
         return TailPlace::Lost;
     }
+    // The whole tail shifted: the gap is at the start address.
+    if (holds(start + length, first)) {
+        if (CollapseFileRange(input, start, length) == 0 && holds(start, first) && holds(sizeBefore - edge, last) &&
+            FlushFileData(input)) {
+            return TailPlace::Closed;
+        }
+        return TailPlace::Lost;
+    }
     // The moved part of the tail ends the file; the gap, a hole at a block boundary from the start
     // address on, lies where the unmoved part ends.
     const LONGLONG block = FileSystemBlockSize(input);
@@ -138,7 +146,8 @@ public:
 
     ExtractOutcome Run() {
         const ExtractOutcome outcome = Insert();
-        if (m_journal.IsOpen()) m_journal.Remove();
+        // Bytes left apart keep the journal: --recover puts the input back from it.
+        if (m_journal.IsOpen() && outcome.result != ExtractResult::KeptElsewhere) m_journal.Remove();
         return outcome;
     }
 
@@ -271,6 +280,8 @@ private:
             const LONGLONG low = std::max(m_start, std::min(high - 1, AlignUp(high - m_stretch, m_block)));
             const LONGLONG count = high - low;
             if (std::optional<Failure> failure = Stretch(JournalStep::InsertUp, low, low + m_length, count, m_moved + count)) {
+                // Written but not flushed for good: the file reads as moved (the journal keeps it).
+                if (failure->notOnDisk) m_moved += count;
                 return failure;
             }
             m_moved += count;
@@ -293,6 +304,7 @@ private:
             const LONGLONG count = end - to;
             if (std::optional<Failure> failure =
                     Stretch(JournalStep::InsertDown, to + m_length, to, count, m_moved - count)) {
+                if (failure->notOnDisk) m_moved -= count;
                 return failure;
             }
             m_moved -= count;
@@ -300,6 +312,15 @@ private:
             m_progress.Update(m_state);
         }
         if (m_grown) {
+            // The truncation writes the block that holds the old end: the journal keeps it.
+            if (m_size % m_block != 0 && m_journal.IsOpen()) {
+                JournalRecord record;
+                record.step = JournalStep::InsertCut;
+                record.from = AlignDown(m_size, m_block);
+                record.to = record.from;
+                record.count = m_size - record.from;
+                if (!m_journal.RecordInsert(record)) return JournalFailure(true);
+            }
             if (!TruncateFile(m_input, m_size)) return InputFailure(errno);
             if (std::optional<Failure> failure = Flush()) return failure;
             m_grown = false;
@@ -335,6 +356,9 @@ private:
     std::optional<Failure> WritePiece() {
         Enter(ExtractPhase::WritingPiece);
         const LONGLONG end = m_start + m_length;
+        // The first record says that the whole tail stands at its new place: the piece then writes
+        // over the old places of its first bytes. It keeps the block of the start address.
+        if (!RecordEdge(AlignDown(m_start, m_block))) return JournalFailure(true);
         const LONGLONG innerFrom = AlignUp(m_start, m_block);
         const LONGLONG innerEnd = std::max(innerFrom, AlignDown(end, m_block));
         if (innerFrom < innerEnd && innerFrom >= m_start && innerEnd <= end) {
@@ -350,15 +374,7 @@ private:
             const LONGLONG from = std::max(m_start, edge);
             const LONGLONG to = std::min(end, edge + m_block);
             if (from >= to) continue;
-            if (m_journal.IsOpen()) {
-                JournalRecord record;
-                record.step = JournalStep::InsertEdge;
-                record.from = edge;
-                record.to = edge;
-                record.count = std::min(m_block, m_size + m_length - edge);
-                record.movedAfter = m_tail;
-                if (!m_journal.RecordInsert(record)) return JournalFailure(true);
-            }
+            if (edge != AlignDown(m_start, m_block) && !RecordEdge(edge)) return JournalFailure(true);
             if (std::optional<Failure> failure = WritePieceBytes(from, to, true)) return failure;
             if (m_stopPending) return std::nullopt;
         }
@@ -368,6 +384,18 @@ private:
         if (pieceSize != m_length) return PieceChanged(pieceSize);
         m_complete = true;
         return std::nullopt;
+    }
+
+    // Keeps the block at `edge` in the journal before the piece writes into it.
+    bool RecordEdge(LONGLONG edge) {
+        if (!m_journal.IsOpen()) return true;
+        JournalRecord record;
+        record.step = JournalStep::InsertEdge;
+        record.from = edge;
+        record.to = edge;
+        record.count = std::min(m_block, m_size + m_length - edge);
+        record.movedAfter = m_tail;
+        return m_journal.RecordInsert(record);
     }
 
     Failure PieceChanged(LONGLONG nowSize) const {

@@ -37,18 +37,6 @@ std::string DurationText(long long seconds) {
     return text;
 }
 
-UINT PhaseTextId(ExtractPhase phase) {
-    switch (phase) {
-        case ExtractPhase::Copying: return IDS_PHASE_COPYING;
-        case ExtractPhase::Flushing: return IDS_PHASE_FLUSHING;
-        case ExtractPhase::Reserving: return IDS_PHASE_RESERVING;
-        case ExtractPhase::Moving: return IDS_PHASE_MOVING;
-        case ExtractPhase::Truncating: return IDS_PHASE_TRUNCATING;
-        case ExtractPhase::Restoring: return IDS_PHASE_RESTORING;
-    }
-    return IDS_PHASE_COPYING;
-}
-
 // The progress shared by the worker (engine side) and the window thread (window side).
 class SharedProgress : public IExtractProgress, public BackgroundProgress {
 public:
@@ -68,7 +56,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ProgressWindowText text;
         text.finished = m_finished;
-        text.phase = LoadText(PhaseTextId(m_state.phase));
+        text.phase = LoadText(ExtractPhaseTextId(m_state.phase));
         text.bytes = FormatProgramString(IDS_PROGRESS_BYTES, {ByteSizeText(static_cast<double>(m_state.done)),
                                                               ByteSizeText(static_cast<double>(m_state.total))});
         text.percent = m_state.total > 0 ? static_cast<int>(m_state.done * 100 / m_state.total) : 0;
@@ -78,8 +66,7 @@ public:
             const double left = static_cast<double>(m_state.total - m_state.done) * seconds / static_cast<double>(measured);
             text.timeLeft = FormatProgramString(IDS_PROGRESS_TIME_LEFT, {DurationText(static_cast<long long>(left + 0.5))});
         }
-        if (m_state.stop == ExtractStop::Finishing) text.note = LoadText(IDS_STOP_FINISHING);
-        if (m_state.stop == ExtractStop::Undoing) text.note = LoadText(IDS_STOP_UNDOING);
+        if (const UINT note = ExtractStopNoteId(m_state)) text.note = LoadText(note);
         return text;
     }
 

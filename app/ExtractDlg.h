@@ -1,5 +1,5 @@
-// The main dialog: the range request (input and output file, Copy or Cut, start address, end
-// address or offset), the two file choosers, the Proceed command, the hints of the two pick
+// The main dialog: the range request (input and output file, Copy, Cut or Insert, start
+// address, end address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
 // (ExtractDlgPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
 // its controls). A minimised window shows no client area and is not dragged as an icon on Linux
@@ -45,6 +45,17 @@ protected:
     afx_msg void OnBrowseInput();
     afx_msg void OnBrowseOutput();
     afx_msg void OnProceed();
+    // Copy, Cut or Insert chosen: while Insert is, the second file field is the piece to read
+    // (its label says so, 192; its "..." opens an existing file), and the end address, its two
+    // choices and the end pick are disabled. The focus on a control that is disabled goes to the
+    // Insert choice.
+    afx_msg void OnModeChanged();
+    void UpdateModeControls();
+    // Whether the Insert choice is checked now.
+    bool InsertChosen() const;
+    // Asks, with No as the default, whether to insert the range's piece into its input (190).
+    // After No the focus is in the start address, with its text selected.
+    bool ConfirmInsert(const ValidatedRange& range);
     // A file dropped onto the input field goes through OpenInputFile, one dropped onto the
     // output field fills it; drops elsewhere are ignored.
     afx_msg void OnDropFiles(HDROP hDropInfo);
@@ -59,7 +70,8 @@ protected:
     // refusal or the completed file names. The file that the output chooser's own question
     // confirmed is not asked about again while the field still names it; that confirmation
     // covers one command. Yields the range when every test passed and every answer was Yes;
-    // after a No the focus is in the field the question named, with its text selected.
+    // after a No the focus is in the field the question named, and after a refusal in the field
+    // at fault (FieldOfRefusal), with its text selected.
     std::optional<ValidatedRange> ValidateWithTheUser();
     // The focus into an edit of the dialog, with all of its text selected.
     void FocusField(int nID);
@@ -164,6 +176,7 @@ protected:
     std::string m_strHexViewFile; // the file whose bytes the view shows; empty when none
     std::string m_strConfirmedOutput;  // an existing file chosen in the output chooser, which
                                        // asked before it let the user choose it
+    std::string m_strOutputLabel;      // the second file's label for Copy and Cut (the template's)
     PathStatus m_hexViewFileStatus;  // the shown file's size, time and identity when it was read
     int m_nToldReadError;            // the view's read error the status line last named
     bool m_bBackgroundWork;          // a copy, cut or search runs, or shows its messages: the
@@ -172,7 +185,7 @@ protected:
     std::string m_strPanelNotice; // the notice of the last command: a reload, a file followed or
                                   // shown again, a search without a match or stopped
     std::string m_strInterruptedCut;  // the status line's note while the shown file has the
-                                      // journal of an interrupted Cut beside it; empty otherwise
+                                      // journal of an interrupted Cut or Insert beside it; empty otherwise
     PathStatus m_interruptedJournalStatus;  // that journal's path's status when it was judged
     std::string m_strHexViewReason;   // why the file the input field names cannot be shown
     std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none

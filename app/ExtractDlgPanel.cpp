@@ -208,8 +208,9 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will,
     // while the journal is there.
-    if (CheckCutJournal(strPath).finding == JournalFinding::Interrupted) {
-        m_strInterruptedCut = FormatProgramString(IDS_HEXVIEW_INTERRUPTED_CUT, {strPath, CutJournalPath(strPath)});
+    const CutJournalCheck journal = CheckCutJournal(strPath);
+    if (journal.finding == JournalFinding::Interrupted) {
+        m_strInterruptedCut = FormatProgramString(InterruptedJournalNoteId(journal), {strPath, CutJournalPath(strPath)});
         m_interruptedJournalStatus = GetPathStatus(CutJournalPath(strPath).c_str());
     }
 }
@@ -525,7 +526,8 @@ void CExtractDlg::UpdatePanelControls() {
         pControl->EnableWindow(bEnable);
     };
     enable(IDC_PICK_START, bCanPick);
-    enable(IDC_PICK_END, bCanPick);
+    // An Insert has no end address to pick.
+    enable(IDC_PICK_END, bCanPick && !InsertChosen() ? TRUE : FALSE);
     enable(IDC_SEARCH_TEXT, bHasData);
     enable(IDC_FIND_NEXT, bHasData);
 }

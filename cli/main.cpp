@@ -27,11 +27,16 @@
 
 namespace {
 
-enum Option { kCut, kOffset, kNoClobber, kProgress, kScan, kExtract, kRecover, kHelp, kVersion };
+enum Option { kCut, kInsert, kOffset, kNoClobber, kProgress, kScan, kExtract, kRecover, kHelp, kVersion };
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
      "cut the range: it also leaves INPUT, the bytes behind it move down", false},
+    {kInsert, nullptr, "--insert", nullptr, nullptr,
+     "insert the bytes of the file PIECE into INPUT at START: the bytes from\n"
+     "START on move up, INPUT grows by PIECE's size (START equal to INPUT's size\n"
+     "appends); an insert of a cut's output at the cut's START takes the cut back",
+     false},
     {kOffset, nullptr, "--offset", nullptr, nullptr,
      "END is the length of the range, not the address of its last byte", false},
     {kNoClobber, "-n", "--no-clobber", nullptr, nullptr, "refuse an OUTPUT that exists instead of replacing it", false},
@@ -59,6 +64,7 @@ const std::vector<CommandLineOption> kOptions = {
 
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
+           "       kelto-cli --insert [--progress] [--] INPUT PIECE START\n"
            "       kelto-cli --scan [--extract DIR] [--progress] [--] FILE\n"
            "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
@@ -69,17 +75,19 @@ std::string Usage() {
            OptionHelpLines(kOptions) +
            "Addresses are decimal, or hexadecimal with the prefix 0x.\n"
            "\n"
-           "A cut of a short range keeps a journal beside INPUT while it runs. A command given a file\n"
-           "whose cut was interrupted (a power loss, a crash) is refused until kelto-cli --recover FILE\n"
-           "completes that cut. Only a journal of the user's own (or root's), a regular file with one\n"
+           "A cut of a short range, and every insert, keeps a journal beside INPUT while it runs. A\n"
+           "command given a file whose cut or insert was interrupted (a power loss, a crash) is refused\n"
+           "until kelto-cli --recover FILE completes that cut, or puts the file back as it was before\n"
+           "that insert. Only a journal of the user's own (or root's), a regular file with one\n"
            "link that nobody else may write, is ever read; anything else at its name is left alone.\n"
            "\n"
-           "Exit status: 0 when the range was copied or cut (--scan: the file was read through;\n"
+           "Exit status: 0 when the range was copied or cut or the piece inserted (--scan: the file\n"
+           "was read through;\n"
            "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
            "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
            "2 for a usage error (one line on standard error says what was wrong),\n"
-           "3 when a cut is complete but the input file could not be flushed to the disk (do not cut\n"
-           "it again).\n";
+           "3 when a cut or an insert is complete but the input file could not be flushed to the disk\n"
+           "(do not cut or insert it again).\n";
 }
 
 // OUTPUT that stands for standard output.
@@ -125,8 +133,9 @@ ExtractOutcome RunExtraction(const RangeRequest& request, const OutputTarget& ta
     // as scripts expect (--no-clobber keeps one), and warns of a Cut into memory and goes on.
     const auto answer = [&](const ExtractMessage& question) {
         // An interrupted Cut is completed only when asked for with --recover.
-        if (question.stringId == IDS_COMPLETE_INTERRUPTED_CUT) {
-            PrintExtractMessages({ExtractMessage{IDS_RECOVER_FIRST, question.values, MessageKind::RefusedEntry}},
+        if (question.stringId == IDS_COMPLETE_INTERRUPTED_CUT || question.stringId == IDS_PUT_BACK_INTERRUPTED_INSERT) {
+            const UINT id = question.stringId == IDS_COMPLETE_INTERRUPTED_CUT ? IDS_RECOVER_FIRST : IDS_RECOVER_INSERT_FIRST;
+            PrintExtractMessages({ExtractMessage{id, question.values, MessageKind::RefusedEntry}},
                                  request.m_strInputFile, outputName, SuccessMessages::ToStandardOutput, progress);
             return false;
         }
@@ -182,9 +191,7 @@ int RunRecovery(const std::string& path, bool forceProgress) {
 int CheckBeforeScan(const std::string& path) {
     const CutJournalCheck journal = CheckCutJournal(path);
     std::vector<ExtractMessage> messages = journal.messages;
-    if (journal.finding == JournalFinding::Interrupted) {
-        messages = {ExtractMessage{IDS_RECOVER_FIRST, {path, CutJournalPath(path)}, MessageKind::RefusedEntry}};
-    }
+    if (journal.finding == JournalFinding::Interrupted) messages = {RecoverFirstMessage(path, journal)};
     ProgressLine quiet(stderr, false, [] { return false; });
     PrintExtractMessages(messages, path, "", SuccessMessages::ToStandardOutput, quiet);
     return journal.finding == JournalFinding::Interrupted || journal.finding == JournalFinding::Mismatch ? 1 : -1;
@@ -231,10 +238,29 @@ int main(int argc, char** argv) {
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (reading.Has(kRecover)) {
-        if (!operands.empty() || reading.Has(kCut) || reading.Has(kOffset) || reading.Has(kNoClobber)) {
+        if (!operands.empty() || reading.Has(kCut) || reading.Has(kInsert) || reading.Has(kOffset) ||
+            reading.Has(kNoClobber)) {
             return UsageError("--recover expects its FILE and nothing else");
         }
         return RunRecovery(reading.Value(kRecover), forceProgress);
+    }
+    if (reading.Has(kInsert)) {
+        if (reading.Has(kCut)) return UsageError("--insert and --cut cannot go together");
+        if (reading.Has(kOffset) || reading.Has(kNoClobber)) {
+            return UsageError("--insert takes no --offset or --no-clobber");
+        }
+        if (operands.size() != 3) return UsageError("--insert expects INPUT PIECE START");
+        if (operands[0] == kStandardOutput || operands[1] == kStandardOutput) {
+            return UsageError("--insert needs files: - is neither an INPUT nor a PIECE");
+        }
+        request.m_nMode = kModeInsert;
+        request.m_strInputFile = operands[0];
+        request.m_strOutputFile = operands[1];
+        request.m_strStart = operands[2];
+        WarnAboutTextAfterNumber("START", request.m_strStart);
+        const ExtractOutcome outcome = RunExtraction(request, target, forceProgress);
+        if (outcome.result == ExtractResult::CutNotFlushed) return 3;
+        return outcome.Succeeded() ? 0 : 1;
     }
     if (operands.size() != 4) return UsageError("expected INPUT OUTPUT START END");
     request.m_strInputFile = operands[0];

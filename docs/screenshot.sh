@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Takes the screenshot of the dialog in docs/dialog.png, with --about the one of the About box in
-# docs/about.png, or with --user-trial the one in docs/user-trial.png: a gzip member found in a
-# tar with the panel's search and made the range, as the README walks through it. kelto runs on
+# docs/about.png, with --user-trial the one in docs/user-trial.png: a gzip member found in a
+# tar with the panel's search and made the range, as the README walks through it, or with
+# --insert the one in docs/dialog-insert.png: Insert chosen, to put a member cut out of a tar back
+# at its place. kelto runs on
 # a private Xvfb display, with the openbox window manager for the frame and caption when it is
 # installed. Needs ImageMagick (import), xwininfo (x11-utils) and, for the About box and the
 # trial, xdotool, which drives the dialog as a person would; scripts/install-deps installs them.
 #
-#   docs/screenshot.sh [--about | --user-trial] [OUTPUT.png]
+#   docs/screenshot.sh [--about | --user-trial | --insert] [OUTPUT.png]
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 shot=()
@@ -14,6 +16,7 @@ default=dialog.png
 case "${1:-}" in
 --about) shot=(--about) default=about.png; shift ;;
 --user-trial) shot=(--user-trial) default=user-trial.png; shift ;;
+--insert) shot=(--insert) default=dialog-insert.png; shift ;;
 esac
 about=()
 [ "${shot[*]}" != --about ] || about=(--about)
@@ -63,6 +66,22 @@ if [ "${shot[*]}" = --user-trial ]; then
     rm -r "$trial/logs" "$trial/member.tar.gz" "$trial/README"
     cd "$trial"
     "$repo/build/release/app/kelto" container.tar &
+elif [ "${shot[*]}" = --insert ]; then
+    # The member of the tar above cut out of it: its 512-byte header stays at 0x400, and the
+    # member's bytes, cut at 0x600, lie in member.tar.gz, ready to go back.
+    trial=$(mktemp -d "${TMPDIR:-/tmp}/kelto-trial-XXXXXX")
+    trap 'rm -rf "$trial"' EXIT
+    mkdir "$trial/logs"
+    seq 1 40000 | sed 's/^/kelto trial line /' > "$trial/logs/trial.log"
+    tar -C "$trial" -czf "$trial/member.tar.gz" logs
+    printf 'A firmware bundle: the logs are the second member.\n' > "$trial/README"
+    tar -C "$trial" -cf "$trial/whole.tar" README member.tar.gz
+    length=$(stat -c %s "$trial/member.tar.gz")
+    { head -c $((0x600)) "$trial/whole.tar"; tail -c +$((0x600 + length + 1)) "$trial/whole.tar"; } \
+        > "$trial/container.tar"
+    rm -r "$trial/logs" "$trial/README" "$trial/whole.tar"
+    cd "$trial"
+    "$repo/build/release/app/kelto" container.tar &
 else
     "$repo/build/release/app/kelto" &
 fi
@@ -89,6 +108,17 @@ if [ "${shot[*]}" = --user-trial ]; then
     xdotool type --delay 50 "$length"
     key alt+o
     xdotool type --delay 50 member.tar.gz
+    sleep 1
+fi
+if [ "${shot[*]}" = --insert ]; then
+    # Alt+N chooses "I&nsert range from file", Alt+L goes to the "Piece fi&le" field, Alt+A to
+    # the start address.
+    xdotool windowfocus --sync "$window"
+    key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+    key alt+n alt+l
+    xdotool type --delay 50 member.tar.gz
+    key alt+a
+    xdotool type --delay 50 0x600
     sleep 1
 fi
 if [ ${#about[@]} -ne 0 ]; then

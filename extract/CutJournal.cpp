@@ -32,7 +32,7 @@ constexpr LONGLONG kHeaderSize = 256;
 constexpr LONGLONG kSlotUnit = 4096;
 enum Field { kFieldMagic, kSequence, kStep, kInode, kIdentityFlags, kBirthSeconds, kBirthNanoseconds, kGeneration,
              kSizeBefore, kStart, kLength, kStretch, kSlotSize, kBlock, kFrom, kTo, kCount, kMovedAfter, kImageFrom,
-             kImageCount, kDigestFrom, kDigestCount, kDigest, kSlotOffset, kChecksum = 31 };
+             kImageCount, kDigestFrom, kDigestCount, kDigest, kSlotOffset, kLastDigest, kChecksum = 31 };
 constexpr std::uint64_t kHasBirthTime = 1;
 constexpr std::uint64_t kHasGeneration = 2;
 
@@ -42,11 +42,22 @@ constexpr LONGLONG kMostBlock = 1LL << 20;
 LONGLONG AlignDown(LONGLONG value, LONGLONG unit) { return value - value % unit; }
 LONGLONG AlignUp(LONGLONG value, LONGLONG unit) { return AlignDown(value + unit - 1, unit); }
 
+// A long piece's stretch back whose new place begins within a block keeps that block alone.
+bool KeepsStartBlockOnly(const JournalRecord& r) {
+    return r.step == JournalStep::InsertDown && !InsertKeepsImages(r.length, r.stretch, r.block) && r.to % r.block != 0;
+}
+
 LONGLONG ImageFromFor(const JournalRecord& r) {
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return r.to;
+    if (KeepsStartBlockOnly(r)) return AlignDown(r.to, r.block);
     return r.layout == JournalLayout::First ? r.from : AlignDown(std::min(r.from, r.to), r.block);
 }
 LONGLONG ImageEndFor(const JournalRecord& r) {
     if (r.layout == JournalLayout::First) return r.from + r.count;
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return r.to + r.count;
+    if (KeepsStartBlockOnly(r)) return std::min(r.sizeBefore + r.length, AlignDown(r.to, r.block) + r.block);
+    // An Insert's stretches lie in the grown file.
+    if (IsInsertStep(r.step)) return std::min(r.sizeBefore + r.length, AlignUp(std::max(r.from, r.to) + r.count, r.block));
     // The Moved record's bytes end with the file as cut.
     if (r.step == JournalStep::Moved) return r.to + r.count;
     return std::min(r.sizeBefore, AlignUp(std::max(r.from, r.to) + r.count, r.block));
@@ -64,15 +75,80 @@ LONGLONG JournalBlock(HANDLE input) {
     return block;
 }
 
-bool HasStretch(JournalStep step) { return step == JournalStep::Forward || step == JournalStep::Back; }
+bool HasStretch(JournalStep step) {
+    return step == JournalStep::Forward || step == JournalStep::Back || step == JournalStep::InsertUp ||
+           step == JournalStep::InsertDown;
+}
 
 // A record holds an image when it has a stretch, or bytes that a write without one changes: the
-// range written back over its place (Start), the block that the truncation writes (Moved).
-bool HasImage(const JournalRecord& r) { return HasStretch(r.step) || r.count > 0; }
+// range written back over its place (Start), the block that the truncation writes (Moved), the
+// block that the piece shares with the bytes around it (InsertEdge). An Insert of a long piece
+// keeps no stretch's bytes: its stretches never write over bytes that are nowhere else.
+bool HasImage(const JournalRecord& r) {
+    if (r.step == JournalStep::InsertUp || r.step == JournalStep::InsertDown) {
+        return InsertKeepsImages(r.length, r.stretch, r.block) || KeepsStartBlockOnly(r);
+    }
+    if (r.step == JournalStep::InsertEdge || r.step == JournalStep::InsertCut) return true;
+    if (IsInsertStep(r.step)) return false;
+    return HasStretch(r.step) || r.count > 0;
+}
+
+// The slot size a record's journal needs.
+LONGLONG SlotSizeOf(const JournalRecord& r) {
+    if (IsInsertStep(r.step)) return InsertJournalSlotSize(r.length, r.stretch, r.block);
+    return SlotSizeFor(r.stretch, r.length, r.block);
+}
+
+// The fields of an Insert's record against each other.
+bool PlausibleInsert(const JournalRecord& r) {
+    constexpr LONGLONG kMostSize = 1LL << 62;
+    if (r.layout != JournalLayout::Blocks || r.start < 0 || r.length <= 0 || r.sizeBefore > kMostSize ||
+        r.length > kMostSize - r.sizeBefore || r.sizeBefore < r.start) {
+        return false;
+    }
+    if (r.stretch <= 0 || r.stretch > kMostJournalStretch) return false;
+    if (r.block < 512 || r.block > kMostBlock || (r.block & (r.block - 1)) != 0) return false;
+    const LONGLONG tail = r.sizeBefore - r.start;
+    if (r.movedAfter < 0 || r.movedAfter > tail) return false;
+    switch (r.step) {
+        case JournalStep::InsertUp:
+            if (r.count <= 0 || r.count > r.stretch || r.movedAfter < r.count) return false;
+            if (r.from != r.start + tail - r.movedAfter || r.to != r.from + r.length) return false;
+            break;
+        case JournalStep::InsertDown:
+            if (r.count <= 0 || r.count > r.stretch || r.movedAfter > tail - r.count) return false;
+            if (r.to != r.start + tail - r.movedAfter - r.count || r.from != r.to + r.length) return false;
+            break;
+        case JournalStep::InsertEdge:
+            if (r.movedAfter != tail || r.from != r.to || r.to % r.block != 0 || r.count <= 0 || r.count > r.block ||
+                r.to < AlignDown(r.start, r.block) || r.to > r.start + r.length || r.to + r.count > r.sizeBefore + r.length) {
+                return false;
+            }
+            break;
+        case JournalStep::InsertCut:
+            if (r.movedAfter != 0 || r.from != r.to || r.to != AlignDown(r.sizeBefore, r.block) ||
+                r.count != r.sizeBefore - r.to || r.count <= 0) {
+                return false;
+            }
+            break;
+        case JournalStep::InsertStart:
+        case JournalStep::InsertRange:
+            if (r.count != 0 || r.from != 0 || r.to != 0) return false;
+            break;
+        default:
+            return false;
+    }
+    if (r.digestFrom < 0 || r.digestCount < 0 || r.digestCount > std::max(r.stretch, r.block) ||
+        r.digestFrom > r.sizeBefore + r.length - r.digestCount) {
+        return false;
+    }
+    return true;
+}
 
 // The fields of a record against each other and against the rules of a Cut, before anything is
 // allocated for its image: a record that fails them was not written by a Cut.
 bool Plausible(const JournalRecord& r) {
+    if (IsInsertStep(r.step)) return PlausibleInsert(r);
     constexpr LONGLONG kMostSize = 1LL << 62;
     if (r.start < 0 || r.length <= 0 || r.sizeBefore > kMostSize || r.sizeBefore - r.start - r.length <= 0) return false;
     const LONGLONG tail = r.sizeBefore - r.start - r.length;
@@ -189,14 +265,15 @@ std::optional<JournalRecord> ReadBlocksSlot(const JournalReader& read, LONGLONG 
     record.digestFrom = static_cast<LONGLONG>(header[kDigestFrom]);
     record.digestCount = static_cast<LONGLONG>(header[kDigestCount]);
     record.digest = header[kDigest];
+    record.lastDigest = header[kLastDigest];
     const auto slotSize = static_cast<LONGLONG>(header[kSlotSize]);
     const auto imageCount = static_cast<LONGLONG>(header[kImageCount]);
     // The slot is where its record says, of the size the file gives each slot, with room for
     // what the Cut's records need.
     if (static_cast<LONGLONG>(header[kSlotOffset]) != offset || slotSize != fileSize / 2 || fileSize % 2 != 0 ||
         slotSize % kSlotUnit != 0 || !Plausible(record) ||
-        slotSize < SlotSizeFor(record.stretch, record.length, record.block) ||
-        slotSize > SlotSizeFor(kMostJournalStretch, kMostJournalStretch, kMostBlock)) {
+        slotSize < SlotSizeOf(record) ||
+        slotSize > SlotSizeFor(kMostJournalStretch, kMostJournalStretch + 2 * kMostBlock, kMostBlock)) {
         return std::nullopt;
     }
     const LONGLONG expected = HasImage(record) ? ImageEndFor(record) - ImageFromFor(record) : 0;
@@ -269,6 +346,17 @@ std::uint64_t JournalChecksum(std::uint64_t previous, const void* bytes, std::si
 }
 
 std::string CutJournalPath(const std::string& inputPath) { return inputPath + ".kelto-journal"; }
+
+bool IsInsertStep(JournalStep step) {
+    return step == JournalStep::InsertStart || step == JournalStep::InsertUp || step == JournalStep::InsertDown ||
+           step == JournalStep::InsertEdge || step == JournalStep::InsertRange || step == JournalStep::InsertCut;
+}
+
+bool InsertKeepsImages(LONGLONG length, LONGLONG stretch, LONGLONG block) { return length < stretch + 2 * block; }
+
+LONGLONG InsertJournalSlotSize(LONGLONG length, LONGLONG stretch, LONGLONG block) {
+    return InsertKeepsImages(length, stretch, block) ? SlotSizeFor(stretch, length, block) : SlotSizeFor(0, 0, block);
+}
 
 bool FileIdentity::Names(const FileIdentity& file) const {
     if (inode != file.inode) return false;
@@ -482,7 +570,7 @@ std::vector<unsigned char> EncodeJournalRecord(const JournalRecord& record) {
     header[kStart] = static_cast<std::uint64_t>(record.start);
     header[kLength] = static_cast<std::uint64_t>(record.length);
     header[kStretch] = static_cast<std::uint64_t>(record.stretch);
-    header[kSlotSize] = static_cast<std::uint64_t>(SlotSizeFor(record.stretch, record.length, record.block));
+    header[kSlotSize] = static_cast<std::uint64_t>(SlotSizeOf(record));
     header[kBlock] = static_cast<std::uint64_t>(record.block);
     header[kFrom] = static_cast<std::uint64_t>(record.from);
     header[kTo] = static_cast<std::uint64_t>(record.to);
@@ -493,6 +581,7 @@ std::vector<unsigned char> EncodeJournalRecord(const JournalRecord& record) {
     header[kDigestFrom] = static_cast<std::uint64_t>(record.digestFrom);
     header[kDigestCount] = static_cast<std::uint64_t>(record.digestCount);
     header[kDigest] = record.digest;
+    header[kLastDigest] = record.lastDigest;
     header[kSlotOffset] = static_cast<std::uint64_t>(record.sequence % 2) * header[kSlotSize];
     header[kChecksum] = BlocksChecksum(header, record.image.data(), static_cast<LONGLONG>(record.image.size()));
     std::memcpy(slot.data(), header, sizeof header);
@@ -509,8 +598,13 @@ LONGLONG JournalSlotOffset(const JournalRecord& record, LONGLONG fileSize) {
 
 CutJournal::~CutJournal() = default;
 
+bool CutJournal::CreateForInsert(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
+                                 LONGLONG sizeBefore, LONGLONG stretch) {
+    return Create(inputPath, input, start, length, sizeBefore, stretch, JournalLayout::Blocks, JournalStep::InsertStart);
+}
+
 bool CutJournal::Create(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
-                        LONGLONG sizeBefore, LONGLONG stretch, JournalLayout layout) {
+                        LONGLONG sizeBefore, LONGLONG stretch, JournalLayout layout, JournalStep first) {
     struct stat info;
     if (fstat(input, &info) != 0) return false;
     m_distrusted.clear();
@@ -542,7 +636,8 @@ bool CutJournal::Create(const std::string& inputPath, HANDLE input, LONGLONG sta
     m_last.stretch = stretch;
     m_last.sizeBefore = sizeBefore;
     m_last.block = layout == JournalLayout::First ? 1 : JournalBlock(input);
-    m_slotSize = layout == JournalLayout::First ? kFirstHeaderSize + stretch : SlotSizeFor(stretch, length, m_last.block);
+    m_last.step = first;
+    m_slotSize = layout == JournalLayout::First ? kFirstHeaderSize + stretch : SlotSizeOf(m_last);
     m_placedFrom = 0;
     m_placedCount = 0;
     // Both slots are reserved at once: a disk too full for them refuses the Cut before the
@@ -578,6 +673,11 @@ void CutJournal::Continue(JournalFile&& journal, HANDLE input, const JournalReco
     m_slotSize = newest.layout == JournalLayout::First ? kFirstHeaderSize + newest.stretch : size / 2;
     m_placedFrom = HasStretch(newest.step) ? newest.to : newest.digestFrom;
     m_placedCount = HasStretch(newest.step) ? newest.count : newest.digestCount;
+    if (IsInsertStep(newest.step) && HasStretch(newest.step) && !HasImage(newest)) {
+        const LONGLONG end = newest.to + newest.count;
+        m_placedFrom = std::min(end, AlignUp(newest.to, newest.block));
+        m_placedCount = end - m_placedFrom;
+    }
 }
 
 bool CutJournal::Digest(JournalRecord& record) const {
@@ -624,6 +724,33 @@ bool CutJournal::Record(JournalStep step, LONGLONG from, LONGLONG to, LONGLONG c
     if (!ReadImage(record) || !Digest(record) || !Write(record)) return false;
     m_placedFrom = to;
     m_placedCount = count;
+    return true;
+}
+
+bool CutJournal::RecordInsert(JournalRecord record) {
+    if (record.count > std::max(m_last.stretch, m_last.block)) {
+        errno = EFBIG;
+        return false;
+    }
+    record.layout = m_last.layout;
+    record.identity = m_last.identity;
+    record.start = m_last.start;
+    record.length = m_last.length;
+    record.stretch = m_last.stretch;
+    record.block = m_last.block;
+    record.sizeBefore = m_last.sizeBefore;
+    record.image.clear();
+    record.imageFrom = 0;
+    if (HasImage(record) && !ReadImage(record)) return false;
+    if (record.step != JournalStep::InsertRange && !Digest(record)) return false;
+    if (!Write(record)) return false;
+    if (HasStretch(record.step)) {
+        // Without an image, the next stretch's write may tear the block that its end shares with
+        // this stretch's start at the new place: the digest begins at the next block.
+        const LONGLONG end = record.to + record.count;
+        m_placedFrom = HasImage(record) ? record.to : std::min(end, AlignUp(record.to, record.block));
+        m_placedCount = end - m_placedFrom;
+    }
     return true;
 }
 

@@ -47,7 +47,32 @@ enum class JournalStep : std::uint64_t {
     Back = 3,      // a stretch of the put-back, up by the range's length
     PutBack = 4,   // the input is as it was before the Cut: nothing to complete
     Moved = 5,     // the whole tail stands at its new place: only the truncation is left
+    // An Insert's records. `length` is the piece's, `sizeBefore` the input's size before the
+    // Insert, `movedAfter` the count of the tail's last bytes that stand `length` bytes higher
+    // once the record's stretch is done; the other bytes of the tail stand where they were.
+    InsertStart = 6,  // nothing moved yet; the file may already have grown by `length`
+    InsertUp = 7,     // a stretch of the move up: `count` bytes from `from` to `to` = from + length
+    InsertDown = 8,   // a stretch of the put-back: `count` bytes from `from` down to `to` = from - length
+    InsertEdge = 9,   // the whole tail moved up; the piece is written into the block at `to`, whose
+                      // `count` bytes the image keeps (from = to)
+    InsertRange = 10, // FALLOC_FL_INSERT_RANGE is called: `digest` is that of the tail's first
+                      // block at the start address, `lastDigest` of its last one, at the old place
+    InsertCut = 11,   // the tail is back where it was; the file is cut to `sizeBefore`, whose last
+                      // block the image keeps (from = to, `count` bytes up to the old end)
 };
+// A long piece's InsertDown to an address within a block keeps that one block: the bytes before
+// it there are nowhere else.
+
+// True for the steps of an Insert's journal.
+bool IsInsertStep(JournalStep step);
+
+// True when an Insert's stretches keep their bytes in the journal: a piece shorter than the
+// stretch and two blocks, so that a stretch writes over its own bytes or over those of the
+// blocks it shares with them.
+bool InsertKeepsImages(LONGLONG length, LONGLONG stretch, LONGLONG block);
+
+// The size of one slot of an Insert's journal.
+LONGLONG InsertJournalSlotSize(LONGLONG length, LONGLONG stretch, LONGLONG block);
 // A Start or Moved record with a `count` holds an image too (from = to, see CutJournal::Mark):
 // the Start one of the blocks that the range's `count` bytes written back from `to` change, the
 // Moved one of the `count` bytes from `to` up to the new end, in its block.
@@ -97,6 +122,7 @@ struct JournalRecord {
     LONGLONG digestFrom = 0;
     LONGLONG digestCount = 0;
     std::uint64_t digest = 0;
+    std::uint64_t lastDigest = 0;  // InsertRange: the tail's last block, `digestCount` bytes
 
     // The stretch's own bytes, `count` of them from `from`, within the image.
     const unsigned char* Source() const { return image.data() + (from - imageFrom); }
@@ -187,7 +213,21 @@ public:
     // records of up to `stretch` bytes, reserved, writes the Start record, flushes it and the
     // folder. False with errno set; nothing is left behind.
     bool Create(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length, LONGLONG sizeBefore,
-                LONGLONG stretch, JournalLayout layout = JournalLayout::Blocks);
+                LONGLONG stretch, JournalLayout layout = JournalLayout::Blocks,
+                JournalStep first = JournalStep::Start);
+
+    // The same for an Insert of `length` bytes at `start` into an input of `sizeBefore` bytes:
+    // its first record is InsertStart.
+    bool CreateForInsert(const std::string& inputPath, HANDLE input, LONGLONG start, LONGLONG length,
+                         LONGLONG sizeBefore, LONGLONG stretch);
+
+    // Writes an Insert's record: `record` gives the step, from, to, count, movedAfter (and for
+    // InsertRange the digests); the image, when the step keeps one, is read from the input, the
+    // digest of the last stretch at its new place added, and the record flushed.
+    bool RecordInsert(JournalRecord record);
+
+    // The block unit of the journal's images.
+    LONGLONG Block() const { return m_last.block; }
 
     // Goes on writing records after `newest`, through the journal file that it was read from
     // (which this takes over).

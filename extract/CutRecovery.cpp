@@ -13,6 +13,7 @@
 #include "Extract.h"
 #include "Files.h"
 #include "FileRanges.h"
+#include "InsertPiece.h"
 #include "Resource.h"
 
 namespace {
@@ -82,8 +83,92 @@ bool DigestHolds(HANDLE input, const JournalRecord& record) {
     return JournalChecksum(0, placed.data(), placed.size()) == record.digest;
 }
 
+LONGLONG AlignDownTo(LONGLONG value, LONGLONG unit) { return value - value % unit; }
+
+// What an Insert's newest record says of the file as it is now: Finished (nothing to undo),
+// Complete (to be put back: `moved` bytes up once the record's blocks are written again as they
+// were, when `redo`), or Mismatch. An InsertRange record with the file grown puts back by closing
+// the gap (`closeGap`).
+struct InsertVerdict {
+    Verdict::Kind kind = Verdict::Mismatch;
+    LONGLONG moved = 0;
+    bool redo = false;
+    bool closeGap = false;
+};
+
+InsertVerdict JudgeInsert(HANDLE input, const JournalRecord& record) {
+    InsertVerdict verdict;
+    LONGLONG size = 0;
+    if (!record.identity.Names(IdentityOf(input)) || !GetFileSizeEx(input, &size)) return verdict;
+    const LONGLONG before = record.sizeBefore;
+    const bool grown = size == before + record.length;
+    const bool images = !record.image.empty();
+    switch (record.step) {
+        case JournalStep::InsertStart:
+            if (size == before) verdict.kind = Verdict::Finished;
+            if (grown) verdict.kind = Verdict::Complete;
+            break;
+        case JournalStep::InsertRange: {
+            const LONGLONG edge = record.digestCount;
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(edge));
+            const auto holds = [&](LONGLONG at, std::uint64_t digest) {
+                return ReadFileAt(input, bytes.data(), edge, at) == edge &&
+                       JournalChecksum(0, bytes.data(), bytes.size()) == digest;
+            };
+            if (size == before && holds(record.start, record.digest) && holds(before - edge, record.lastDigest)) {
+                verdict.kind = Verdict::Finished;
+            } else if (grown) {
+                verdict.kind = Verdict::Complete;
+                verdict.closeGap = true;
+            }
+            break;
+        }
+        case JournalStep::InsertCut:
+            // Cut already or not: the block that holds the old end is written again, the file cut.
+            if ((grown || size == before) && DigestHolds(input, record)) {
+                verdict.kind = Verdict::Complete;
+                verdict.redo = true;
+            }
+            break;
+        case JournalStep::InsertUp:
+        case JournalStep::InsertDown:
+        case JournalStep::InsertEdge:
+            // The last stretch of a put-back that was cut back to the old size: done.
+            if (record.step == JournalStep::InsertDown && record.movedAfter == 0 && size == before &&
+                (!images || InputHolds(input, record.to, record.Source(), record.count))) {
+                verdict.kind = Verdict::Finished;
+                break;
+            }
+            if (!grown || !DigestHolds(input, record) || (images && !UnwrittenImageHolds(input, record))) break;
+            verdict.kind = Verdict::Complete;
+            verdict.redo = images;
+            verdict.moved = record.step == JournalStep::InsertUp     ? record.movedAfter - record.count
+                            : record.step == JournalStep::InsertDown ? record.movedAfter + record.count
+                                                                     : record.movedAfter;
+            // A long piece's stretch up keeps no image: a torn write garbles whole blocks of its
+            // new place, and the block it shares with the last stretch's bytes there. The old
+            // places from the end of the stretch's source up to the block of its new place, which
+            // it does not reach, still hold their bytes: they count as not moved, the bytes from
+            // that block on as moved (their new places lie above anything the stretch wrote).
+            if (record.step == JournalStep::InsertUp && !images) {
+                verdict.moved = std::max<LONGLONG>(0, before - AlignDownTo(record.to, record.block));
+            }
+            break;
+        default:
+            break;
+    }
+    return verdict;
+}
+
 Verdict Judge(HANDLE input, const JournalRecord& record) {
     Verdict verdict;
+    if (IsInsertStep(record.step)) {
+        const InsertVerdict insert = JudgeInsert(input, record);
+        verdict.kind = insert.kind;
+        verdict.moved = insert.moved;
+        verdict.redo = insert.redo;
+        return verdict;
+    }
     LONGLONG size = 0;
     if (!record.identity.Names(IdentityOf(input)) || !GetFileSizeEx(input, &size)) return verdict;
     const LONGLONG tail = record.sizeBefore - record.start - record.length;
@@ -113,6 +198,13 @@ Verdict Judge(HANDLE input, const JournalRecord& record) {
                 verdict.redo = !record.image.empty();
             }
             break;
+        case JournalStep::InsertStart:
+        case JournalStep::InsertUp:
+        case JournalStep::InsertDown:
+        case JournalStep::InsertEdge:
+        case JournalStep::InsertRange:
+        case JournalStep::InsertCut:
+            break;  // judged above
         case JournalStep::Forward:
         case JournalStep::Back:
             // The first layout truncated after its last stretch without a further record.
@@ -138,10 +230,64 @@ std::optional<uid_t> OwnerOf(const std::string& path) {
     return info.st_uid;
 }
 
+// Puts back the interrupted Insert that `record`, the journal's newest, tells of.
+CutRecovery PutBack(HANDLE input, const std::string& path, JournalFile&& journal, const JournalRecord& record,
+                    IExtractProgress& progress) {
+    const InsertVerdict verdict = JudgeInsert(input, record);
+    const ExtractMessage done{IDS_INTERRUPTED_INSERT_PUT_BACK, {path, CutJournalPath(path)}, MessageKind::Success};
+    if (verdict.closeGap) {
+        if (FindInsertedTail(input, record.start, record.length, record.sizeBefore, record.digest, record.lastDigest,
+                             record.digestCount) == TailPlace::Lost) {
+            return Result(CutRecoveryResult::Failed,
+                          {ExtractMessage{IDS_INSERT_GAP_STOPPED,
+                                          {std::to_string(record.start), std::to_string(record.length), "its own file"},
+                                          MessageKind::Failure}});
+        }
+        journal.Remove();
+        return Result(CutRecoveryResult::Completed, {done});
+    }
+    if (verdict.redo) {
+        // The blocks the record's stretch wrote, whole, as they were before it.
+        const LONGLONG from = record.WrittenFrom();
+        const LONGLONG count = record.WrittenEnd() - from;
+        if (WriteFileAt(input, record.image.data() + (from - record.imageFrom), count, from) != count ||
+            !FlushFileData(input)) {
+            return InputFailed(IDS_INPUT_FILE_FAILED, errno);
+        }
+    }
+    Collector collector;
+    const ExtractOutcome outcome =
+        PutInterruptedInsertBack(input, path, std::move(journal), record, verdict.moved, progress, collector);
+    CutRecovery recovery;
+    recovery.messages = std::move(collector.messages);
+    if (outcome.Succeeded()) {
+        recovery.result = CutRecoveryResult::Completed;
+        recovery.messages.push_back(done);
+    } else {
+        recovery.result = CutRecoveryResult::Failed;
+    }
+    return recovery;
+}
+
 }  // namespace
 
 ExtractMessage CompleteInterruptedCutQuestion(const std::string& path) {
     return ExtractMessage{IDS_COMPLETE_INTERRUPTED_CUT, {path, CutJournalPath(path)}, MessageKind::Question};
+}
+
+ExtractMessage InterruptedJournalQuestion(const std::string& path, const CutJournalCheck& check) {
+    if (!check.insert) return CompleteInterruptedCutQuestion(path);
+    return ExtractMessage{IDS_PUT_BACK_INTERRUPTED_INSERT, {path, CutJournalPath(path)}, MessageKind::Question};
+}
+
+ExtractMessage RecoverFirstMessage(const std::string& path, const CutJournalCheck& check) {
+    return ExtractMessage{static_cast<UINT>(check.insert ? IDS_RECOVER_INSERT_FIRST : IDS_RECOVER_FIRST),
+                          {path, CutJournalPath(path)},
+                          MessageKind::RefusedEntry};
+}
+
+UINT InterruptedJournalNoteId(const CutJournalCheck& check) {
+    return static_cast<UINT>(check.insert ? IDS_HEXVIEW_INTERRUPTED_INSERT : IDS_HEXVIEW_INTERRUPTED_CUT);
 }
 
 CutJournalCheck CheckCutJournal(const std::string& path) {
@@ -177,7 +323,9 @@ CutJournalCheck CheckCutJournal(const std::string& path) {
         case Verdict::Finished: check.finding = JournalFinding::Finished; break;
         case Verdict::Complete:
             check.finding = JournalFinding::Interrupted;
-            check.sizeOnceCompleted = contents.newest->sizeBefore - contents.newest->length;
+            check.insert = IsInsertStep(contents.newest->step);
+            check.sizeOnceCompleted = check.insert ? contents.newest->sizeBefore
+                                                   : contents.newest->sizeBefore - contents.newest->length;
             break;
         case Verdict::Mismatch:
             check.finding = JournalFinding::Mismatch;
@@ -236,6 +384,7 @@ CutRecovery RecoverInterruptedCut(const std::string& path, IExtractProgress& pro
     if (!same) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
     verdict = Judge(handles.input, record);
     if (verdict.kind != Verdict::Complete) return Result(CutRecoveryResult::Mismatch, {MismatchMessage(path)});
+    if (IsInsertStep(record.step)) return PutBack(handles.input, path, std::move(journal), record, progress);
     if (verdict.redo) {
         // The blocks the record's stretch writes, whole, as the stretch leaves them.
         const std::vector<unsigned char> after = record.ImageAfter();

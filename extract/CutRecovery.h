@@ -26,7 +26,7 @@ enum class CutRecoveryResult {
     NoJournal,  // no journal lies beside the file
     Removed,    // the journal of a Cut that had completed, had been put back, or had not begun to
                 // move (its journal still being created): removed, no message
-    Completed,  // the interrupted Cut was completed (176)
+    Completed,  // the interrupted Cut was completed (176), or the interrupted Insert put back (239)
     Mismatch,   // the journal does not match the file or cannot be read: nothing changed (177)
     Failed,     // the file could not be opened or the completion failed: the messages say where
                 // the bytes are; the journal stays
@@ -59,8 +59,10 @@ enum class JournalFinding {
 struct CutJournalCheck {
     JournalFinding finding = JournalFinding::None;
     std::vector<ExtractMessage> messages;
-    // Interrupted: the file's size once its Cut is completed.
+    // Interrupted: the file's size once its Cut is completed, or its Insert put back.
     LONGLONG sizeOnceCompleted = 0;
+    // Interrupted: the journal is an Insert's (put back, never completed), not a Cut's.
+    bool insert = false;
 };
 
 // Looks at the journal beside `path` and at the file, reading only.
@@ -69,7 +71,22 @@ CutJournalCheck CheckCutJournal(const std::string& path);
 // The question to put before the completion (178), as a validation puts its questions.
 ExtractMessage CompleteInterruptedCutQuestion(const std::string& path);
 
+// The question for what `check` found beside `path` (Interrupted): 178 for a Cut, 194 for an
+// Insert (put the file back as it was?). Both name the file first, then the journal.
+ExtractMessage InterruptedJournalQuestion(const std::string& path, const CutJournalCheck& check);
+
+// What kelto-cli says instead of that question (it completes or puts back only with --recover):
+// 187 for a Cut, 230 for an Insert; and the hex view panel's note, 189 or 236.
+ExtractMessage RecoverFirstMessage(const std::string& path, const CutJournalCheck& check);
+UINT InterruptedJournalNoteId(const CutJournalCheck& check);
+
 // Completes the interrupted Cut of `path`, or removes a journal that has nothing left to do. A
 // file that cannot be opened fails with the system's reason (111), journal or not. A stop asked
 // for through `progress` ends the completion after its current stretch (Stopped).
+//
+// An Insert's journal is judged by the same rules (the file it names, its size, the digest of
+// the last finished stretch, the image's unwritten bytes) and the Insert is put back: the blocks
+// the record's stretch or piece wrote are written again as they were, the tail moves down to the
+// start address again and the file is cut to its old size (239, Completed). A put-back runs to
+// its end: a stop asked for during it is shown as Undoing and changes nothing.
 CutRecovery RecoverInterruptedCut(const std::string& path, IExtractProgress& progress = NoProgress());

@@ -1,7 +1,10 @@
 // The Proceed command: opening the files, copying the range, and handing a Cut to its second half.
 #include "Extract.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "ByteCopy.h"
@@ -9,6 +12,7 @@
 #include "CutRecovery.h"
 #include "Files.h"
 #include "FileRanges.h"
+#include "InsertPiece.h"
 #include "Messages.h"
 #include "Resource.h"
 
@@ -93,6 +97,79 @@ void FileHandles::Close(HANDLE& handle) {
 
 namespace {
 
+// The Insert's part of the command once an interrupted Cut or Insert of the input was dealt with:
+// the files opened and tested again, then InsertPieceIntoInput.
+ExtractOutcome CarryOutInsert(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
+                              IExtractReporter& reporter, IExtractProgress& progress, const CutJournalCheck& journal) {
+    handles.input = CreateFileA(range.inputPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (handles.input == INVALID_HANDLE_VALUE) {
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, errno);
+    }
+    if (!IsRegularFile(handles.input)) {
+        return Stop(reporter, IDS_OPEN_INPUT_FAILED, MessageKind::Failure, ExtractResult::Refused, ExtractFile::Input, EINVAL);
+    }
+    // The piece is only read; the share lock keeps programs that lock it for writing away.
+    handles.output = CreateFileA(range.outputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (handles.output == INVALID_HANDLE_VALUE) {
+        return Stop(reporter, IDS_OPEN_OUTPUT_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Output,
+                    errno);
+    }
+    struct stat inputInfo;
+    struct stat pieceInfo;
+    if (fstat(handles.input, &inputInfo) == 0 && fstat(handles.output, &pieceInfo) == 0 &&
+        inputInfo.st_dev == pieceInfo.st_dev && inputInfo.st_ino == pieceInfo.st_ino) {
+        return Stop(reporter, IDS_SAME_FILE, MessageKind::RefusedEntry, ExtractResult::Refused);
+    }
+    LONGLONG pieceSize = 0;
+    if (!IsRegularFile(handles.output) || !GetFileSizeEx(handles.output, &pieceSize) || pieceSize == 0) {
+        reporter.Report(ExtractMessage{IDS_PIECE_UNUSABLE,
+                                       {range.outputPath, IsRegularFile(handles.output) ? "empty" : "not a regular file"},
+                                       MessageKind::RefusedEntry});
+        return ExtractOutcome{};
+    }
+    if (pieceSize != range.length) {
+        reporter.Report(ExtractMessage{IDS_PIECE_CHANGED,
+                                       {range.outputPath, GroupedDecimal(static_cast<ULONGLONG>(range.length)),
+                                        GroupedDecimal(static_cast<ULONGLONG>(pieceSize))},
+                                       MessageKind::Failure, 0, ExtractFile::Output});
+        ExtractOutcome outcome;
+        outcome.result = ExtractResult::Failed;
+        outcome.failedFile = ExtractFile::Output;
+        return outcome;
+    }
+    LONGLONG fileSize = 0;
+    if (!GetFileSizeEx(handles.input, &fileSize)) {
+        return Stop(reporter, IDS_INPUT_FILE_FAILED, MessageKind::Failure, ExtractResult::Failed, ExtractFile::Input, errno);
+    }
+    if (range.start > fileSize) return Stop(reporter, IDS_START_BEYOND_END, MessageKind::RefusedEntry, ExtractResult::Refused);
+    if (const std::optional<ExtractMessage> refusal = InsertJournalRefusal(range.inputPath, journal)) {
+        reporter.Report(*refusal);
+        return ExtractOutcome{};
+    }
+    waitCursor.Begin();
+    InsertRequest request;
+    request.input = handles.input;
+    request.inputPath = range.inputPath;
+    request.piece = handles.output;
+    request.piecePath = range.outputPath;
+    request.start = range.start;
+    request.length = pieceSize;
+    request.fileSize = fileSize;
+    request.progress = &progress;
+    const ExtractOutcome outcome = InsertPieceIntoInput(request, reporter);
+    if (!outcome.Succeeded()) return outcome;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(range.start));
+    reporter.Report(ExtractMessage{kInsertSucceededStringId,
+                                   {GroupedDecimal(static_cast<ULONGLONG>(pieceSize)), range.outputPath, range.inputPath,
+                                    hex, std::to_string(range.start),
+                                    GroupedDecimal(static_cast<ULONGLONG>(fileSize + pieceSize))},
+                                   MessageKind::Success});
+    return outcome;
+}
+
 ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                         IExtractReporter& reporter, IExtractProgress& progress) {
     // An interrupted Cut of the input is completed first (the validation asked), a journal with
@@ -114,6 +191,12 @@ ExtractOutcome CarryOut(const ValidatedRange& range, FileHandles& handles, WaitC
             }
             return outcome;
         }
+    }
+    if (range.mode == kModeInsert) {
+        // A journal's name taken by a file that is not Kelto's own was named above; an Insert
+        // needs that name.
+        return CarryOutInsert(range, handles, waitCursor, reporter, progress,
+                              journalNameTaken ? journal : CutJournalCheck{});
     }
     const bool cut = range.mode == kModeCut;
     const bool toStream = range.outputStream != INVALID_HANDLE_VALUE;

@@ -58,6 +58,12 @@ ExtractOutcome ExtractRange(const RangeRequest& request, const OutputTarget& tar
 //   past the bytes written; after a failure they are the bytes copied so far;
 // - a stop during the copy (Cancelled, 150): the output holds what was copied so far (it is
 //   kept), the input is unchanged;
-// - for a Cut, everything after the copy: see CutInPlace.h.
+// - for a Cut, everything after the copy: see CutInPlace.h;
+// - an Insert (kModeInsert) opens the input for reading and writing, locked, and the piece
+//   (outputPath) read-only with the share lock, tests again what the validation tested of them
+//   (111 or 112 when one cannot be opened, 235, 121, 238 as the validation), copies nothing, and
+//   runs InsertPieceIntoInput (see InsertPiece.h). On success the last message is the Insert's
+//   (kInsertSucceededStringId, MessageKind::Success). The phases it tells are Reserving,
+//   OpeningGap, MovingUp, WritingPiece and Restoring, with ExtractProgressState::insert set.
 ExtractOutcome CopyOrCutRange(const ValidatedRange& range, FileHandles& handles, WaitCursorScope& waitCursor,
                               IExtractProgress& progress = NoProgress());

@@ -15,7 +15,8 @@ enum class ExtractResult {
                     // Cut of an input that is no regular file: 111), or a question was answered No
     Failed,         // a failure; the input file is as it was (the output may hold the range),
                     // or cut already when only the last flush of a finished Cut failed
-    Restored,       // a Cut failed after the input had started changing; it was put back as it was
+    Restored,       // a Cut or an Insert failed after the input had started changing; it was put
+                    // back as it was
     KeptElsewhere,  // a Cut could neither restore the input nor complete: a message says where
                     // every byte now is
     Cancelled,      // stopped on request before the input file changed: it is unchanged, the
@@ -23,7 +24,8 @@ enum class ExtractResult {
     Interrupted,    // stopped on request after a Cut had started changing the input: it was put
                     // back as it was (151). A stop that finished the Cut instead ends Succeeded
     CutNotFlushed,  // the Cut is complete, but the input's last flush, after its truncation or
-                    // collapse, failed: it may not be on the disk yet (170)
+                    // collapse, failed: it may not be on the disk yet (170); or the Insert is
+                    // complete and its last flush failed (233)
 };
 
 // The file the failing operation was on. A Cut keeps no file of its own: during the move of the

@@ -14,7 +14,14 @@ enum class ExtractPhase {
     Moving,      // the bytes that follow the range, down to the start address
     Truncating,  // the input to its new size, and its last flush
     Restoring,   // the input back as it was
+    // An Insert's phases (with Reserving and Restoring): the input grows, its tail moves up.
+    OpeningGap,   // FALLOC_FL_INSERT_RANGE; cannot be cut off
+    MovingUp,     // the bytes from the start address on, up by the piece's length
+    WritingPiece, // the piece into the gap, and the input's last flush
 };
+
+// The string that names the phase in the progress window (Restoring: also kelto-cli's line).
+UINT ExtractPhaseTextId(ExtractPhase phase);
 
 // What a stop asked for during the work turned into.
 enum class ExtractStop {
@@ -30,7 +37,12 @@ struct ExtractProgressState {
     LONGLONG total = 0;  // the range's length, plus for a Cut the bytes that follow it;
                          // while Restoring, the bytes the restore writes
     ExtractStop stop = ExtractStop::None;
+    bool insert = false;  // the command is an Insert: `total` is the tail plus the piece's length
 };
+
+// The note under the phase once a stop was seen (Finishing, Undoing), for the command `state`
+// tells; 0 for none.
+UINT ExtractStopNoteId(const ExtractProgressState& state);
 
 // Receives the progress and answers whether to stop. Both are called on the thread that runs the
 // extraction, at the start of each phase and after each piece (at most 64 MiB), so a stop takes

@@ -8,6 +8,7 @@
 #include "CutJournal.h"
 #include "CutRecovery.h"
 #include "Files.h"
+#include "InsertPiece.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "Resource.h"
@@ -62,8 +63,108 @@ bool HasEnoughFreeSpace(const std::string& drive, ULONGLONG bytes) {
     return freeBytes >= bytes;
 }
 
+namespace {
+
+// What makes `piece` unfit to be inserted ("empty", "a folder", ...), or nothing. A missing piece
+// is the command's to tell, with the system's reason.
+std::optional<std::string> PieceUnusable(const PathStatus& piece, const std::string& path) {
+    switch (piece.kind) {
+        case PathStatus::Kind::Missing: return std::nullopt;
+        case PathStatus::Kind::RegularFile: return piece.size == 0 ? std::optional<std::string>("empty") : std::nullopt;
+        case PathStatus::Kind::Device: return std::string("a device, not a regular file");
+        case PathStatus::Kind::Other: break;
+    }
+    static_cast<void>(path);
+    return std::string("not a regular file");
+}
+
+// The Insert's tests: see ValidateRangeRequest.
+RangeValidation ValidateInsertRequest(const RangeRequest& request, const std::vector<ExtractMessage>& answeredYes) {
+    RangeValidation validation;
+    validation.inputPath = request.m_strInputFile;
+    validation.outputPath = request.m_strOutputFile;
+    if (request.m_strInputFile.empty() || request.m_strOutputFile.empty() || request.m_strStart.empty()) {
+        return Refused(validation, IDS_EMPTY_FIELDS);
+    }
+    const PathStatus input = GetPathStatus(request.m_strInputFile.c_str());
+    if (request.m_strInputFile == request.m_strOutputFile ||
+        input.IsSameFileAs(GetPathStatus(request.m_strOutputFile.c_str()))) {
+        return Refused(validation, IDS_SAME_FILE);
+    }
+    validation.inputPath = CompletedFileName(request.m_strInputFile);
+    validation.outputPath = CompletedFileName(request.m_strOutputFile);
+
+    const CutJournalCheck inputJournal = CheckCutJournal(validation.inputPath);
+    if (inputJournal.finding == JournalFinding::Interrupted) {
+        ExtractMessage question = InterruptedJournalQuestion(validation.inputPath, inputJournal);
+        if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+    }
+    if (inputJournal.finding == JournalFinding::Mismatch && !inputJournal.messages.empty()) {
+        return Stopped(validation, inputJournal.messages.front());
+    }
+    // A piece whose own Cut or Insert is not complete holds bytes that may not be its own.
+    const JournalFinding pieceJournal = CheckCutJournal(validation.outputPath).finding;
+    if (pieceJournal == JournalFinding::Interrupted || pieceJournal == JournalFinding::Mismatch) {
+        return Stopped(validation, ExtractMessage{IDS_PIECE_HAS_JOURNAL,
+                                                  {validation.outputPath, CutJournalPath(validation.outputPath)},
+                                                  MessageKind::RefusedEntry});
+    }
+
+    LONGLONG start = 0;
+    if (!StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start)) return Refused(validation, IDS_INVALID_START);
+    if (start < 0) return Refused(validation, IDS_NEGATIVE_ADDRESS);
+
+    const PathStatus piece = GetPathStatus(validation.outputPath.c_str());
+    if (const std::optional<std::string> why = PieceUnusable(piece, validation.outputPath)) {
+        return Stopped(validation,
+                       ExtractMessage{IDS_PIECE_UNUSABLE, {validation.outputPath, *why}, MessageKind::RefusedEntry});
+    }
+    // An Insert grows its input: a device, a folder or a FIFO cannot be.
+    if (input.kind != PathStatus::Kind::Missing && input.kind != PathStatus::Kind::RegularFile) {
+        return Stopped(validation,
+                       ExtractMessage{IDS_OPEN_INPUT_FAILED, {}, MessageKind::Failure, EINVAL, ExtractFile::Input});
+    }
+    if (input.kind == PathStatus::Kind::RegularFile) {
+        const LONGLONG size =
+            inputJournal.finding == JournalFinding::Interrupted ? inputJournal.sizeOnceCompleted : input.size;
+        // Equal to the size appends; an empty input takes a piece at 0.
+        if (start > size) return Refused(validation, IDS_START_BEYOND_END);
+        if (std::optional<ExtractMessage> refusal = InsertJournalRefusal(validation.inputPath, inputJournal)) {
+            if (inputJournal.finding == JournalFinding::Untrusted) validation.notes = inputJournal.messages;
+            return Stopped(validation, std::move(*refusal));
+        }
+        // The piece's bytes and the journal's slots, on the input's file system.
+        if (piece.kind == PathStatus::Kind::RegularFile && !PathIsNetworkPathA(validation.inputPath.c_str())) {
+            const ULONGLONG needed =
+                static_cast<ULONGLONG>(piece.size) + static_cast<ULONGLONG>(InsertJournalBytes(piece.size, size - start));
+            if (!HasEnoughFreeSpace(PathGetLandingPlace(validation.inputPath), needed)) {
+                return Refused(validation, IDS_NO_SPACE_ON_TARGET);
+            }
+        }
+    }
+
+    const std::string used = NumberReadBeforeText(request.m_strStart);
+    if (!used.empty()) {
+        ExtractMessage question{IDS_NUMBER_READ_BEFORE_TEXT, {"Start address", request.m_strStart, used},
+                                MessageKind::Question};
+        if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
+    }
+
+    ValidatedRange range;
+    range.inputPath = validation.inputPath;
+    range.outputPath = validation.outputPath;
+    range.mode = kModeInsert;
+    range.start = start;
+    range.length = piece.size;
+    validation.range = range;
+    return validation;
+}
+
+}  // namespace
+
 RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target,
                                      const std::vector<ExtractMessage>& answeredYes) {
+    if (request.m_nMode == kModeInsert) return ValidateInsertRequest(request, answeredYes);
     RangeValidation validation;
     validation.inputPath = request.m_strInputFile;
     validation.outputPath = request.m_strOutputFile;
@@ -88,7 +189,7 @@ RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTa
     // stops the command before any file changes.
     const CutJournalCheck inputJournal = CheckCutJournal(validation.inputPath);
     if (inputJournal.finding == JournalFinding::Interrupted) {
-        ExtractMessage question = CompleteInterruptedCutQuestion(validation.inputPath);
+        ExtractMessage question = InterruptedJournalQuestion(validation.inputPath, inputJournal);
         if (!IsAnswered(question, answeredYes)) return Stopped(validation, std::move(question));
     }
     if (inputJournal.finding == JournalFinding::Mismatch && !inputJournal.messages.empty()) {

@@ -11,14 +11,15 @@
 // The six values of the request as the user entered them.
 struct RangeRequest {
     std::string m_strInputFile;
-    std::string m_strOutputFile;
-    int m_nMode = 0;  // 0 Copy, 1 Cut
+    std::string m_strOutputFile;  // an Insert: the piece, the file whose bytes go into the input
+    int m_nMode = 0;  // 0 Copy, 1 Cut, 2 Insert
     std::string m_strStart;
-    std::string m_strEnd;
-    int m_nEndKind = 0;  // 0 m_strEnd is the range's last byte, 1 it is the range's length
+    std::string m_strEnd;  // not read by an Insert (may be empty)
+    int m_nEndKind = 0;  // 0 m_strEnd is the range's last byte, 1 it is the range's length; not read by an Insert
 };
 
-enum { kModeCopy = 0, kModeCut = 1 };
+// The dialog's three radio buttons, in their order: IDC_MODE_COPY, IDC_MODE_CUT, then Insert's.
+enum { kModeCopy = 0, kModeCut = 1, kModeInsert = 2 };
 enum { kEndAddress = 0, kEndOffset = 1 };
 
 // How the range is written, beyond the output's name: kelto-cli's choices.
@@ -35,10 +36,11 @@ struct OutputTarget {
 // A request that passed every test, ready to be carried out.
 struct ValidatedRange {
     std::string inputPath;
-    std::string outputPath;
+    std::string outputPath;  // an Insert: the piece
     int mode = kModeCopy;
-    LONGLONG start = 0;   // 0 or greater
-    LONGLONG length = 0;  // greater than 0; may still reach beyond the end of the input file
+    LONGLONG start = 0;   // 0 or greater; an Insert: at most the input's size (equal appends)
+    LONGLONG length = 0;  // greater than 0; may still reach beyond the end of the input file;
+                          // an Insert: the piece's size when it was validated
     HANDLE outputStream = INVALID_HANDLE_VALUE;  // see OutputTarget::stream
     bool noClobber = false;                      // see OutputTarget::noClobber
 };
@@ -88,6 +90,21 @@ std::string NumberReadBeforeText(const std::string& text);
 // one that is not (171: cut it there?), and an output file that exists with bytes in it (133:
 // replace it?). A question in `answeredYes` (the same string number and the same first value,
 // the field or the file it asks about) is not asked again.
+//
+// An Insert (kModeInsert) is tested in the same order and style, its second file the piece, End
+// and Offset neither read nor tested, with target's stream and no-clobber not allowed (kelto-cli
+// refuses "-" as a usage error): both names given (103, without End), the two names not one file
+// (117), an input whose Cut or Insert was interrupted asks first (178 for a Cut, 194 for an
+// Insert: put it back?), a journal beside the input that does not match (177); then a piece with
+// a journal of Kelto's own beside it (237), a start that is no number (104) or negative (106), a
+// piece that is no regular file or is empty (235, saying which), an input that is no regular file (111,
+// EINVAL), a start past the input's end (121; equal to its size appends, and an empty input
+// takes a piece at 0), a journal that cannot be kept beside the input (238: its name taken, with
+// 185 as a note first, or its folder not writable), and the free space on the input's file
+// system for the piece and, for a short piece, the journal's two slots (109). The one question
+// is the Start address's 146. The validation does not ask whether to insert: the dialog asks
+// that (string 190, helper D's) once a range comes back, with its values from it: the range's
+// length, outputPath (the piece), inputPath and start. kelto-cli asks nothing.
 RangeValidation ValidateRangeRequest(const RangeRequest& request, const OutputTarget& target = {},
                                      const std::vector<ExtractMessage>& answeredYes = {});
 

@@ -92,6 +92,13 @@
 #define IDS_RECOVER_FIRST 187
 #define IDS_OUTPUT_HAS_JOURNAL 188
 #define IDS_HEXVIEW_INTERRUPTED_CUT 189
+// The Insert of a piece file in the dialog: its question, its success message (the engine
+// reports it), and the piece field's label.
+#define IDS_INSERT_QUESTION 190
+#define IDS_INSERT_SUCCEEDED 191
+#define IDS_PIECE_FILE_LABEL 192
+// The Insert's engine: the question to put an interrupted Insert back (225 to 239 below).
+#define IDS_PUT_BACK_INTERRUPTED_INSERT 194
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
@@ -102,6 +109,22 @@
 #define IDS_SCAN_FOUND_NOTHING 212
 // The phase of a copy of the view's selection to the clipboard, in the progress window.
 #define IDS_PHASE_COPYING_SELECTION 214
+// The Insert's phases, stops, failures, refusals and recovery.
+#define IDS_PHASE_OPENING_GAP 225
+#define IDS_PHASE_MOVING_UP 226
+#define IDS_PHASE_WRITING_PIECE 227
+#define IDS_INSERT_STOP_FINISHING 228
+#define IDS_INSERT_UNDONE 229
+#define IDS_RECOVER_INSERT_FIRST 230
+#define IDS_INSERT_BYTES_APART 231
+#define IDS_INSERT_GAP_STOPPED 232
+#define IDS_INSERT_NOT_FLUSHED 233
+#define IDS_PIECE_CHANGED 234
+#define IDS_PIECE_UNUSABLE 235
+#define IDS_HEXVIEW_INTERRUPTED_INSERT 236
+#define IDS_PIECE_HAS_JOURNAL 237
+#define IDS_INSERT_NEEDS_JOURNAL 238
+#define IDS_INTERRUPTED_INSERT_PUT_BACK 239
 
 // Controls of the main dialog
 #define IDC_INPUT_FILE 1000
@@ -128,6 +151,8 @@
 #define IDC_RANGE_BOX 1021
 #define IDC_START_LABEL 1022
 #define IDC_FIND_TEXT_LABEL 1023
+#define IDC_MODE_INSERT 1024
+#define IDC_OUTPUT_LABEL 1025
 
 // Controls of the Go to address box (template 103)
 #define IDC_GOTO_ADDRESS 1000

@@ -129,7 +129,7 @@ const StringEntry kStrings[] = {
     {IDS_COMPLETE_INTERRUPTED_CUT,
      "A Cut of %1 was interrupted; its journal %2 holds what it needs to complete.\nDo you want to "
      "complete the interrupted Cut now?"},
-    {IDS_JOURNAL_FAILED, "The journal that the Cut keeps beside the input file could not be written."},
+    {IDS_JOURNAL_FAILED, "The journal kept beside the input file could not be written."},
     {IDS_JOURNAL_UNTRUSTED,
      "The file %2 beside %1 has the name of a Cut's journal, but it is not Kelto's own (%3): it was "
      "neither read nor changed, and %1 is taken as it is.\nMove %2 away once you have checked what it is."},
@@ -146,6 +146,11 @@ const StringEntry kStrings[] = {
      "choose another output file."},
     {IDS_HEXVIEW_INTERRUPTED_CUT,
      "%1 has an interrupted Cut beside it (%2): Proceed asks to complete it first."},
+    {IDS_INSERT_QUESTION, "Insert the %1 bytes of %2 into %3 at %4?"},
+    {IDS_INSERT_SUCCEEDED,
+     "The %1 bytes of %2 were inserted into %3 at %4 (%5).\nThe bytes that stood there from that address "
+     "on follow them: the file now holds %6 bytes."},
+    {IDS_PIECE_FILE_LABEL, "Piece fi&le"},
     {IDS_RECOVERY_STOPPED,
      "The completion of the interrupted Cut of %1 was stopped: the file is not complete yet, and its "
      "journal %2 keeps what is left to do.\nRun the recovery again to complete it."},
@@ -156,6 +161,46 @@ const StringEntry kStrings[] = {
     {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
     {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
+    {IDS_PUT_BACK_INTERRUPTED_INSERT,
+     "An Insert into %1 was interrupted; its journal %2 holds what it needs to put the file back as it "
+     "was.\nDo you want to put it back now? The piece is still whole in its own file."},
+    {IDS_PHASE_OPENING_GAP, "Opening a gap in the input file"},
+    {IDS_PHASE_MOVING_UP, "Moving the bytes from the start address up"},
+    {IDS_PHASE_WRITING_PIECE, "Writing the piece into the input file"},
+    {IDS_INSERT_STOP_FINISHING, "Cancelling: the input file has started changing, so the Insert is being finished."},
+    {IDS_INSERT_UNDONE, "The input file is as it was before the Insert: no byte of the piece %1 is in it."},
+    {IDS_RECOVER_INSERT_FIRST,
+     "An Insert into %1 was interrupted; its journal %2 holds what it needs to put the file back. Nothing "
+     "was done.\nPut the file back first: kelto-cli --recover %1"},
+    {IDS_INSERT_BYTES_APART,
+     "The input file could neither be put back nor completed. Its bytes before address %1 are where they "
+     "were. Of the %2 bytes that stood from there on, the first %3 are still at addresses %1 to %4, and "
+     "the other %5 now stand %6 bytes higher, at addresses %7 to %8; the bytes between these two parts "
+     "are left over.\nThe piece is whole in %9"},
+    {IDS_INSERT_GAP_STOPPED,
+     "The file system stopped while it moved the bytes from address %1 on up by %2 bytes, and they could "
+     "not be found again: from address %1 on, the input file may hold part of them at their new place "
+     "and the rest at their old one, with a gap of %2 bytes between.\nThe piece is whole in %3"},
+    {IDS_INSERT_NOT_FLUSHED,
+     "The piece %1 was inserted, but the input file could not be written to the disk: after a power "
+     "loss it may not be as inserted yet. The Insert is complete: do not insert the piece again."},
+    {IDS_PIECE_CHANGED,
+     "The piece %1 changed its size while it was read (%2 bytes, then %3): another program is writing "
+     "it. Nothing of it was inserted."},
+    {IDS_PIECE_UNUSABLE,
+     "The piece %1 cannot be inserted: it is %2. Choose a regular file with at least one byte in it."},
+    {IDS_HEXVIEW_INTERRUPTED_INSERT,
+     "%1 has an interrupted Insert beside it (%2): Proceed asks to put it back first."},
+    {IDS_PIECE_HAS_JOURNAL,
+     "The piece %1 has the journal %2 of an interrupted Cut or Insert beside it: its bytes may not be "
+     "what they were. Nothing was changed.\nComplete or put back that command first, or choose another "
+     "piece."},
+    {IDS_INSERT_NEEDS_JOURNAL,
+     "The piece cannot be inserted into %1: an Insert keeps a journal beside the input file, as %2, so "
+     "that no byte is lost if the power fails, and %3. Nothing was changed.\nMove %2 away or make the "
+     "folder writable."},
+    {IDS_INTERRUPTED_INSERT_PUT_BACK,
+     "An interrupted Insert into %1 was undone from its journal %2: the file is as it was before it."},
 };
 
 }  // namespace

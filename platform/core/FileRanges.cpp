@@ -246,6 +246,32 @@ int CollapseFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
     return error;
 }
 
+int InsertFileRange(HANDLE file, LONGLONG offset, LONGLONG count) {
+    // The seam answers an error to fail the call before it runs, or minus one to let it run and
+    // fail it after, as a file system that stops once it grew the size.
+    const FileFaultHook& hook = TheFaultHook();
+    const int planned = hook ? hook(FileStep::InsertRange, file, offset, count) : 0;
+    int error = 0;
+    if (planned > 0) {
+        error = planned;
+    } else {
+        error = fallocate(file, FALLOC_FL_INSERT_RANGE, offset, count) == 0 ? 0 : errno;
+        if (planned < 0) error = -planned;
+    }
+    Tell(FileStep::InsertRange, file, offset, count, error);
+    errno = error;
+    return error;
+}
+
+bool IsOnInsertRangeFileSystem(HANDLE file) {
+    constexpr unsigned long kExtMagic = 0xEF53UL;
+    constexpr unsigned long kXfsMagic = 0x58465342UL;
+    struct statfs info;
+    if (fstatfs(file, &info) != 0) return false;
+    const unsigned long type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+    return type == kExtMagic || type == kXfsMagic;
+}
+
 bool TruncateFile(HANDLE file, LONGLONG size) {
     const bool done = !Faulted(FileStep::Truncate, file, size, 0) && ftruncate(file, size) == 0;
     Tell(FileStep::Truncate, file, size, 0, done ? 0 : errno);

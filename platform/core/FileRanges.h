@@ -21,6 +21,7 @@ enum class FileStep {
     FlushFolder,  // fsync of a folder
     Reserve,      // fallocate (with FALLOC_FL_UNSHARE_RANGE where the file system has it)
     Collapse,     // fallocate(FALLOC_FL_COLLAPSE_RANGE)
+    InsertRange,  // fallocate(FALLOC_FL_INSERT_RANGE)
     Truncate,     // ftruncate
     Create,       // a new file was made (told to the observer only, see TellFileCreated)
 };
@@ -38,13 +39,14 @@ struct FileEvent {
     FileStep step = FileStep::Write;
     HANDLE file = INVALID_HANDLE_VALUE;  // for CopyRange the destination
     LONGLONG offset = 0;                 // for Truncate the new size
-    LONGLONG count = 0;                  // Write, CopyRange: the bytes written; Reserve, Collapse: asked for
+    LONGLONG count = 0;                  // Write, CopyRange: the bytes written; Reserve, Collapse,
+                                         // InsertRange: asked for
     const void* bytes = nullptr;         // Write: the bytes written, `count` of them; else null
     int error = 0;                       // 0 when it succeeded
 };
 
-// Called after each Write, CopyRange, FlushData, FlushFolder, Reserve, Collapse, Truncate and
-// Create. A CopyRange's bytes are in the destination when it is called. Null (the default): no
+// Called after each Write, CopyRange, FlushData, FlushFolder, Reserve, Collapse, InsertRange,
+// Truncate and Create. A CopyRange's bytes are in the destination when it is called. Null (the default): no
 // one is told.
 using FileEventHook = std::function<void(const FileEvent& event)>;
 
@@ -105,6 +107,16 @@ int ReserveFileRange(HANDLE file, LONGLONG offset, LONGLONG count);
 // FALLOC_FL_COLLAPSE_RANGE: removes [offset, offset + count) and moves what follows down.
 // Returns 0, or the error number.
 int CollapseFileRange(HANDLE file, LONGLONG offset, LONGLONG count);
+
+// FALLOC_FL_INSERT_RANGE: opens a hole of `count` bytes at `offset`, moving what follows up; the
+// file grows by `count`. Returns 0, or the error number. The fault seam may also let the call
+// run and fail it afterwards: a hook that answers -error for InsertRange makes the call run and
+// then report `error` (for -EIO: EIO), as a file system does that stops after it grew the size.
+int InsertFileRange(HANDLE file, LONGLONG offset, LONGLONG count);
+
+// True when the open file is on ext4 or xfs (by statfs' f_type), where FALLOC_FL_INSERT_RANGE
+// is known to work on block-aligned ranges.
+bool IsOnInsertRangeFileSystem(HANDLE file);
 
 // The bytes of [offset, offset + count) that are holes (SEEK_HOLE), which a write must allocate.
 LONGLONG HoleBytes(HANDLE file, LONGLONG offset, LONGLONG count);

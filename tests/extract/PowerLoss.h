@@ -62,6 +62,7 @@ inline const char* StepName(FileStep step) {
         case FileStep::FlushFolder: return "fsync folder";
         case FileStep::Reserve: return "reserve";
         case FileStep::Collapse: return "collapse";
+        case FileStep::InsertRange: return "insert range";
         case FileStep::Truncate: return "truncate";
         case FileStep::Create: return "create";
     }
@@ -372,6 +373,9 @@ private:
             case FileStep::Collapse:
                 if (ok && operation.file == CutFile::Input) Collapse(operation.offset, operation.count);
                 break;
+            case FileStep::InsertRange:  // a Cut makes none
+                if (ok) ADD_FAILURE() << "an insert range is not replayed for a Cut";
+                break;
             case FileStep::Reserve:  // the bytes stay as they are
             case FileStep::Read:
                 break;
@@ -619,10 +623,14 @@ public:
                 if (ok) {
                     file.sizes = {file.cache.size()};
                     file.longest.clear();
+                    file.insert.reset();
                 }
                 break;
             case FileStep::Collapse:
                 if (ok) ADD_FAILURE() << "a collapse is not drawn";
+                break;
+            case FileStep::InsertRange:
+                if (ok) InsertRange(file, static_cast<std::size_t>(operation.offset), static_cast<std::size_t>(operation.count));
                 break;
             case FileStep::FlushFolder:  // the input's folder is the output's
             case FileStep::Reserve:
@@ -635,6 +643,10 @@ public:
         Bytes input;
         std::optional<Bytes> journal;  // none: missing
         std::vector<std::size_t> tornInput;  // the pages drawn as garbage
+        // An insert range not yet flushed, drawn stopped with the gap at `gap`: a hole of
+        // `gapLength` bytes there, to be made one when the state is written out.
+        std::size_t gap = 0;
+        std::size_t gapLength = 0;
         std::vector<std::size_t> tornJournal;
 
         std::string Describe() const {
@@ -664,17 +676,47 @@ public:
     // One state; `garbage` is the chance of each page written since its last good flush to be torn.
     State Draw(std::mt19937& random, double garbage) const {
         State state;
+        if (m_input.insert) {
+            // The file system grows the size first, then shifts the extents one by one from the
+            // end down: stopped anywhere, the tail stands above a block boundary from the start
+            // address on, the gap below it; or nothing reached the disk.
+            const PendingInsert& insert = *m_input.insert;
+            const std::size_t boundaries = (insert.sizeBefore - insert.offset) / kPage + 1;
+            const std::size_t pick = random() % (boundaries + 2);
+            if (pick == boundaries + 1) {
+                state.input = insert.before;
+                return WithJournal(state, random, garbage);
+            }
+            const std::size_t gap = pick == boundaries ? insert.sizeBefore : insert.offset + pick * kPage;
+            state.input.assign(insert.before.begin(), insert.before.begin() + static_cast<std::ptrdiff_t>(gap));
+            state.input.resize(gap + insert.count, 0);
+            state.input.insert(state.input.end(), insert.before.begin() + static_cast<std::ptrdiff_t>(gap),
+                               insert.before.end());
+            state.gap = gap;
+            state.gapLength = insert.count;
+            return WithJournal(state, random, garbage);
+        }
         state.input = Draw(m_input, random, garbage, state.tornInput);
+        return WithJournal(state, random, garbage);
+    }
+
+private:
+    State WithJournal(State& state, std::mt19937& random, double garbage) const {
         if (m_journal.exists && (!m_journal.mayBeMissing || random() % 2 == 0)) {
             state.journal = Draw(m_journal, random, garbage, state.tornJournal);
         }
         return state;
     }
 
-private:
     struct Page {
         std::vector<Bytes> versions;  // since the last good flush, the cache's last
         bool dirty = false;           // written since the last flush that ran
+    };
+    struct PendingInsert {
+        std::size_t offset = 0;
+        std::size_t count = 0;
+        std::size_t sizeBefore = 0;
+        Bytes before;  // the file before it, all on the disk (nothing written since its last flush)
     };
     struct File {
         Bytes cache;
@@ -683,7 +725,19 @@ private:
         Bytes longest;                      // its bytes at the largest of them, when it was cut since
         bool exists = false;
         bool mayBeMissing = false;
+        std::optional<PendingInsert> insert;  // an insert range since the last good flush
     };
+
+    // FALLOC_FL_INSERT_RANGE, on a file with nothing written since its last good flush.
+    void InsertRange(File& file, std::size_t offset, std::size_t count) {
+        if (!file.pages.empty() || file.sizes.size() != 1) {
+            ADD_FAILURE() << "an insert range is drawn only on a flushed file";
+            return;
+        }
+        file.insert = PendingInsert{offset, count, file.cache.size(), file.cache};
+        file.cache.insert(file.cache.begin() + static_cast<std::ptrdiff_t>(offset), count, 0);
+        file.sizes.push_back(file.cache.size());
+    }
 
     static Bytes PageOf(const Bytes& cache, std::size_t page) {
         Bytes bytes(kPage, 0);

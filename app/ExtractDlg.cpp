@@ -122,6 +122,7 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_nToldReadError(0),
       m_bBackgroundWork(false),
       m_bFindNextClicked(false),
+      m_bStartRange(false),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
 
@@ -180,6 +181,12 @@ BOOL CExtractDlg::OnInitDialog() {
     // Files dropped from a file manager onto the input or the output field (OnDropFiles).
     DragAcceptFiles(m_hWnd, TRUE);
 
+    if (m_bStartRange) {
+        OnHexViewToggle();  // unfolds the panel and shows the input file
+        SelectStartRange();
+        m_hexView.SetFocus();
+        return FALSE;  // the focus was set here
+    }
     return TRUE;
 }
 

@@ -32,6 +32,15 @@ public:
     // The input field's text at start, as if it had been typed there: the file named on the
     // command line. Nothing is checked before Proceed; the view loads it when it is unfolded.
     void SetStartInputFile(const std::string& strPath) { m_request.m_strInputFile = strPath; }
+    // The fields' texts at start, as if typed there. With bRange the dialog opens with the panel
+    // unfolded on the input file, the range selected in the view (the caret on the start without
+    // an end) and brought into sight as Go to does, and the focus in the view, so that no key
+    // runs anything before the user presses Proceed. Values that are no range inside the file
+    // select nothing and are said nothing of until Proceed, as typed ones.
+    void SetStartFields(const RangeRequest& fields, bool bRange) {
+        m_request = fields;
+        m_bStartRange = bRange;
+    }
 
     // How the last Proceed command ended (Refused before the first one).
     const ExtractOutcome& LastOutcome() const { return m_lastOutcome; }
@@ -140,6 +149,8 @@ protected:
     // The selection's first and last byte become the start and the end address (Ctrl+R, and the
     // view's menu item "Use selection as range").
     afx_msg void OnUseSelectionAsRange();
+    // The start range of SetStartFields, selected in the view once it shows the file.
+    void SelectStartRange();
     // Ctrl+G in the view: asks for an address and puts the caret there.
     void OnGoToAddress();
     // The panel's status line shows, the first that applies: the notice of the last command
@@ -191,6 +202,7 @@ protected:
     std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none
     PathStatus m_unshownFileStatus;   // its path's status when it was last tried
     bool m_bFindNextClicked;          // the last input was a click on Find next
+    bool m_bStartRange;               // the dialog opens on the range its fields were given
     bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
     std::string m_strNotFoundText;  // the search text that found nothing, while the status line
                                     // says so

@@ -437,6 +437,42 @@ void CExtractDlg::OnUseSelectionAsRange() {
     UpdateData(FALSE);
 }
 
+namespace {
+
+// An address or a length as the fields take them, when the text holds a number of 0 or more and
+// nothing after it; nothing otherwise (the validation of Proceed says what is wrong).
+std::optional<hexview::HexPos> WholeNumber(const std::string& strText) {
+    LONGLONG value = 0;
+    if (!StrToInt64ExA(strText.c_str(), STIF_SUPPORT_HEX, &value) || value < 0 || !NumberReadBeforeText(strText).empty()) {
+        return std::nullopt;
+    }
+    return static_cast<hexview::HexPos>(value);
+}
+
+}  // namespace
+
+void CExtractDlg::SelectStartRange() {
+    const std::optional<hexview::HexPos> start = WholeNumber(m_request.m_strStart);
+    if (!m_hexView.HasData() || !start || *start >= m_hexView.GetLength()) return;
+    if (m_request.m_strEnd.empty()) {
+        m_hexView.GoTo(*start);
+        return;
+    }
+    const std::optional<hexview::HexPos> end = WholeNumber(m_request.m_strEnd);
+    if (!end) return;
+    hexview::HexPos last;
+    if (m_request.m_nEndKind == kEndOffset) {
+        if (*end == 0 || *end > m_hexView.GetLength() - *start) return;
+        last = *start + *end - 1;
+    } else {
+        if (*end < *start || *end >= m_hexView.GetLength()) return;
+        last = *end;
+    }
+    m_hexView.GoTo(*start);
+    m_hexView.SetSelectionRange(*start, last, false, true);
+    m_hexView.BringIntoSight(*start, *start);
+}
+
 void CExtractDlg::OnGoToAddress() {
     ReloadHexViewIfChanged();
     if (!m_hexView.HasData() || m_hexView.GetLength() == 0) return;

@@ -151,6 +151,9 @@ protected:
     afx_msg void OnUseSelectionAsRange();
     // The start range of SetStartFields, selected in the view once it shows the file.
     void SelectStartRange();
+    // A value chosen from the view's submenu "Use value as length": written in decimal into the
+    // offset, which becomes chosen, so that the range runs that many bytes from its start.
+    afx_msg void OnUseValueAsLength();
     // Ctrl+G in the view: asks for an address and puts the caret there.
     void OnGoToAddress();
     // The panel's status line shows, the first that applies: the notice of the last command

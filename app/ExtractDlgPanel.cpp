@@ -57,6 +57,20 @@ constexpr COLORREF kTextColor = 0;
 
 }  // namespace
 
+namespace {
+
+// An address or a length as the fields take them, when the text holds a number of 0 or more and
+// nothing after it; nothing otherwise (the validation of Proceed says what is wrong).
+std::optional<hexview::HexPos> WholeNumber(const std::string& strText) {
+    LONGLONG value = 0;
+    if (!StrToInt64ExA(strText.c_str(), STIF_SUPPORT_HEX, &value) || value < 0 || !NumberReadBeforeText(strText).empty()) {
+        return std::nullopt;
+    }
+    return static_cast<hexview::HexPos>(value);
+}
+
+}  // namespace
+
 void CExtractDlg::ConfigureHexView() {
     m_hexView.SetAddressDigits(8, false);
     m_hexView.SetBytesPerRow(8, true, false);
@@ -66,6 +80,15 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetCharacterColors(kCharactersBackground, kTextColor, true);
     m_hexView.SetHexColors(kHexBackground, kTextColor, true);
     m_hexView.SetReadOnly(true, true);
+    // A length from the view's submenu counts from the start address the field holds, when it is
+    // one inside the file, else from the caret.
+    m_hexView.SetLengthBase([this]() -> std::optional<hexview::HexPos> {
+        std::string strStart;
+        GetDlgItem(IDC_START)->GetWindowText(strStart);
+        const std::optional<hexview::HexPos> start = WholeNumber(strStart);
+        if (start && *start < m_hexView.GetLength()) return start;
+        return std::nullopt;
+    });
     // From here on the view tells the dialog of each change (kStateChanged).
     UpdatePanelControls();
 }
@@ -437,19 +460,12 @@ void CExtractDlg::OnUseSelectionAsRange() {
     UpdateData(FALSE);
 }
 
-namespace {
-
-// An address or a length as the fields take them, when the text holds a number of 0 or more and
-// nothing after it; nothing otherwise (the validation of Proceed says what is wrong).
-std::optional<hexview::HexPos> WholeNumber(const std::string& strText) {
-    LONGLONG value = 0;
-    if (!StrToInt64ExA(strText.c_str(), STIF_SUPPORT_HEX, &value) || value < 0 || !NumberReadBeforeText(strText).empty()) {
-        return std::nullopt;
-    }
-    return static_cast<hexview::HexPos>(value);
+void CExtractDlg::OnUseValueAsLength() {
+    UpdateData(TRUE);
+    m_request.m_strEnd = std::to_string(m_hexView.ChosenLength());
+    m_request.m_nEndKind = kEndOffset;
+    UpdateData(FALSE);
 }
-
-}  // namespace
 
 void CExtractDlg::SelectStartRange() {
     const std::optional<hexview::HexPos> start = WholeNumber(m_request.m_strStart);

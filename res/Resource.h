@@ -103,6 +103,8 @@
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
 // The hex view panel's line: a followed file that can be shown now, and a search stopped by Cancel.
+#define IDS_USE_VALUE_AS_LENGTH 206
+#define IDS_VALUE_AT_CARET 207
 #define IDS_HEXVIEW_SHOWN_NOW 210
 #define IDS_FIND_STOPPED 211
 // kelto-cli --scan on a terminal: the file holds no piece it knows.

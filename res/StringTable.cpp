@@ -159,6 +159,8 @@ const StringEntry kStrings[] = {
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
     {IDS_HEXVIEW_SHOWN_NOW, "%1 can be shown now: the hex view shows it from its first byte."},
     {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
+    {IDS_USE_VALUE_AS_LENGTH, "Use value as length"},
+    {IDS_VALUE_AT_CARET, "%1: %2 (0x%3)"},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
     {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
     {IDS_PUT_BACK_INTERRUPTED_INSERT,

@@ -20,7 +20,7 @@ BOOL CExtractApp::InitInstance() {
     AfxOleInit();
 
     CExtractDlg dlg;
-    dlg.SetStartInputFile(m_strFileName);
+    dlg.SetStartFields(m_startFields, m_bStartRange);
     m_pMainWnd = &dlg;
     dlg.DoModal();
 

@@ -1,8 +1,7 @@
 // The application object: it runs the main dialog and ends the program when the dialog closes.
 #pragma once
 
-#include <string>
-
+#include "RangeRequest.h"
 #include "WinApp.h"
 
 class CExtractApp : public CWinApp {
@@ -11,9 +10,10 @@ public:
 
     BOOL InitInstance() override;
 
-    // The file named on the command line, shown in the dialog's input field at start; empty for
-    // none.
-    std::string m_strFileName;
+    // The fields' texts named on the command line, shown in the dialog at start (the input file
+    // alone, or a whole range with m_bStartRange).
+    RangeRequest m_startFields;
+    bool m_bStartRange = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cstdio>
 
 #include "AboutDlg.h"
 #include "Accessibility.h"
@@ -32,10 +33,61 @@ int FieldOfQuestion(const ExtractMessage& question) {
         case IDS_CUT_INTO_MEMORY:
             return IDC_OUTPUT_FILE;
         case IDS_COMPLETE_INTERRUPTED_CUT:
+        case IDS_PUT_BACK_INTERRUPTED_INSERT:
             return IDC_INPUT_FILE;
         default:
             return 0;
     }
+}
+
+// The field at fault in a refusal of the validation, for the request as entered; 0 for none (a
+// refusal that the files' places or the disk decide, such as the free space).
+int FieldOfRefusal(const ExtractMessage& refusal, const RangeRequest& request) {
+    const bool insert = request.m_nMode == kModeInsert;
+    switch (refusal.stringId) {
+        case IDS_EMPTY_FIELDS:
+            // The first empty one, in the dialog's order.
+            if (request.m_strInputFile.empty()) return IDC_INPUT_FILE;
+            if (request.m_strOutputFile.empty()) return IDC_OUTPUT_FILE;
+            if (request.m_strStart.empty()) return IDC_START;
+            return insert ? 0 : IDC_END;
+        case IDS_SAME_FILE:
+        case IDS_OUTPUT_HAS_JOURNAL:
+        case IDS_CUT_INTO_DEVICE:
+        case IDS_CUT_INTO_SHARED_OUTPUT:
+        case IDS_OUTPUT_EXISTS_KEPT:
+        case IDS_PIECE_UNUSABLE:
+        case IDS_PIECE_HAS_JOURNAL:
+            return IDC_OUTPUT_FILE;
+        case IDS_JOURNAL_MISMATCH:
+        case IDS_OPEN_INPUT_FAILED:
+            return IDC_INPUT_FILE;
+        case IDS_INVALID_START:
+        case IDS_START_BEYOND_END:
+            return IDC_START;
+        case IDS_NEGATIVE_ADDRESS: {
+            LONGLONG start = 0;
+            return insert || (StrToInt64ExA(request.m_strStart.c_str(), STIF_SUPPORT_HEX, &start) && start < 0)
+                       ? IDC_START
+                       : IDC_END;
+        }
+        case IDS_INVALID_END:
+        case IDS_END_BELOW_START:
+        case IDS_ZERO_LENGTH:
+        case IDS_RANGE_TOO_LONG:
+            return insert ? 0 : IDC_END;
+        default:
+            return 0;
+    }
+}
+
+// An address as the Insert's question writes it: "0x600 (1536)", as an address read from a number
+// in HEX is written when it is asked about (146).
+std::string AddressText(LONGLONG address) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "0x%llx (%lld)", static_cast<unsigned long long>(address),
+                  static_cast<long long>(address));
+    return text;
 }
 
 }  // namespace
@@ -46,11 +98,15 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE_INPUT, &CExtractDlg::OnBrowseInput)
     ON_BN_CLICKED(IDC_BROWSE_OUTPUT, &CExtractDlg::OnBrowseOutput)
     ON_BN_CLICKED(IDC_PROCEED, &CExtractDlg::OnProceed)
+    ON_BN_CLICKED(IDC_MODE_COPY, &CExtractDlg::OnModeChanged)
+    ON_BN_CLICKED(IDC_MODE_CUT, &CExtractDlg::OnModeChanged)
+    ON_BN_CLICKED(IDC_MODE_INSERT, &CExtractDlg::OnModeChanged)
     ON_BN_CLICKED(IDC_HEXVIEW_TOGGLE, &CExtractDlg::OnHexViewToggle)
     ON_BN_CLICKED(IDC_FIND_NEXT, &CExtractDlg::OnFindNext)
     ON_BN_CLICKED(IDC_PICK_START, &CExtractDlg::OnPickStart)
     ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
     ON_CONTROL(CPanelHexView::kUseSelectionAsRange, IDC_HEXVIEW, &CExtractDlg::OnUseSelectionAsRange)
+    ON_CONTROL(CPanelHexView::kUseValueAsLength, IDC_HEXVIEW, &CExtractDlg::OnUseValueAsLength)
     ON_CONTROL(CPanelHexView::kStateChanged, IDC_HEXVIEW, &CExtractDlg::UpdatePanelStatus)
     ON_CONTROL(EN_CHANGE, IDC_INPUT_FILE, &CExtractDlg::OnInputFileChanged)
     ON_CONTROL(EN_KILLFOCUS, IDC_INPUT_FILE, &CExtractDlg::OnInputFileLeft)
@@ -69,6 +125,7 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_nToldReadError(0),
       m_bBackgroundWork(false),
       m_bFindNextClicked(false),
+      m_bStartRange(false),
       m_bInputLoadPending(false),
       m_bNoticeMarkPending(false) {}
 
@@ -107,6 +164,10 @@ BOOL CExtractDlg::OnInitDialog() {
     SetIcon(m_hAppIcon, TRUE);
     SetIcon(m_hAppIcon, FALSE);
 
+    // The second file's label as the template gives it, for Copy and Cut.
+    GetDlgItem(IDC_OUTPUT_LABEL)->GetWindowText(m_strOutputLabel);
+    UpdateModeControls();
+
     ConfigureHexView();
 
     m_btnPickStart.SetIcon(LoadIcon(IDI_HAND_LEFT));
@@ -134,6 +195,12 @@ BOOL CExtractDlg::OnInitDialog() {
     // Files dropped from a file manager onto the input or the output field (OnDropFiles).
     DragAcceptFiles(m_hWnd, TRUE);
 
+    if (m_bStartRange) {
+        OnHexViewToggle();  // unfolds the panel and shows the input file
+        SelectStartRange();
+        m_hexView.SetFocus();
+        return FALSE;  // the focus was set here
+    }
     return TRUE;
 }
 
@@ -270,6 +337,16 @@ void CExtractDlg::OnBrowseOutput() {
     UpdateData(TRUE);
     std::string strFilter;
     AfxLoadString(IDS_FILE_FILTER, strFilter);
+    if (m_request.m_nMode == kModeInsert) {
+        // The piece is read, never written: the chooser opens an existing file, and asks nothing.
+        CFileDialog dlg(TRUE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER,
+                        strFilter.c_str(), this);
+        if (dlg.DoModal() != IDOK) return;
+        m_request.m_strOutputFile = dlg.GetPathName();
+        m_strConfirmedOutput.clear();
+        UpdateData(FALSE);
+        return;
+    }
     // The chooser asks before an existing file is chosen; the file is touched only by Proceed.
     CFileDialog dlg(FALSE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     strFilter.c_str(), this);
@@ -304,7 +381,12 @@ std::optional<ValidatedRange> CExtractDlg::ValidateWithTheUser() {
             ShowExtractMessage(note, validation.inputPath, validation.outputPath);
         }
         const int answer = ShowExtractMessage(*validation.message, validation.inputPath, validation.outputPath);
-        if (!validation.AsksQuestion()) return std::nullopt;
+        if (!validation.AsksQuestion()) {
+            // A refusal: the cursor goes to the field at fault, when one is.
+            const int nField = FieldOfRefusal(*validation.message, m_request);
+            if (nField != 0) FocusField(nField);
+            return std::nullopt;
+        }
         if (answer != IDYES) {
             const int nField = FieldOfQuestion(*validation.message);
             if (nField != 0) FocusField(nField);
@@ -320,11 +402,53 @@ void CExtractDlg::FocusField(int nID) {
     pField->SetFocus();
 }
 
+void CExtractDlg::OnModeChanged() {
+    UpdateModeControls();
+}
+
+bool CExtractDlg::InsertChosen() const {
+    const auto* pInsert = static_cast<const CButton*>(GetDlgItem(IDC_MODE_INSERT));
+    return pInsert != nullptr && pInsert->GetCheck() == BST_CHECKED;
+}
+
+void CExtractDlg::UpdateModeControls() {
+    const bool bInsert = InsertChosen();
+    std::string strLabel = m_strOutputLabel;
+    if (bInsert) AfxLoadString(IDS_PIECE_FILE_LABEL, strLabel);
+    CWnd* pLabel = GetDlgItem(IDC_OUTPUT_LABEL);
+    std::string strShown;
+    pLabel->GetWindowText(strShown);
+    if (strShown != strLabel) pLabel->SetWindowText(strLabel.c_str());
+    // An Insert has no end: its fields are neither read nor tested.
+    CWnd* pFocus = CWnd::GetFocus();
+    for (int nID : {IDC_END_ADDRESS, IDC_END_OFFSET, IDC_END}) {
+        CWnd* pControl = GetDlgItem(nID);
+        if (bInsert && pFocus != nullptr && pFocus->m_hWnd == pControl->m_hWnd) {
+            GetDlgItem(IDC_MODE_INSERT)->SetFocus();
+        }
+        pControl->EnableWindow(bInsert ? FALSE : TRUE);
+    }
+    UpdatePanelControls();  // the end pick
+}
+
+bool CExtractDlg::ConfirmInsert(const ValidatedRange& range) {
+    const ExtractMessage question{IDS_INSERT_QUESTION,
+                                  {GroupedDecimal(static_cast<ULONGLONG>(range.length)), range.outputPath,
+                                   range.inputPath, AddressText(range.start)},
+                                  MessageKind::Question};
+    if (ShowExtractMessage(question, range.inputPath, range.outputPath) == IDYES) return true;
+    FocusField(IDC_START);
+    return false;
+}
+
 void CExtractDlg::OnProceed() {
     ReloadHexViewIfChanged();
     UpdateData(TRUE);
-    // A refusal has been shown; No to a question leaves every file as it was.
-    const std::optional<ValidatedRange> range = ValidateWithTheUser();
+    UpdateModeControls();
+    // A refusal has been shown; No to a question leaves every file as it was. An Insert asks
+    // once every test has passed, so that Enter pressed once too often never inserts twice.
+    std::optional<ValidatedRange> range = ValidateWithTheUser();
+    if (range && range->mode == kModeInsert && !ConfirmInsert(*range)) range.reset();
     // Until the command has shown its messages and reloaded the view, the view does not follow
     // the changes the command itself makes to its file.
     m_bBackgroundWork = range.has_value();
@@ -332,13 +456,15 @@ void CExtractDlg::OnProceed() {
     for (const ExtractMessage& message : m_lastOutcome.messages) {
         ShowExtractMessage(message, range->inputPath, range->outputPath);
     }
-    // A Cut may have changed the file the view shows, and a Copy may have written into it; the
-    // completion of an interrupted Cut, asked for first, changed the input.
+    // A Cut or an Insert may have changed the file the view shows, and a Copy may have written
+    // into it; the completion of an interrupted Cut, or the put-back of an interrupted Insert,
+    // asked for first, changed the input.
     const bool bCompleted = std::any_of(m_lastOutcome.messages.begin(), m_lastOutcome.messages.end(),
                                         [](const ExtractMessage& message) {
-                                            return message.stringId == IDS_INTERRUPTED_CUT_COMPLETED;
+                                            return message.stringId == IDS_INTERRUPTED_CUT_COMPLETED ||
+                                                   message.stringId == IDS_INTERRUPTED_INSERT_PUT_BACK;
                                         });
-    if (m_request.m_nMode == kModeCut || m_request.m_strOutputFile == m_strHexViewFile || bCompleted) {
+    if (m_request.m_nMode != kModeCopy || m_request.m_strOutputFile == m_strHexViewFile || bCompleted) {
         ReloadHexView(false);  // the selected bytes may have left: the selection goes
         UpdatePanelStatus();
     }

@@ -1,5 +1,5 @@
-// The main dialog: the range request (input and output file, Copy or Cut, start address, end
-// address or offset), the two file choosers, the Proceed command, the hints of the two pick
+// The main dialog: the range request (input and output file, Copy, Cut or Insert, start
+// address, end address or offset), the two file choosers, the Proceed command, the hints of the two pick
 // buttons, the About entry of the system menu, and the hex view panel below the divider
 // (ExtractDlgPanel.cpp: its settings, folding, loading, search, address picks and the enabling of
 // its controls). A minimised window shows no client area and is not dragged as an icon on Linux
@@ -32,6 +32,15 @@ public:
     // The input field's text at start, as if it had been typed there: the file named on the
     // command line. Nothing is checked before Proceed; the view loads it when it is unfolded.
     void SetStartInputFile(const std::string& strPath) { m_request.m_strInputFile = strPath; }
+    // The fields' texts at start, as if typed there. With bRange the dialog opens with the panel
+    // unfolded on the input file, the range selected in the view (the caret on the start without
+    // an end) and brought into sight as Go to does, and the focus in the view, so that no key
+    // runs anything before the user presses Proceed. Values that are no range inside the file
+    // select nothing and are said nothing of until Proceed, as typed ones.
+    void SetStartFields(const RangeRequest& fields, bool bRange) {
+        m_request = fields;
+        m_bStartRange = bRange;
+    }
 
     // How the last Proceed command ended (Refused before the first one).
     const ExtractOutcome& LastOutcome() const { return m_lastOutcome; }
@@ -45,6 +54,17 @@ protected:
     afx_msg void OnBrowseInput();
     afx_msg void OnBrowseOutput();
     afx_msg void OnProceed();
+    // Copy, Cut or Insert chosen: while Insert is, the second file field is the piece to read
+    // (its label says so, 192; its "..." opens an existing file), and the end address, its two
+    // choices and the end pick are disabled. The focus on a control that is disabled goes to the
+    // Insert choice.
+    afx_msg void OnModeChanged();
+    void UpdateModeControls();
+    // Whether the Insert choice is checked now.
+    bool InsertChosen() const;
+    // Asks, with No as the default, whether to insert the range's piece into its input (190).
+    // After No the focus is in the start address, with its text selected.
+    bool ConfirmInsert(const ValidatedRange& range);
     // A file dropped onto the input field goes through OpenInputFile, one dropped onto the
     // output field fills it; drops elsewhere are ignored.
     afx_msg void OnDropFiles(HDROP hDropInfo);
@@ -59,7 +79,8 @@ protected:
     // refusal or the completed file names. The file that the output chooser's own question
     // confirmed is not asked about again while the field still names it; that confirmation
     // covers one command. Yields the range when every test passed and every answer was Yes;
-    // after a No the focus is in the field the question named, with its text selected.
+    // after a No the focus is in the field the question named, and after a refusal in the field
+    // at fault (FieldOfRefusal), with its text selected.
     std::optional<ValidatedRange> ValidateWithTheUser();
     // The focus into an edit of the dialog, with all of its text selected.
     void FocusField(int nID);
@@ -128,6 +149,11 @@ protected:
     // The selection's first and last byte become the start and the end address (Ctrl+R, and the
     // view's menu item "Use selection as range").
     afx_msg void OnUseSelectionAsRange();
+    // The start range of SetStartFields, selected in the view once it shows the file.
+    void SelectStartRange();
+    // A value chosen from the view's submenu "Use value as length": written in decimal into the
+    // offset, which becomes chosen, so that the range runs that many bytes from its start.
+    afx_msg void OnUseValueAsLength();
     // Ctrl+G in the view: asks for an address and puts the caret there.
     void OnGoToAddress();
     // The panel's status line shows, the first that applies: the notice of the last command
@@ -164,6 +190,7 @@ protected:
     std::string m_strHexViewFile; // the file whose bytes the view shows; empty when none
     std::string m_strConfirmedOutput;  // an existing file chosen in the output chooser, which
                                        // asked before it let the user choose it
+    std::string m_strOutputLabel;      // the second file's label for Copy and Cut (the template's)
     PathStatus m_hexViewFileStatus;  // the shown file's size, time and identity when it was read
     int m_nToldReadError;            // the view's read error the status line last named
     bool m_bBackgroundWork;          // a copy, cut or search runs, or shows its messages: the
@@ -173,12 +200,13 @@ protected:
     std::string m_strPanelNotice; // the notice of the last command: a reload, a file followed or
                                   // shown again, a search without a match or stopped
     std::string m_strInterruptedCut;  // the status line's note while the shown file has the
-                                      // journal of an interrupted Cut beside it; empty otherwise
+                                      // journal of an interrupted Cut or Insert beside it; empty otherwise
     PathStatus m_interruptedJournalStatus;  // that journal's path's status when it was judged
     std::string m_strHexViewReason;   // why the file the input field names cannot be shown
     std::string m_strUnshownFile;     // that file, followed until it can be shown; empty when none
     PathStatus m_unshownFileStatus;   // its path's status when it was last tried
     bool m_bFindNextClicked;          // the last input was a click on Find next
+    bool m_bStartRange;               // the dialog opens on the range its fields were given
     bool m_bInputLoadPending;     // the input field changed and its file is not loaded yet
     std::string m_strNotFoundText;  // the search text that found nothing, while the status line
                                     // says so

@@ -52,6 +52,20 @@ std::string HexAndDecimal(hexview::HexPos value) {
 
 }  // namespace
 
+namespace {
+
+// An address or a length as the fields take them, when the text holds a number of 0 or more and
+// nothing after it; nothing otherwise (the validation of Proceed says what is wrong).
+std::optional<hexview::HexPos> WholeNumber(const std::string& strText) {
+    LONGLONG value = 0;
+    if (!StrToInt64ExA(strText.c_str(), STIF_SUPPORT_HEX, &value) || value < 0 || !NumberReadBeforeText(strText).empty()) {
+        return std::nullopt;
+    }
+    return static_cast<hexview::HexPos>(value);
+}
+
+}  // namespace
+
 void CExtractDlg::ConfigureHexView() {
     m_hexView.SetAddressDigits(8, false);
     m_hexView.SetBytesPerRow(8, true, false);
@@ -59,6 +73,15 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetShowCharacters(true, false);
     m_hexView.ApplyThemePalette(true);  // and again at each paint
     m_hexView.SetReadOnly(true, true);
+    // A length from the view's submenu counts from the start address the field holds, when it is
+    // one inside the file, else from the caret.
+    m_hexView.SetLengthBase([this]() -> std::optional<hexview::HexPos> {
+        std::string strStart;
+        GetDlgItem(IDC_START)->GetWindowText(strStart);
+        const std::optional<hexview::HexPos> start = WholeNumber(strStart);
+        if (start && *start < m_hexView.GetLength()) return start;
+        return std::nullopt;
+    });
     // From here on the view tells the dialog of each change (kStateChanged).
     UpdatePanelControls();
 }
@@ -430,6 +453,35 @@ void CExtractDlg::OnUseSelectionAsRange() {
     UpdateData(FALSE);
 }
 
+void CExtractDlg::OnUseValueAsLength() {
+    UpdateData(TRUE);
+    m_request.m_strEnd = std::to_string(m_hexView.ChosenLength());
+    m_request.m_nEndKind = kEndOffset;
+    UpdateData(FALSE);
+}
+
+void CExtractDlg::SelectStartRange() {
+    const std::optional<hexview::HexPos> start = WholeNumber(m_request.m_strStart);
+    if (!m_hexView.HasData() || !start || *start >= m_hexView.GetLength()) return;
+    if (m_request.m_strEnd.empty()) {
+        m_hexView.GoTo(*start);
+        return;
+    }
+    const std::optional<hexview::HexPos> end = WholeNumber(m_request.m_strEnd);
+    if (!end) return;
+    hexview::HexPos last;
+    if (m_request.m_nEndKind == kEndOffset) {
+        if (*end == 0 || *end > m_hexView.GetLength() - *start) return;
+        last = *start + *end - 1;
+    } else {
+        if (*end < *start || *end >= m_hexView.GetLength()) return;
+        last = *end;
+    }
+    m_hexView.GoTo(*start);
+    m_hexView.SetSelectionRange(*start, last, false, true);
+    m_hexView.BringIntoSight(*start, *start);
+}
+
 void CExtractDlg::OnGoToAddress() {
     ReloadHexViewIfChanged();
     if (!m_hexView.HasData() || m_hexView.GetLength() == 0) return;
@@ -530,7 +582,8 @@ void CExtractDlg::UpdatePanelControls() {
         pControl->EnableWindow(bEnable);
     };
     enable(IDC_PICK_START, bCanPick);
-    enable(IDC_PICK_END, bCanPick);
+    // An Insert has no end address to pick.
+    enable(IDC_PICK_END, bCanPick && !InsertChosen() ? TRUE : FALSE);
     enable(IDC_SEARCH_TEXT, bHasData);
     enable(IDC_FIND_NEXT, bHasData);
 }

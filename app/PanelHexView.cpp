@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "BackgroundExtraction.h"
 #include "Colors.h"
+#include "CaretValues.h"
 #include "ExtractProgress.h"
 #include "Messages.h"
 #include "Resource.h"
@@ -30,6 +34,8 @@ constexpr COLORREF kDarkTextColor = RGB(232, 232, 232);
 BEGIN_MESSAGE_MAP(CPanelHexView, CHexEditBase)
     ON_COMMAND(CPanelHexView::kUseSelectionCommand, &CPanelHexView::OnUseSelectionAsRange)
     ON_WM_PAINT()
+    ON_COMMAND_RANGE(CPanelHexView::kFirstValueCommand, CPanelHexView::kFirstValueCommand + 15,
+                     &CPanelHexView::OnUseValueAsLength)
 END_MESSAGE_MAP()
 
 CPanelHexView::Palette CPanelHexView::ThemePalette(bool bDark) {
@@ -146,8 +152,45 @@ void CPanelHexView::PrepareContextMenu(CMenu* pMenu) {
     pMenu->AppendMenu(MF_SEPARATOR);
     pMenu->AppendMenu(MF_STRING | (HasSelection() ? 0 : MF_GRAYED | MF_DISABLED),
                       kUseSelectionCommand, kUseSelectionText);
+
+    // The values at the caret. One that is 0, larger than a length can be, or reaching past the
+    // data's end from where the range would start cannot be chosen.
+    BYTE bytes[kCaretValueBytes] = {};
+    const hexview::HexPos caret = GetCaretByte();
+    const std::size_t count = HasBytes() ? ReadData(caret, bytes, sizeof bytes).count : 0;
+    const std::optional<hexview::HexPos> base = m_lengthBase ? m_lengthBase() : std::nullopt;
+    const hexview::HexPos from = base ? *base : caret;
+    CMenu values;
+    values.CreatePopupMenu();
+    m_offeredLengths.clear();
+    for (const CaretValue& reading : CaretValues(bytes, count)) {
+        const UINT command = kFirstValueCommand + static_cast<UINT>(m_offeredLengths.size());
+        const std::optional<ULONGLONG>& value = reading.value;
+        const bool fits = value && *value != 0 && *value <= 0x7FFFFFFFFFFFFFFFull && from <= m_nLength &&
+                          *value <= m_nLength - from;
+        std::string text = reading.name;
+        if (value) {
+            char decimal[24], hex[24];
+            std::snprintf(decimal, sizeof decimal, "%" PRIu64, static_cast<std::uint64_t>(*value));
+            std::snprintf(hex, sizeof hex, "%" PRIx64, static_cast<std::uint64_t>(*value));
+            text = FormatProgramString(IDS_VALUE_AT_CARET, {reading.name, decimal, hex});
+        }
+        values.AppendMenu(MF_STRING | (fits ? 0 : MF_GRAYED | MF_DISABLED), command, text.c_str());
+        m_offeredLengths.push_back(fits ? value : std::nullopt);
+    }
+    std::string title;
+    AfxLoadString(IDS_USE_VALUE_AS_LENGTH, title);
+    pMenu->AppendMenu(MF_POPUP | (HasBytes() ? 0 : MF_GRAYED | MF_DISABLED), reinterpret_cast<UINT_PTR>(&values),
+                      title.c_str());
 }
 
 void CPanelHexView::OnUseSelectionAsRange() { NotifyParent(kUseSelectionAsRange); }
+
+void CPanelHexView::OnUseValueAsLength(UINT nID) {
+    const std::size_t index = nID - kFirstValueCommand;
+    if (index >= m_offeredLengths.size() || !m_offeredLengths[index]) return;
+    m_nChosenLength = *m_offeredLengths[index];
+    NotifyParent(kUseValueAsLength);
+}
 
 void CPanelHexView::ViewChanged() { NotifyParent(kStateChanged); }

@@ -8,6 +8,10 @@
 // copy shows the progress window with Cancel.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "HexCaretMouse.h"
 #include "HexEditBase.h"
 
@@ -17,9 +21,18 @@ public:
     enum : WORD {
         kUseSelectionAsRange = 0x8001,  // the menu item was chosen
         kStateChanged = 0x8002,         // the caret, the selection, the focus or the data changed
+        kUseValueAsLength = 0x8003,     // a value of the submenu was chosen (ChosenLength)
     };
-    // The command of the menu item, while the menu is open.
+    // The command of the menu item, while the menu is open, and those of the values at the
+    // caret in the submenu "Use value as length", one a reading of CaretValues.
     static constexpr UINT kUseSelectionCommand = 0x8101;
+    static constexpr UINT kFirstValueCommand = 0x8110;
+
+    // Where a length chosen from the submenu would be counted from: the range's start, when the
+    // dialog's start field holds a valid address; nothing for the caret.
+    void SetLengthBase(std::function<std::optional<hexview::HexPos>()> base) { m_lengthBase = std::move(base); }
+    // The value last chosen from the submenu.
+    ULONGLONG ChosenLength() const { return m_nChosenLength; }
 
     // The selection's first and last byte, in order and inside the data; false without one.
     bool GetSelectionRange(hexview::HexPos& nFirst, hexview::HexPos& nLast) const;
@@ -84,6 +97,13 @@ protected:
                                    hexview::HexPos nFirst, BYTE* pBuffer, std::size_t nCount) override;
     afx_msg void OnUseSelectionAsRange();
     afx_msg void OnPaint();
+    afx_msg void OnUseValueAsLength(UINT nID);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The values the menu offered, by their command's order.
+    std::vector<std::optional<ULONGLONG>> m_offeredLengths;
+    ULONGLONG m_nChosenLength = 0;
+    std::function<std::optional<hexview::HexPos>()> m_lengthBase;
 };

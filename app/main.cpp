@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     if (commandLine.action != KeltoCommandLine::Action::RunDialog) {
         return AnswerKeltoCommandLine(commandLine);
     }
-    theApp.m_strFileName = commandLine.fileName;
+    theApp.m_startFields = commandLine.fields;
+    theApp.m_bStartRange = commandLine.rangeGiven;
     // The toolkit gets none of the program's arguments, so that no file name is taken for one
     // of its own options.
     char* toolkitArgv[] = {argv[0], nullptr};

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes the screenshot of the dialog in docs/dialog.png, with --about the one of the About box in
 # docs/about.png, or with --user-trial the one in docs/user-trial.png: a gzip member found in a
-# tar with the panel's search and made the range, as the README walks through it. With
-# --unfolded, the dialog with its panel unfolded, a file shown and a few bytes selected. kelto
+# tar with the panel's search and made the range, as the README walks through it. With --insert,
+# the one in docs/dialog-insert.png: Insert chosen, to put a member cut out of a tar back at its
+# place. With --unfolded, the dialog with its panel unfolded, a file shown and a few bytes
+# selected. kelto
 # runs on a private Xvfb display, with the openbox window manager for the frame and caption when
 # it is installed. --scale 2 runs it as on a HiDPI screen (GDK_SCALE=2, on a 2560x1600 display),
 # --dark under the dark theme (GTK_THEME=Adwaita:dark). --looks takes the pictures of the looks
@@ -11,7 +13,7 @@
 # the trial and the unfolded panel, xdotool, which drives the dialog as a person would;
 # scripts/install-deps installs them.
 #
-#   docs/screenshot.sh [--scale 2] [--dark] [--about | --user-trial | --unfolded] [OUTPUT.png]
+#   docs/screenshot.sh [--scale 2] [--dark] [--about | --user-trial | --unfolded | --insert] [OUTPUT.png]
 #   docs/screenshot.sh --looks
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +46,7 @@ case "${1:-}" in
 --about) shot=(--about) default=about.png; shift ;;
 --user-trial) shot=(--user-trial) default=user-trial.png; shift ;;
 --unfolded) shot=(--unfolded) default=dialog-unfolded.png; shift ;;
+--insert) shot=(--insert) default=dialog-insert.png; shift ;;
 esac
 about=()
 [ "${shot[*]}" != --about ] || about=(--about)
@@ -101,6 +104,22 @@ elif [ "${shot[*]}" = --unfolded ]; then
     # Text and bytes of every value: all three columns have something to show.
     { head -c 400 "$repo/README.md"; seq 0 255 | LC_ALL=C awk '{ printf "%c", $1 }'; } > "$sample/sample.bin"
     "$repo/build/release/app/kelto" "$sample/sample.bin" &
+elif [ "${shot[*]}" = --insert ]; then
+    # The member of the tar above cut out of it: its 512-byte header stays at 0x400, and the
+    # member's bytes, cut at 0x600, lie in member.tar.gz, ready to go back.
+    trial=$(mktemp -d "${TMPDIR:-/tmp}/kelto-trial-XXXXXX")
+    trap 'rm -rf "$trial"' EXIT
+    mkdir "$trial/logs"
+    seq 1 40000 | sed 's/^/kelto trial line /' > "$trial/logs/trial.log"
+    tar -C "$trial" -czf "$trial/member.tar.gz" logs
+    printf 'A firmware bundle: the logs are the second member.\n' > "$trial/README"
+    tar -C "$trial" -cf "$trial/whole.tar" README member.tar.gz
+    length=$(stat -c %s "$trial/member.tar.gz")
+    { head -c $((0x600)) "$trial/whole.tar"; tail -c +$((0x600 + length + 1)) "$trial/whole.tar"; } \
+        > "$trial/container.tar"
+    rm -r "$trial/logs" "$trial/README" "$trial/whole.tar"
+    cd "$trial"
+    "$repo/build/release/app/kelto" container.tar &
 else
     "$repo/build/release/app/kelto" &
 fi
@@ -138,6 +157,17 @@ if [ "${shot[*]}" = --unfolded ]; then
     sleep 1
     key Tab shift+Right shift+Right shift+Right  # the view, its first two bytes selected
     sleep 0.5
+fi
+if [ "${shot[*]}" = --insert ]; then
+    # Alt+N chooses "I&nsert range from file", Alt+L goes to the "Piece fi&le" field, Alt+A to
+    # the start address.
+    xdotool windowfocus --sync "$window"
+    key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+    key alt+n alt+l
+    xdotool type --delay 50 member.tar.gz
+    key alt+a
+    xdotool type --delay 50 0x600
+    sleep 1
 fi
 if [ ${#about[@]} -ne 0 ]; then
     # A right-click on the dialog's free top-left corner shows the system menu; its last entry

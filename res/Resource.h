@@ -92,13 +92,19 @@
 #define IDS_RECOVER_FIRST 187
 #define IDS_OUTPUT_HAS_JOURNAL 188
 #define IDS_HEXVIEW_INTERRUPTED_CUT 189
-// The Insert: 190 to 193 are the dialog's texts (the radio button, the piece field's
-// label, the question before an Insert, its success message); these are the engine's.
+// The Insert of a piece file in the dialog: its question, its success message (the engine
+// reports it), and the piece field's label.
+#define IDS_INSERT_QUESTION 190
+#define IDS_INSERT_SUCCEEDED 191
+#define IDS_PIECE_FILE_LABEL 192
+// The Insert's engine: the question to put an interrupted Insert back (225 to 239 below).
 #define IDS_PUT_BACK_INTERRUPTED_INSERT 194
 #define IDS_RECOVERY_STOPPED 195
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
 // The hex view panel's line: a followed file that can be shown now, and a search stopped by Cancel.
+#define IDS_USE_VALUE_AS_LENGTH 206
+#define IDS_VALUE_AT_CARET 207
 #define IDS_HEXVIEW_SHOWN_NOW 210
 #define IDS_FIND_STOPPED 211
 // kelto-cli --scan on a terminal: the file holds no piece it knows.
@@ -151,6 +157,8 @@
 #define IDC_RANGE_BOX 1021
 #define IDC_START_LABEL 1022
 #define IDC_FIND_TEXT_LABEL 1023
+#define IDC_MODE_INSERT 1024
+#define IDC_OUTPUT_LABEL 1025
 
 // Controls of the Go to address box (template 103)
 #define IDC_GOTO_ADDRESS 1000

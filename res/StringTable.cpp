@@ -146,6 +146,11 @@ const StringEntry kStrings[] = {
      "choose another output file."},
     {IDS_HEXVIEW_INTERRUPTED_CUT,
      "%1 has an interrupted Cut beside it (%2): Proceed asks to complete it first."},
+    {IDS_INSERT_QUESTION, "Insert the %1 bytes of %2 into %3 at %4?"},
+    {IDS_INSERT_SUCCEEDED,
+     "The %1 bytes of %2 were inserted into %3 at %4 (%5).\nThe bytes that stood there from that address "
+     "on follow them: the file now holds %6 bytes."},
+    {IDS_PIECE_FILE_LABEL, "Piece fi&le"},
     {IDS_RECOVERY_STOPPED,
      "The completion of the interrupted Cut of %1 was stopped: the file is not complete yet, and its "
      "journal %2 keeps what is left to do.\nRun the recovery again to complete it."},
@@ -154,6 +159,8 @@ const StringEntry kStrings[] = {
      "only copy from it. Nothing was changed.\nChoose an output file of your own that only you may write."},
     {IDS_HEXVIEW_SHOWN_NOW, "%1 can be shown now: the hex view shows it from its first byte."},
     {IDS_FIND_STOPPED, "The search was stopped at 0x%1. The next search goes on from there."},
+    {IDS_USE_VALUE_AS_LENGTH, "Use value as length"},
+    {IDS_VALUE_AT_CARET, "%1: %2 (0x%3)"},
     {IDS_SCAN_FOUND_NOTHING, "No known piece was found in %1."},
     {IDS_PHASE_COPYING_SELECTION, "Reading the selection for the clipboard"},
     {IDS_HEXVIEW_ACCESSIBLE_NAME, "Hex view of the input file"},

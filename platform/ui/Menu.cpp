@@ -20,11 +20,29 @@ BOOL CMenu::DestroyMenu() {
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* lpszNewItem) {
     Item item;
     item.flags = nFlags;
-    item.id = (nFlags & MF_SEPARATOR) ? 0 : static_cast<UINT>(nIDNewItem);
+    item.id = (nFlags & (MF_SEPARATOR | MF_POPUP)) ? 0 : static_cast<UINT>(nIDNewItem);
     item.text = lpszNewItem != nullptr ? lpszNewItem : "";
+    if (nFlags & MF_POPUP) {
+        if (nIDNewItem == 0) return FALSE;
+        item.submenu = reinterpret_cast<const CMenu*>(nIDNewItem)->m_items;
+    }
     m_items.push_back(item);
     return TRUE;
 }
+
+namespace {
+
+// Whether `items` or their submenus hold an item with the command `id` that can be chosen (a
+// submenu that cannot be opened holds none).
+bool CanChoose(const std::vector<CMenu::Item>& items, UINT id) {
+    for (const CMenu::Item& item : items) {
+        if (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+        if ((item.flags & MF_POPUP) ? CanChoose(item.submenu, id) : item.id == id) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 UINT CMenu::GetMenuItemID(int nPos) const {
     if (nPos < 0 || static_cast<std::size_t>(nPos) >= m_items.size()) return static_cast<UINT>(-1);
@@ -62,21 +80,31 @@ public:
         // the chosen one answers with the program's own id.
         wxMenu popup;
         std::vector<UINT> commands;
-        for (const CMenu::Item& item : menu.Items()) {
-            if (item.flags & MF_SEPARATOR) {
-                popup.AppendSeparator();
-                continue;
-            }
-            const int entryId = kFirstEntryId + static_cast<int>(commands.size());
-            wxMenuItem* entry = popup.Append(entryId, layer::ToWx(item.text));
-            entry->Enable(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-            commands.push_back(static_cast<UINT>(item.id));
-        }
+        Fill(popup, menu.Items(), commands);
         const int chosen = owner->GetPopupMenuSelectionFromUser(
             popup, owner->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y)));
         const int position = chosen - kFirstEntryId;
         if (chosen == wxID_NONE || position < 0 || position >= static_cast<int>(commands.size())) return 0;
         return commands[static_cast<std::size_t>(position)];
+    }
+
+private:
+    // Adds the items to `popup`, their entries numbered in order through submenus too.
+    static void Fill(wxMenu& popup, const std::vector<CMenu::Item>& items, std::vector<UINT>& commands) {
+        for (const CMenu::Item& item : items) {
+            const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+            if (item.flags & MF_SEPARATOR) {
+                popup.AppendSeparator();
+            } else if (item.flags & MF_POPUP) {
+                auto* submenu = new wxMenu;  // owned by its entry
+                Fill(*submenu, item.submenu, commands);
+                popup.AppendSubMenu(submenu, layer::ToWx(item.text))->Enable(enabled);
+            } else {
+                const int entryId = kFirstEntryId + static_cast<int>(commands.size());
+                popup.Append(entryId, layer::ToWx(item.text))->Enable(enabled);
+                commands.push_back(static_cast<UINT>(item.id));
+            }
+        }
     }
 };
 
@@ -101,13 +129,7 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
     const UINT chosen = TrackPopupMenuThroughSink(*this, POINT{x, y}, pWnd);
     if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     // An item that could not be chosen is not passed on, whatever the menu's shower says.
-    bool enabled = false;
-    for (const Item& item : m_items) {
-        if (!(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && item.id == chosen) {
-            enabled = true;
-        }
-    }
-    if (chosen == 0 || !enabled || !IsWindow(owner)) return FALSE;
+    if (chosen == 0 || !CanChoose(m_items, chosen) || !IsWindow(owner)) return FALSE;
     ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, CN_COMMAND), 0);
     return TRUE;
 }

@@ -1,4 +1,4 @@
-// Menus: a list of items, each a command with its text, or a separator.
+// Menus: a list of items, each a command with its text, a submenu with its text, or a separator.
 #pragma once
 
 #include <string>
@@ -11,18 +11,21 @@ class CWnd;
 class CMenu {
 public:
     struct Item {
-        UINT flags;  // MF_STRING or MF_SEPARATOR, with MF_GRAYED / MF_DISABLED
-        UINT id;
+        UINT flags;  // MF_STRING, MF_POPUP or MF_SEPARATOR, with MF_GRAYED / MF_DISABLED
+        UINT id;     // 0 for a separator and a submenu
         std::string text;
+        std::vector<Item> submenu;  // MF_POPUP: the submenu's items
     };
 
     // A popup menu starts empty; DestroyMenu empties it again.
     BOOL CreatePopupMenu();
     BOOL DestroyMenu();
 
+    // With MF_POPUP, nIDNewItem is the address of the submenu (a CMenu), whose items are copied:
+    // it is complete before it is appended.
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
     UINT GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
-    // The id of the item at nPos; 0 for a separator, -1 (as UINT) past the end.
+    // The id of the item at nPos; 0 for a separator and a submenu, -1 (as UINT) past the end.
     UINT GetMenuItemID(int nPos) const;
     int GetMenuString(UINT nIDItem, std::string& text, UINT nFlags) const;
     const std::vector<Item>& Items() const { return m_items; }

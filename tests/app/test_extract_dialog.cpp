@@ -347,6 +347,50 @@ void ExpectFocusedWithItsTextSelected(CDialog& d, int id, const std::string& wha
     EXPECT_TRUE(PumpUntil([&] { return TextOf(d, id) == "7"; })) << what << ": " << TextOf(d, id);
 }
 
+// A refusal that one field caused puts the cursor in that field, with its text selected, as No
+// to a question does.
+TEST_F(ExtractDialogTest, ARefusalPutsTheCursorInTheFieldAtFault) {
+    const Bytes input = testsupport::PatternBytes(100);
+    const std::string in = folder / "input.bin";
+    testsupport::WriteBytes(in, input);
+    struct Case {
+        std::string input, output;
+        bool cut;
+        const char *start, *end;
+        UINT message;
+        int field;
+    };
+    const Case cases[] = {
+        {"", "out.bin", false, "0", "1", IDS_EMPTY_FIELDS, IDC_INPUT_FILE},
+        {in, "", false, "0", "1", IDS_EMPTY_FIELDS, IDC_OUTPUT_FILE},
+        {in, "out.bin", true, "", "1", IDS_EMPTY_FIELDS, IDC_START},
+        {in, "out.bin", false, "0", "", IDS_EMPTY_FIELDS, IDC_END},
+        {in, in, true, "0", "1", IDS_SAME_FILE, IDC_OUTPUT_FILE},
+        {in, "out.bin", false, "zz", "1", IDS_INVALID_START, IDC_START},
+        {in, "out.bin", false, "0", "zz", IDS_INVALID_END, IDC_END},
+        {in, "out.bin", true, "-1", "1", IDS_NEGATIVE_ADDRESS, IDC_START},
+        {in, "out.bin", true, "1", "-1", IDS_NEGATIVE_ADDRESS, IDC_END},
+        {in, "out.bin", false, "5", "4", IDS_END_BELOW_START, IDC_END},
+        {in, "out.bin", true, "200", "300", IDS_START_BEYOND_END, IDC_START},
+        {in, "/dev/null", true, "0", "1", IDS_CUT_INTO_DEVICE, IDC_OUTPUT_FILE},
+    };
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        for (const Case& c : cases) {
+            messages.shown.clear();
+            FillRequest(d, c.input, c.output, c.cut, c.start, c.end);
+            d.GetDlgItem(IDC_PROCEED)->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return FocusedId() == IDC_PROCEED; }));
+            ClickAndWaitForMessage(d, IDC_PROCEED);
+            Pump();
+            ASSERT_EQ(MessageIds(), std::vector<UINT>{c.message}) << c.start << " " << c.end;
+            ExpectFocusedWithItsTextSelected(d, c.field, c.start + std::string(" ") + c.end);
+        }
+    });
+    EXPECT_EQ(testsupport::ReadBytes(in), input);
+    EXPECT_FALSE(testsupport::Exists(folder / "out.bin"));
+}
+
 // A Cut into a file system kept in memory from a disk is asked about first, No by default.
 TEST_F(ExtractDialogTest, ProceedAsksBeforeACutIntoMemory) {
     testsupport::TempFolder memory("/dev/shm");

@@ -508,8 +508,9 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
         testsupport::RecordingPopupMenus menus(CPanelHexView::kUseSelectionCommand);
         view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
         ASSERT_EQ(menus.shown, 1);
-        ASSERT_EQ(menus.Texts().back(), "Use selection as range");
-        EXPECT_EQ(menus.items.back().flags & MF_GRAYED, 0u) << "enabled with a selection";
+        const CMenu::Item& item = menus.items[menus.items.size() - 2];  // the value submenu follows
+        ASSERT_EQ(item.text, "Use selection as range");
+        EXPECT_EQ(item.flags & MF_GRAYED, 0u) << "enabled with a selection";
         Pump();  // the choice arrives as a posted command
     };
     const Case cases[] = {
@@ -555,7 +556,8 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
         testsupport::RecordingPopupMenus menus(CPanelHexView::kUseSelectionCommand);
         view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
         ASSERT_EQ(menus.shown, 1);
-        EXPECT_NE(menus.items.back().flags & MF_GRAYED, 0u);
+        ASSERT_EQ(menus.items[menus.items.size() - 2].text, "Use selection as range");
+        EXPECT_NE(menus.items[menus.items.size() - 2].flags & MF_GRAYED, 0u);
         Drag(view, 16, 31);
         Toggle(d);
         UiTesting::PressKey('R', false, false, true);
@@ -563,6 +565,76 @@ TEST_F(HexViewPanelTest, TheSelectionBecomesTheRangeByCtrlROrTheViewsMenu) {
         EXPECT_EQ(TextOf(d, IDC_START), "12");
         EXPECT_EQ(TextOf(d, IDC_END), "34");
     });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The view's submenu "Use value as length": the bytes at the caret read in each width and byte
+// order and as a tar size field; a chosen one becomes the offset, counted from the start field's
+// address (or the caret without one); 0, or a value reaching past the file's end, is grayed.
+TEST_F(HexViewPanelTest, AValueAtTheCaretBecomesTheRangesLength) {
+    const std::string path = folder / "input.bin";
+    testsupport::Bytes bytes = testsupport::PatternBytes(4096);
+    // At 0x100: 00 02 00 00 00 00 00 00, then a tar size field at 0x200 ("0000001000 \0", 512),
+    // and at the file's last 3 bytes a u16 of 0x0010.
+    const unsigned char field[8] = {0x00, 0x02, 0, 0, 0, 0, 0, 0};
+    std::copy(field, field + 8, bytes.begin() + 0x100);
+    const std::string octal = "0000001000 ";
+    std::copy(octal.begin(), octal.end(), bytes.begin() + 0x200);
+    bytes[0x200 + octal.size()] = 0;
+    bytes[4093] = 0x10;
+    bytes[4094] = 0x00;
+    bytes[4095] = 0xff;
+    testsupport::WriteBytes(path, bytes);
+    struct Case {
+        const char* start;  // the start field's text
+        UINT caret;
+        std::vector<std::string> texts;  // the submenu's items, "-" before a grayed one
+        UINT choose;                     // the command to choose, 0 for none
+        const char* offset;              // the offset field's text afterwards
+    };
+    const UINT first = CPanelHexView::kFirstValueCommand;
+    const Case cases[] = {
+        {"", 0x100,
+         {"u16 little-endian: 512 (0x200)", "u16 big-endian: 2 (0x2)", "u32 little-endian: 512 (0x200)",
+          "-u32 big-endian: 131072 (0x20000)", "u64 little-endian: 512 (0x200)",
+          "-u64 big-endian: 562949953421312 (0x2000000000000)", "-octal text number"},
+         first, "512"},
+        {"0x200", 0x200, {}, first + 6, "512"},
+        // From a start near the end, 512 bytes no longer fit.
+        {"0xf00", 0x100, {}, first, ""},
+        // Near the end: too few bytes for the wider readings.
+        {"", 4093,
+         {"-u16 little-endian: 16 (0x10)", "-u16 big-endian: 4096 (0x1000)", "-u32 little-endian", "-u32 big-endian",
+          "-u64 little-endian", "-u64 big-endian", "-octal text number"},
+         0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " at " + std::to_string(c.caret));
+        CExtractDlg dialog;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            CPanelHexView& view = *dynamic_cast<CPanelHexView*>(&ViewOf(d));
+            d.GetDlgItem(IDC_START)->SetWindowText(c.start);
+            Toggle(d);
+            ChooseInput(d, path);
+            view.GoTo(c.caret);
+            testsupport::RecordingPopupMenus menus(c.choose);
+            view.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+            ASSERT_EQ(menus.shown, 1);
+            const CMenu::Item& submenu = menus.items.back();
+            ASSERT_EQ(submenu.text, "Use value as length");
+            ASSERT_NE(submenu.flags & MF_POPUP, 0u);
+            if (!c.texts.empty()) {
+                std::vector<std::string> texts;
+                for (const CMenu::Item& item : submenu.submenu) {
+                    texts.push_back(((item.flags & MF_GRAYED) ? "-" : "") + item.text);
+                }
+                EXPECT_EQ(texts, c.texts);
+            }
+            Pump();  // a choice arrives as a posted command
+            EXPECT_EQ(TextOf(d, IDC_END), c.offset);
+            EXPECT_EQ(IsChecked(d, IDC_END_OFFSET), c.offset[0] != '\0');
+        });
+    }
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "ExtractDlg.h"
 #include "HexEditBase.h"
 #include "InputFiles.h"
+#include "PanelHexView.h"
 #include "ShownBytes.h"
 #include "Recorders.h"
 #include "TestFiles.h"
@@ -47,6 +48,9 @@ TEST(KeltoCommandLineTest, ReadsOneFileTheOptionsAndTheUsageErrors) {
         Action action;
         std::string fileName;
         std::string problem;
+        // The range's fields as "output|mode|start|end|end kind", and whether --start was given.
+        std::string fields = "|0|||0";
+        bool range = false;
     };
     const Case cases[] = {
         {{}, Action::RunDialog, "", ""},
@@ -61,6 +65,20 @@ TEST(KeltoCommandLineTest, ReadsOneFileTheOptionsAndTheUsageErrors) {
         {{"--", "a.bin", "--"}, Action::UsageError, "", "expected at most one FILE"},
         {{"-x"}, Action::UsageError, "", "unknown option -x"},
         {{"--display=:1"}, Action::UsageError, "", "unknown option --display=:1"},
+        // A range at start: the values go to the fields as typed, checked only by Proceed.
+        {{"in.bin", "--start", "0x200"}, Action::RunDialog, "in.bin", "", "|0|0x200||0", true},
+        {{"--start", "16", "--end", "0x2f", "in.bin"}, Action::RunDialog, "in.bin", "", "|0|16|0x2f|0", true},
+        {{"in.bin", "--start", "0x10", "--offset", "512", "--cut", "--output", "out.bin"}, Action::RunDialog, "in.bin", "",
+         "out.bin|1|0x10|512|1", true},
+        {{"in.bin", "--start", "0x1O0", "--end", "-5"}, Action::RunDialog, "in.bin", "", "|0|0x1O0|-5|0", true},
+        {{"in.bin", "--start"}, Action::UsageError, "", "--start needs an address"},
+        {{"in.bin", "--start", "0", "--offset"}, Action::UsageError, "", "--offset needs a length"},
+        {{"in.bin", "--start", "0", "--end", "9", "--offset", "4"}, Action::UsageError, "",
+         "--end and --offset exclude each other"},
+        {{"in.bin", "--end", "9"}, Action::UsageError, "", "--end needs --start"},
+        {{"in.bin", "--cut"}, Action::UsageError, "", "--cut needs --start"},
+        {{"in.bin", "--output", "out.bin"}, Action::UsageError, "", "--output needs --start"},
+        {{"--start", "0"}, Action::UsageError, "", "--start needs a FILE"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"kelto"};
@@ -69,8 +87,15 @@ TEST(KeltoCommandLineTest, ReadsOneFileTheOptionsAndTheUsageErrors) {
         std::string described;
         for (const char* argument : c.arguments) described += std::string(argument) + " ";
         EXPECT_EQ(parsed.action, c.action) << described;
-        EXPECT_EQ(parsed.fileName, c.fileName) << described;
         EXPECT_EQ(parsed.problem, c.problem) << described;
+        if (parsed.action != Action::RunDialog) continue;
+        const RangeRequest& f = parsed.fields;
+        EXPECT_EQ(f.m_strInputFile, c.fileName) << described;
+        EXPECT_EQ(f.m_strOutputFile + "|" + std::to_string(f.m_nMode) + "|" + f.m_strStart + "|" + f.m_strEnd + "|" +
+                      std::to_string(f.m_nEndKind),
+                  c.fields)
+            << described;
+        EXPECT_EQ(parsed.rangeGiven, c.range) << described;
     }
 }
 
@@ -95,12 +120,84 @@ TEST_F(OpenFilesTest, TheFileNamedOnTheCommandLineFillsTheInputFieldAsTyped) {
             EXPECT_FALSE(ViewOf(d).HasData());
             UiTesting::PressKey(VK_ESCAPE);
         });
-        theApp.m_strFileName = name;
+        theApp.m_startFields = RangeRequest();
+        theApp.m_startFields.m_strInputFile = name;
         EXPECT_FALSE(theApp.InitInstance());
-        theApp.m_strFileName.clear();
+        theApp.m_startFields = RangeRequest();
         EXPECT_EQ(shown, name);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// kelto FILE --start ...: the dialog opens unfolded on the file, with the range selected and
+// in sight, the caret on the start, and the focus in the view, so that Enter runs nothing;
+// values that are no range of the file leave the fields as typed and select nothing.
+TEST_F(OpenFilesTest, ARangeGivenAtStartIsSelectedInTheViewAndRunsNothing) {
+    const std::string input = folder / "input.bin";
+    const std::size_t size = 0x3000;
+    testsupport::WriteBytes(input, testsupport::RandomBytes(size, 3));
+    struct Case {
+        std::string start, end;
+        int endKind;
+        // The selection's first and last byte, or -1 for none but the caret's byte; the caret.
+        long first, last, caret;
+    };
+    const Case cases[] = {
+        {"0x2000", "0x2fff", kEndAddress, 0x2000, 0x2fff, 0x2000},
+        {"8192", "16", kEndOffset, 8192, 8207, 8192},
+        {"0x10", "", kEndAddress, 0x10, 0x10, 0x10},   // the start alone: the caret there
+        {"0x2fff", "1", kEndOffset, 0x2fff, 0x2fff, 0x2fff},
+        {"0x3000", "", kEndAddress, -1, -1, 0},         // at the file's end
+        {"0x10", "0x3000", kEndAddress, -1, -1, 0},     // past the end
+        {"0x10", "0x8", kEndAddress, -1, -1, 0},        // before the start
+        {"0x10", "0", kEndOffset, -1, -1, 0},           // an empty range
+        {"0x10", "0x2ff1", kEndOffset, -1, -1, 0},      // one byte too long
+        {"0x1O0", "0x20", kEndAddress, -1, -1, 0},      // text after the number
+        {"ten", "", kEndAddress, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string described = c.start + " " + c.end + " " + std::to_string(c.endKind);
+        bool ran = false;
+        UiTesting::OnNextModalDialog([&](CDialog& d) {
+            ran = true;
+            CPanelHexView& view = *dynamic_cast<CPanelHexView*>(d.GetDlgItem(IDC_HEXVIEW));
+            ASSERT_TRUE(UiTesting::PumpUntil([&] { return view.HasData(); })) << described;
+            EXPECT_EQ(AllValues(d), input + "|out.bin|" + c.start + "|" + c.end + "|1" + std::to_string(c.endKind))
+                << described;
+            EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(&view)) << described;
+            EXPECT_EQ(view.GetCaretByte(), static_cast<hexview::HexPos>(c.caret)) << described;
+            const CPanelHexView::Place place = view.GetPlace();
+            if (c.first < 0) {
+                EXPECT_FALSE(place.selection.has_value()) << described;
+                EXPECT_EQ(place.nTopRow, 0u) << described;
+            } else {
+                ASSERT_TRUE(place.selection.has_value()) << described;
+                EXPECT_EQ(place.selection->First(), static_cast<hexview::HexPos>(c.first)) << described;
+                EXPECT_EQ(place.selection->Last(), static_cast<hexview::HexPos>(c.last)) << described;
+                // Brought into sight as Go to brings it: the view scrolled to a range far down.
+                EXPECT_EQ(place.nTopRow > 0, c.first >= 0x2000) << described;
+            }
+            // Enter in the view runs nothing: no question, no output.
+            UiTesting::PressKey(VK_RETURN);
+            Pump();
+            EXPECT_TRUE(messages.shown.empty()) << described;
+            UiTesting::PressKey(VK_ESCAPE);
+        });
+        theApp.m_startFields = RangeRequest();
+        theApp.m_startFields.m_strInputFile = input;
+        theApp.m_startFields.m_strOutputFile = "out.bin";
+        theApp.m_startFields.m_nMode = kModeCut;
+        theApp.m_startFields.m_strStart = c.start;
+        theApp.m_startFields.m_strEnd = c.end;
+        theApp.m_startFields.m_nEndKind = c.endKind;
+        theApp.m_bStartRange = true;
+        EXPECT_FALSE(theApp.InitInstance());
+        theApp.m_startFields = RangeRequest();
+        theApp.m_bStartRange = false;
+        EXPECT_TRUE(ran);
+    }
+    EXPECT_FALSE(testsupport::Exists(folder / "out.bin"));
+    EXPECT_EQ(testsupport::ReadBytes(input).size(), size);
 }
 
 TEST_F(OpenFilesTest, AFileDroppedOnTheInputFieldGoesThroughTheChoosersChecksAndLoadsTheView) {

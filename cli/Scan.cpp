@@ -32,6 +32,7 @@
 #include "Extract.h"
 #include "Files.h"
 #include "Gaps.h"
+#include "PieceListing.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
 #include "Resource.h"
@@ -207,40 +208,6 @@ struct PiecesToExtract {
     std::string takenPath;
     int takenError = 0;
 };
-
-// A piece's listed line. Its description may hold names taken from the file (an ar member's,
-// a gzip's original name, a volume's): every control character, TAB and DEL is printed as \t,
-// \n, \r or \xHH and a backslash as \\, so that a piece stays one line of four fields. Then
-// how its reader found its end.
-std::string ListedLine(const Piece& piece) {
-    std::string line = std::to_string(piece.start) + "\t" + std::to_string(piece.length) + "\t" + piece.type + "\t";
-    for (const char c : piece.description) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            line += "\\\\";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            line += escaped;
-        } else {
-            line += c;
-        }
-    }
-    switch (piece.end) {
-        case PieceEnd::Header: line += " (length from header)"; break;
-        case PieceEnd::EndMarker: line += " (through end marker)"; break;
-        case PieceEnd::Decoded: line += " (decoded to end)"; break;
-        case PieceEnd::LastRecord: line += " (through last record)"; break;
-        case PieceEnd::Unsaid: break;
-    }
-    return line + "\n";
-}
 
 // The listing on standard output. A reader that has closed it (| head) ends kelto-cli by
 // SIGPIPE, silently, as cat does: the scan has nothing more to do.

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/utils.h>
+#include <gtk/gtk.h>
 
 #include "DialogTemplate.h"
 #include "Layer.h"
@@ -183,6 +184,32 @@ INT_PTR CDialog::DoModal() {
     }
     DestroyWindow();
     return m_nModalResult;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    m_nIDTemplate = nIDTemplate;
+    m_pParentWnd = pParentWnd;
+    const DialogTemplate* dialogTemplate = FindProgramDialogTemplate(m_nIDTemplate);
+    if (dialogTemplate == nullptr || m_hWnd != nullptr) return FALSE;
+    wxWindow* parent = pParentWnd != nullptr ? ToWindow(pParentWnd->m_hWnd) : nullptr;
+    layer::BuildDialogWindow(*this, *dialogTemplate, parent);
+    wxWindow* window = ToWindow(m_hWnd);
+    // A modal dialog's grab takes the input of every window of its window group, and a window
+    // made later is not one of its own: the modeless one gets a group of its own.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window->GetHandle()));
+    g_object_unref(group);
+    HWND firstTabStop = nullptr;
+    for (wxWindow* control : FindRecord(m_hWnd)->controls) {
+        WindowRecord* record = FindRecord(control);
+        if ((record->style & WS_TABSTOP) && control->IsShown() && control->IsEnabled()) {
+            firstTabStop = layer::ToHandle(control);
+            break;
+        }
+    }
+    layer::DispatchFromToolkit(m_hWnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), 0);
+    if (ToWindow(m_hWnd) == window && (dialogTemplate->style & WS_VISIBLE)) window->Show();
+    return m_hWnd != nullptr ? TRUE : FALSE;
 }
 
 void CDialog::EndDialog(int nResult) {

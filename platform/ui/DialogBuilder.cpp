@@ -175,6 +175,9 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
                     return button;
                 }
             }
+        case ControlClass::ListView:
+            kind = WindowKind::ListView;
+            return CreateListView(dialog, id, rect, item.style);
         case ControlClass::Custom:
             // It makes its own record and object, or nothing when its class refuses.
             kind = WindowKind::Custom;

@@ -1,6 +1,7 @@
 // The panel's pieces list window.
 #include "PiecesDlg.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +65,7 @@ BOOL CPiecesDlg::OnInitDialog() {
     std::string strColumns;
     AfxLoadString(IDS_PIECES_COLUMNS, strColumns);
     const int characterWidth = 8;
-    const int widths[] = {14, 18, 28, 60};
+    const int widths[] = {10, 11, 19, 48};
     const int formats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_LEFT};
     std::size_t from = 0;
     for (int column = 0; column < 4; ++column) {
@@ -106,14 +107,19 @@ void CPiecesDlg::ShowState() {
 void CPiecesDlg::Open(CWnd* pBeside) {
     if (m_hWnd == nullptr) {
         if (!Create(IDD, pBeside)) return;
-        // Beside the dialog on its right, or on its left where the screen ends first.
+        // Beside the dialog on its right, else on its left, else at the screen's right edge; the
+        // rectangles are client areas, the gap leaves room for the two frames.
+        constexpr int kGap = 16;
         RECT dialog, own;
         pBeside->GetWindowRect(&dialog);
         GetWindowRect(&own);
         const int width = own.right - own.left;
-        int x = dialog.right + 4;
         const int screen = GetSystemMetrics(SM_CXSCREEN);
-        if (screen > 0 && x + width > screen) x = std::max(0, static_cast<int>(dialog.left) - width - 4);
+        int x = dialog.right + kGap;
+        if (screen > 0 && x + width > screen) {
+            x = dialog.left - kGap - width;
+            if (x < 0) x = std::max(0, screen - width);
+        }
         MoveWindow(x, dialog.top, width, own.bottom - own.top);
     }
     ShowWindow(SW_SHOW);

@@ -136,7 +136,7 @@ const DialogTemplate kTemplates[] = {
      "MS Shell Dlg", 8, kGoToAddressItems,
      sizeof(kGoToAddressItems) / sizeof(kGoToAddressItems[0])},
     {IDD_PIECES, "Pieces", 320, 164,
-     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0,
      "MS Shell Dlg", 8, kPiecesItems, sizeof(kPiecesItems) / sizeof(kPiecesItems[0]), kPiecesLayout,
      sizeof(kPiecesLayout) / sizeof(kPiecesLayout[0])},
 };

@@ -194,11 +194,21 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     wxWindow* parent = pParentWnd != nullptr ? ToWindow(pParentWnd->m_hWnd) : nullptr;
     layer::BuildDialogWindow(*this, *dialogTemplate, parent);
     wxWindow* window = ToWindow(m_hWnd);
-    // A modal dialog's grab takes the input of every window of its window group, and a window
-    // made later is not one of its own: the modeless one gets a group of its own.
-    GtkWindowGroup* group = gtk_window_group_new();
-    gtk_window_group_add_window(group, GTK_WINDOW(window->GetHandle()));
-    g_object_unref(group);
+    // GTK gives the input of a window group only to the window on top of the group's grabs (the
+    // modal dialog that runs): once shown, the modeless window moves to a group of its own and
+    // holds that group's grab, so that it and the modal dialog both take input.
+    GtkWidget* widget = window->GetHandle();
+    window->Bind(wxEVT_SHOW, [window, widget](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        window->CallAfter([widget]() {
+            if (gtk_window_has_group(GTK_WINDOW(widget))) return;
+            GtkWindowGroup* own = gtk_window_group_new();
+            gtk_window_group_add_window(own, GTK_WINDOW(widget));
+            g_object_unref(own);
+            gtk_grab_add(widget);
+        });
+    });
     HWND firstTabStop = nullptr;
     for (wxWindow* control : FindRecord(m_hWnd)->controls) {
         WindowRecord* record = FindRecord(control);

@@ -143,6 +143,11 @@ TEST_F(PiecesListTest, ListsNestedPiecesInOrderAndChoosingOneSelectsItAndUsesItA
         EXPECT_TRUE(IsChecked(d, IDC_END_ADDRESS));
         EXPECT_FALSE(IsChecked(d, IDC_END_OFFSET));
         EXPECT_TRUE(pieces.IsWindowVisible());
+        // The dialog beneath takes clicks while the window is open, and the window still does.
+        UiTesting::Click(d.GetDlgItem(IDC_MODE_CUT));
+        ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_MODE_CUT); }));
+        UiTesting::Click(d.GetDlgItem(IDC_MODE_COPY));
+        ASSERT_TRUE(PumpUntil([&] { return IsChecked(d, IDC_MODE_COPY); }));
 
         // Enter in the list uses the row chosen there: the gzip.
         const Piece& gzip = listed[1].piece;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Accessibility.h"
 #include "Clipboard.h"
 #include "ExtractDlg.h"
 #include "HexEditBase.h"
@@ -124,6 +125,11 @@ TEST_F(PiecesListTest, ListsNestedPiecesInOrderAndChoosingOneSelectsItAndUsesItA
         EXPECT_EQ(listed[0].piece.start, 0);
         EXPECT_LT(listed[1].piece.start, listed[2].piece.start);
         EXPECT_EQ(list.GetItemText(3, 0), "") << "no row past the last";
+        // What a screen reader names the list and the two buttons by.
+        EXPECT_EQ(GetAccessibleInfo(list.m_hWnd).name, "Pieces found in the file");
+        EXPECT_EQ(GetAccessibleInfo(pieces.GetDlgItem(IDC_USE_AS_RANGE)->m_hWnd).name, "Use as range");
+        EXPECT_EQ(GetAccessibleInfo(pieces.GetDlgItem(IDCANCEL)->m_hWnd).name, "Close");
+        EXPECT_EQ(GetAccessibleInfo(d.GetDlgItem(IDC_PIECES)->m_hWnd).name, "Pieces...");
 
         // Choosing the PNG selects its bytes in the view; the fields stay as they were.
         const Piece& png = listed[2].piece;
@@ -183,6 +189,14 @@ TEST_F(PiecesListTest, TheListGoesOutOfDateWhenItsFileChangesOrAnotherIsShownAnd
     UiTesting::RunModal(dialog, [&](CDialog& d) {
         CPiecesDlg& pieces = static_cast<CExtractDlg&>(d).PiecesWindow();
         OpenInPanel(d);
+        // Folded, Ctrl+P opens nothing.
+        UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
+        Pump();
+        UiTesting::PressKey('P', false, false, true);
+        Pump();
+        EXPECT_EQ(pieces.m_hWnd, nullptr);
+        UiTesting::Click(d.GetDlgItem(IDC_HEXVIEW_TOGGLE));
+        Pump();
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PIECES, BN_CLICKED), 0);
         ASSERT_TRUE(PumpUntil([&] { return pieces.m_hWnd != nullptr; }));
         ASSERT_EQ(pieces.m_list.GetItemCount(), 3);
@@ -207,6 +221,20 @@ TEST_F(PiecesListTest, TheListGoesOutOfDateWhenItsFileChangesOrAnotherIsShownAnd
         EXPECT_EQ(pieces.m_list.GetItemCount(), 4);
         EXPECT_EQ(pieces.m_list.GetItemText(3, 0), "gzip");
         EXPECT_TRUE(pieces.GetDlgItem(IDC_USE_AS_RANGE)->IsWindowEnabled());
+
+        // A Cut of the first tar header: the list of the file as it was is out of date.
+        static_cast<CButton*>(d.GetDlgItem(IDC_MODE_COPY))->SetCheck(BST_UNCHECKED);
+        static_cast<CButton*>(d.GetDlgItem(IDC_MODE_CUT))->SetCheck(BST_CHECKED);
+        d.GetDlgItem(IDC_OUTPUT_FILE)->SetWindowText((folder / "header.bin").c_str());
+        d.GetDlgItem(IDC_START)->SetWindowText("0");
+        d.GetDlgItem(IDC_END)->SetWindowText("0x1ff");
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROCEED, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] { return pieces.IsOutOfDate(); }));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].text.find("cut"), std::string::npos) << messages.shown[0].text;
+        messages.shown.clear();
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PIECES, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !pieces.IsOutOfDate(); }));
 
         // Another file shown: out of date again.
         const std::string other = folder / "a.gz";

@@ -6,15 +6,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Accessibility.h"
 #include "Clipboard.h"
+#include "EventLoopWatcher.h"
 #include "ExtractDlg.h"
 #include "HexEditBase.h"
 #include "ListCtrl.h"
+#include "ProgressWindow.h"
 #include "Recorders.h"
 #include "TestFiles.h"
 #include "UiRecorders.h"
@@ -241,6 +245,47 @@ TEST_F(PiecesListTest, TheListGoesOutOfDateWhenItsFileChangesOrAnotherIsShownAnd
         choosers.Choose(other);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE_INPUT, BN_CLICKED), 0);
         ASSERT_TRUE(PumpUntil([&] { return pieces.IsOutOfDate(); }));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A long scan shows the progress window; Cancel there opens no list and keeps the one before.
+TEST_F(PiecesListTest, CancelDuringALongScanKeepsTheListThatWasThere) {
+    // 64 GiB of holes: the scan reads zeros for far longer than the progress window waits.
+    const std::string large = folder / "large.img";
+    const int fd = open(large.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{64} << 30), 0);
+    close(fd);
+    ProgressWindowText seen;
+    bool cancelled = false;
+    Watcher watcher([&] {
+        ProgressWindowText text;
+        if (!ShowingProgressWindow(text)) return false;
+        seen = text;
+        PressProgressWindowCancel();
+        cancelled = true;
+        return true;
+    });
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CPiecesDlg& pieces = static_cast<CExtractDlg&>(d).PiecesWindow();
+        OpenInPanel(d);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PIECES, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] { return pieces.m_hWnd != nullptr; }));
+        ASSERT_EQ(pieces.m_list.GetItemCount(), 3);
+        pieces.DestroyWindow();
+        choosers.Choose(large);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE_INPUT, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] { return pieces.IsOutOfDate(); }));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PIECES, BN_CLICKED), 0);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(seen.phase, "Looking for known pieces in the file");
+        Pump();
+        EXPECT_EQ(pieces.m_hWnd, nullptr);
+        EXPECT_TRUE(pieces.IsOutOfDate());
+        EXPECT_EQ(pieces.File(), tar);
+        EXPECT_EQ(pieces.Pieces().size(), 3u);
     });
     EXPECT_TRUE(messages.shown.empty());
 }

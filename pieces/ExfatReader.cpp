@@ -1,7 +1,7 @@
 // exFAT: a main boot sector ("EXFAT   " at 3) whose volume length, in sectors of 2^9 to 2^12
 // bytes, is the volume. The boot region's checksum must hold: the twelfth sector is the 32-bit
 // checksum of the eleven before it (leaving out the volume flags and the percent in use),
-// repeated. The fields must agree as the specification gives them: the bytes that must be zero,
+// repeated. The fields must agree as the format defines them: the bytes that must be zero,
 // the FAT after the boot regions, the FATs before the cluster heap, the heap and the root
 // directory's cluster inside the volume; the FAT must begin with its two reserved entries
 // (0xFFFFFFF8, 0xFFFFFFFF). The backup boot region, the same twelve sectors right after, is

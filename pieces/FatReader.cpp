@@ -2,10 +2,10 @@
 // type text ("FAT12   ", "FAT16   " or "FAT     " at 54, "FAT32   " at 82, each after the
 // extended boot signature 0x29, as mkfs.fat and Windows write them). The volume is the non-zero
 // one of the 16- and 32-bit total sector counts (when both are set they must agree) times the
-// bytes per sector. The block must check out as the FAT specification gives it: a jump
+// bytes per sector. The block must check out as the FAT format defines it: a jump
 // instruction, 512 to 4,096 bytes per sector, a power of two sectors per cluster, reserved
 // sectors, one or two FATs, a valid media byte, the signature 0x55 0xAA at 510, and FATs large
-// enough for the clusters. The type comes from the count of clusters, as the specification
+// enough for the clusters. The type comes from the count of clusters, as the format
 // says (under 4,085 FAT12, under 65,525 FAT16, else FAT32), and must fit the block's layout.
 // The first FAT, and the second where there are two, must begin with the media byte and 0xFF
 // 0xFF (FAT32: its first entry all ones in its 28 bits); a FAT32's FSInfo sector must hold its

@@ -25,6 +25,14 @@ namespace {
 constexpr LONGLONG kStretch = 8 << 20;
 constexpr unsigned kMostThreads = 4;
 
+// One stretch of a gap to count.
+struct Stretch {
+    std::size_t gap;
+    LONGLONG start, end;
+};
+
+}  // namespace
+
 // Adds the counts of the byte values of `count` bytes to `counts`.
 void CountValues(const unsigned char* bytes, std::size_t count, std::uint64_t* counts) {
     // Four tables of 32-bit counters (a buffer holds fewer bytes than they count), so that runs
@@ -48,14 +56,6 @@ void CountValues(const unsigned char* bytes, std::size_t count, std::uint64_t* c
         counts[value] += partial[0][value] + partial[1][value] + partial[2][value] + partial[3][value];
     }
 }
-
-// One stretch of a gap to count.
-struct Stretch {
-    std::size_t gap;
-    LONGLONG start, end;
-};
-
-}  // namespace
 
 double Entropy(const std::uint64_t* counts) {
     std::uint64_t total = 0;

@@ -23,5 +23,8 @@ struct GapsOutcome {
 GapsOutcome CountGaps(HANDLE file, const std::vector<std::pair<LONGLONG, LONGLONG>>& ranges,
                       const std::function<bool()>& keepGoing = nullptr);
 
+// Adds the counts of the byte values of the `count` bytes at `bytes` to `counts` (256 counts).
+void CountValues(const unsigned char* bytes, std::size_t count, std::uint64_t* counts);
+
 // The entropy of bytes counted in `counts` (256 counts), in bits per byte.
 double Entropy(const std::uint64_t* counts);

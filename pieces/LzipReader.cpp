@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "LzmaDecode.h"
 #include "PieceReaders.h"
 
 namespace {
@@ -22,24 +23,9 @@ LONGLONG ReadMember(const PieceSource& source, LONGLONG start) {
     if (exponent < 12 || exponent > 28) return 0;
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_lzip_decoder(&stream, 300ull << 20, 0) != LZMA_OK) return 0;
-    static thread_local std::vector<unsigned char> input(65536), output(262144);
-    LONGLONG consumed = 0;
-    lzma_ret status = LZMA_OK;
-    while (status == LZMA_OK) {
-        if (stream.avail_in == 0) {
-            const std::size_t got = source.Read(start + consumed, input.data(), input.size());
-            if (got == 0) break;
-            stream.next_in = input.data();
-            stream.avail_in = got;
-        }
-        stream.next_out = output.data();
-        stream.avail_out = output.size();
-        const std::size_t before = stream.avail_in;
-        status = lzma_code(&stream, LZMA_RUN);
-        consumed += static_cast<LONGLONG>(before - stream.avail_in);
-        if (!source.Decoded(output.size() - stream.avail_out)) break;
-    }
-    lzma_end(&stream);
+    const LzmaDecoding decoding = DecodeLzma(source, start, stream);
+    const LONGLONG consumed = decoding.consumed;
+    const lzma_ret status = decoding.status;
     if (status != LZMA_STREAM_END || consumed < 26) return 0;
     unsigned char memberSize[8];
     if (!source.ReadExactly(start + consumed - 8, memberSize, sizeof memberSize)) return 0;

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "LzmaDecode.h"
 #include "PieceReaders.h"
 
 namespace {
@@ -46,29 +47,11 @@ std::optional<Piece> ReadLzma(const PieceSource& source, LONGLONG start) {
     if (!EncoderHeader(header)) return std::nullopt;
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&stream, 300ull << 20) != LZMA_OK) return std::nullopt;
-    static thread_local std::vector<unsigned char> input(65536), output(262144);
-    LONGLONG consumed = 0;
-    lzma_ret status = LZMA_OK;
-    while (status == LZMA_OK) {
-        if (stream.avail_in == 0) {
-            const std::size_t got = source.Read(start + consumed, input.data(), input.size());
-            if (got == 0) break;
-            stream.next_in = input.data();
-            stream.avail_in = got;
-        }
-        stream.next_out = output.data();
-        stream.avail_out = output.size();
-        const std::size_t before = stream.avail_in;
-        status = lzma_code(&stream, LZMA_RUN);
-        consumed += static_cast<LONGLONG>(before - stream.avail_in);
-        if (!source.Decoded(output.size() - stream.avail_out)) break;
-    }
-    const std::uint64_t decoded = stream.total_out;
-    lzma_end(&stream);
-    if (status != LZMA_STREAM_END || (sizeKnown && decoded != size)) return std::nullopt;
+    const LzmaDecoding decoding = DecodeLzma(source, start, stream);
+    if (decoding.status != LZMA_STREAM_END || (sizeKnown && decoding.decoded != size)) return std::nullopt;
     Piece piece;
     piece.start = start;
-    piece.length = consumed;
+    piece.length = decoding.consumed;
     piece.type = "lzma";
     piece.end = PieceEnd::Decoded;
     const bool mebibytes = dictionary % (1u << 20) == 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "LzmaDecode.h"
 #include "PieceReaders.h"
 
 namespace {
@@ -124,24 +125,9 @@ LONGLONG ReadStream(const PieceSource& source, LONGLONG start, unsigned* flags) 
     // A dictionary up to 256 MiB (xz -9 uses 64 MiB); larger streams are not recognised, so that
     // the scan's memory stays bounded.
     if (lzma_stream_decoder(&stream, 256ull << 20, 0) != LZMA_OK) return 0;
-    static thread_local std::vector<unsigned char> input(65536), output(262144);
-    LONGLONG consumed = 0;
-    lzma_ret status = LZMA_OK;
-    while (status == LZMA_OK) {
-        if (stream.avail_in == 0) {
-            const std::size_t got = source.Read(start + consumed, input.data(), input.size());
-            if (got == 0) break;
-            stream.next_in = input.data();
-            stream.avail_in = got;
-        }
-        stream.next_out = output.data();
-        stream.avail_out = output.size();
-        const std::size_t before = stream.avail_in;
-        status = lzma_code(&stream, LZMA_RUN);
-        consumed += static_cast<LONGLONG>(before - stream.avail_in);
-        if (!source.Decoded(output.size() - stream.avail_out)) break;
-    }
-    lzma_end(&stream);
+    const LzmaDecoding decoding = DecodeLzma(source, start, stream);
+    const LONGLONG consumed = decoding.consumed;
+    const lzma_ret status = decoding.status;
     if (status != LZMA_STREAM_END) return 0;
     if (flags) *flags = header[7];
     return consumed;

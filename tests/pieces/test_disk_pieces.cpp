@@ -15,6 +15,7 @@
 
 #include "Files.h"
 #include "PieceScanner.h"
+#include "ScannedPieces.h"
 #include "TestFiles.h"
 
 namespace {
@@ -48,49 +49,6 @@ bool LeftOutWithout(const std::string& tools) {
         const std::string missing = MissingTool(tools);                                                          \
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/install-deps installs it)"; \
     } while (false)
-
-// Runs a shell command in `folder`, the tools of /usr/sbin on the path.
-void RunTool(const TempFolder& folder, const std::string& command) {
-    const std::string line =
-        "cd '" + folder.Path() + "' && export PATH=\"$PATH:/usr/sbin:/sbin\" && { " + command + " ; } >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << "failed: " << command;
-}
-
-ScanOutcome Scan(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-    ScanOutcome outcome = ScanFile(file);
-    CloseHandle(file);
-    EXPECT_EQ(outcome.error, 0);
-    return outcome;
-}
-
-struct Found {
-    LONGLONG start;
-    LONGLONG length;
-    std::string type;
-    bool operator==(const Found& other) const {
-        return start == other.start && length == other.length && type == other.type;
-    }
-};
-
-std::ostream& operator<<(std::ostream& stream, const Found& found) {
-    return stream << found.type << " at " << found.start << " length " << found.length;
-}
-
-std::vector<Found> Listed(const ScanOutcome& outcome) {
-    std::vector<Found> found;
-    for (const Piece& piece : outcome.pieces) found.push_back({piece.start, piece.length, piece.type});
-    return found;
-}
-
-void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-
-std::size_t Find(const Bytes& outer, const Bytes& inner) {
-    const auto at = std::search(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return at == outer.end() ? std::string::npos : static_cast<std::size_t>(at - outer.begin());
-}
 
 std::string SampleText(unsigned variant, int lines) {
     std::string text;

@@ -16,6 +16,7 @@
 
 #include "Files.h"
 #include "PieceScanner.h"
+#include "ScannedPieces.h"
 #include "SamplePdf.h"
 #include "TestFiles.h"
 
@@ -30,50 +31,8 @@ std::string SampleText(unsigned variant, int lines) {
     return text;
 }
 
-// Runs a shell command in `folder`; the tools come from scripts/install-deps.
-void RunTool(const TempFolder& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.Path() + "' && { " + command + " ; } >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << "failed (is the tool installed? scripts/install-deps): " << command;
-}
-
-ScanOutcome Scan(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
-    ScanOutcome outcome = ScanFile(file);
-    CloseHandle(file);
-    EXPECT_EQ(outcome.error, 0);
-    return outcome;
-}
-
-struct Found {
-    LONGLONG start;
-    LONGLONG length;
-    std::string type;
-    bool operator==(const Found& other) const {
-        return start == other.start && length == other.length && type == other.type;
-    }
-};
-
-std::ostream& operator<<(std::ostream& stream, const Found& found) {
-    return stream << found.type << " at " << found.start << " length " << found.length;
-}
-
-std::vector<Found> Listed(const ScanOutcome& outcome) {
-    std::vector<Found> found;
-    for (const Piece& piece : outcome.pieces) found.push_back({piece.start, piece.length, piece.type});
-    return found;
-}
-
-void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 void Put(Bytes& to, std::initializer_list<unsigned> bytes) {
     for (const unsigned byte : bytes) to.push_back(static_cast<unsigned char>(byte));
-}
-
-// Where `inner` lies in `outer` (stored as it is), or npos.
-std::size_t Find(const Bytes& outer, const Bytes& inner) {
-    const auto at = std::search(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return at == outer.end() ? std::string::npos : static_cast<std::size_t>(at - outer.begin());
 }
 
 // How each format's tool makes a fixture named "piece" from the text files a.txt and b.txt.

@@ -2,7 +2,7 @@
 //
 // Counting the byte values costs more than reading them, so the file is cut into units that a
 // few threads read and count at once, each through its own buffer; the calling thread gives the
-// blocks back in the file's order. A unit is a run of whole blocks (at most 8 MiB, at most 65,536
+// blocks back in the file's order. A unit is a run of whole blocks (at most 8 MiB, at most 16,384
 // blocks) or, for blocks longer than 8 MiB, an 8 MiB piece of one block whose counts are added
 // up by the calling thread. Only a window of units twice the threads ahead of the one given back
 // is read, so memory stays bounded whatever the file's size and the block size.
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr LONGLONG kUnitBytes = 8 << 20;
-constexpr LONGLONG kMostBlocksInUnit = 65536;
+constexpr LONGLONG kMostBlocksInUnit = 16384;
 constexpr LONGLONG kBufferBytes = 1 << 20;
 constexpr unsigned kMostThreads = 16;
 
@@ -82,7 +82,10 @@ BlockEntropyOutcome CountBlockEntropy(HANDLE file, LONGLONG size, LONGLONG block
     const LONGLONG blockCount = (size - 1) / blockSize + 1;
     const LONGLONG piecesPerBlock = piecesOfBlocks ? (blockSize - 1) / kUnitBytes + 1 : 1;
     const LONGLONG blocksPerUnit = piecesOfBlocks ? 1 : std::min(kMostBlocksInUnit, kUnitBytes / blockSize);
-    const LONGLONG unitCount = piecesOfBlocks ? blockCount * piecesPerBlock : (blockCount - 1) / blocksPerUnit + 1;
+    // The last block may be shorter, and have fewer pieces, than the others.
+    const LONGLONG lastBlockPieces = ((size - (blockCount - 1) * blockSize) - 1) / kUnitBytes + 1;
+    const LONGLONG unitCount = piecesOfBlocks ? (blockCount - 1) * piecesPerBlock + lastBlockPieces
+                                              : (blockCount - 1) / blocksPerUnit + 1;
     const auto unitRange = [&](LONGLONG unit) {
         LONGLONG start, end;
         if (piecesOfBlocks) {
@@ -157,9 +160,7 @@ BlockEntropyOutcome CountBlockEntropy(HANDLE file, LONGLONG size, LONGLONG block
     // The calling thread gives the units back in order and asks whether to go on.
     Counts blockCounts{};
     LONGLONG done = 0;
-    auto asked = std::chrono::steady_clock::now();
     const auto goOn = [&] {
-        asked = std::chrono::steady_clock::now();
         if (!keepGoing || keepGoing(done)) return true;
         outcome.stopped = true;
         return false;
@@ -189,8 +190,7 @@ BlockEntropyOutcome CountBlockEntropy(HANDLE file, LONGLONG size, LONGLONG block
         if (piecesOfBlocks && result.error == 0 && !result.shrank) {
             for (int value = 0; value < 256; ++value) blockCounts[value] += result.counts[value];
             done = unitRange(unit).second;
-            // The block's last piece (the later pieces of a short last block are empty).
-            if (unit % piecesPerBlock == piecesPerBlock - 1) {
+            if (unit % piecesPerBlock == piecesPerBlock - 1 || unit == unitCount - 1) {
                 onBlock(DescribeBlock(unit / piecesPerBlock * blockSize, blockCounts.data()));
                 ++outcome.blocks;
                 blockCounts.fill(0);
@@ -206,9 +206,7 @@ BlockEntropyOutcome CountBlockEntropy(HANDLE file, LONGLONG size, LONGLONG block
             ++givenBack;
         }
         slotFree.notify_all();
-        if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(50)) {
-            if (!goOn()) break;
-        }
+        if (!goOn()) break;
     }
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -34,8 +34,9 @@ struct BlockEntropyOutcome {
 // may be shorter) and gives each block to `onBlock` in order, on the calling thread. The reading
 // and counting run on up to `threads` threads (0: one for each processor this process may run
 // on), each with its own buffer of a few MiB; what waits to be given back stays bounded whatever
-// the block size. `keepGoing` (optional) is asked on the calling thread several times a second
-// with the bytes given back so far; false ends the count within a few milliseconds.
+// the block size. `keepGoing` (optional) is asked on the calling thread after each run of blocks
+// given back (at most 8 MiB) and at least every 50 ms while it waits, with the bytes given back
+// so far; false ends the count within a few milliseconds.
 BlockEntropyOutcome CountBlockEntropy(HANDLE file, LONGLONG size, LONGLONG blockSize,
                                       const std::function<void(const BlockEntropy&)>& onBlock,
                                       const std::function<bool(LONGLONG done)>& keepGoing = nullptr,

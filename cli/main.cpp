@@ -122,7 +122,7 @@ std::string Usage() {
            "link that nobody else may write, is ever read; anything else at its name is left alone.\n"
            "\n"
            "Exit status: 0 when the range was copied or cut or the piece inserted (--scan: the file\n"
-           "was read through;\n"
+           "was read through, and so with --entropy;\n"
            "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
            "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
            "2 for a usage error (one line on standard error says what was wrong),\n"

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 // Room around the plot area: the title above, the entropy's scale left, the addresses below.
 constexpr int kLeft = 64, kRight = 18, kTop = 34, kBottom = 44;
+// The lanes of the pieces above the plot, one for each depth that has a piece.
+constexpr int kLanes = 3, kLaneHeight = 18;
 
 // A band's colour for each piece in turn (red, green, blue), soft enough for the line to show.
 constexpr double kBandColours[][3] = {
@@ -100,15 +103,17 @@ void EntropyPlot::AddBlock(const BlockEntropy& block) {
     }
 }
 
-void EntropyPlot::AddPiece(LONGLONG start, LONGLONG length, const std::string& type) {
-    if (m_bands.size() < 100000) m_bands.push_back({start, length, type});
+void EntropyPlot::AddPiece(const PicturedPiece& piece) {
+    if (piece.depth >= 0 && piece.depth < kLanes && m_pieces.size() < 100000) m_pieces.push_back(piece);
 }
 
 int EntropyPlot::Write(const std::string& path, const std::string& title) const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
     cairo_t* cairo = cairo_create(surface);
-    const double left = kLeft, top = kTop, right = m_width - kRight, bottom = m_height - kBottom;
-    const double plotWidth = right - left, plotHeight = bottom - top;
+    int lanes = 0;
+    for (const PicturedPiece& piece : m_pieces) lanes = std::max(lanes, piece.depth + 1);
+    const double left = kLeft, top = kTop + lanes * kLaneHeight, right = m_width - kRight, bottom = m_height - kBottom;
+    const double plotWidth = right - left, plotHeight = std::max(10.0, bottom - top);
     const auto xOf = [&](LONGLONG address) {
         return m_fileSize <= 0 ? left : left + plotWidth * static_cast<double>(address) / static_cast<double>(m_fileSize);
     };
@@ -117,25 +122,31 @@ int EntropyPlot::Write(const std::string& path, const std::string& title) const 
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
     cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo, 12);
+    cairo_set_font_size(cairo, 11);
 
-    // The pieces: a band over each one's range, its type at its top left unless the type of the
-    // band before it is still there.
-    double labelsEnd = left;
-    for (std::size_t i = 0; i < m_bands.size(); ++i) {
-        const Band& band = m_bands[i];
-        const double* colour = kBandColours[i % (sizeof kBandColours / sizeof kBandColours[0])];
-        const double from = xOf(band.start), to = std::max(from + 1, xOf(band.start + band.length));
-        cairo_set_source_rgba(cairo, colour[0], colour[1], colour[2], 0.35);
-        cairo_rectangle(cairo, from, top, to - from, plotHeight);
+    // The pieces: each in the lane of its depth, its type inside where there is room, and each
+    // outer one as a band over the plot as well. Neighbours in a lane take turns of colour.
+    int turn[kLanes] = {};
+    for (const PicturedPiece& piece : m_pieces) {
+        const double* colour = kBandColours[turn[piece.depth]++ % (sizeof kBandColours / sizeof kBandColours[0])];
+        const double from = std::floor(xOf(piece.start));
+        const double to = std::max(from + 1, std::ceil(xOf(std::min(m_fileSize, piece.start + piece.length))));
+        if (piece.depth == 0) {
+            cairo_set_source_rgba(cairo, colour[0], colour[1], colour[2], 0.22);
+            cairo_rectangle(cairo, from, top, to - from, plotHeight);
+            cairo_fill(cairo);
+        }
+        const double laneTop = kTop + piece.depth * kLaneHeight;
+        cairo_set_source_rgba(cairo, colour[0], colour[1], colour[2], 0.75);
+        cairo_rectangle(cairo, from, laneTop + 1, to - from, kLaneHeight - 2);
         cairo_fill(cairo);
-        const double width = TextWidth(cairo, band.type);
-        if (from >= labelsEnd && from + 3 + width <= right) {
-            cairo_set_source_rgb(cairo, 0.1, 0.1, 0.1);
-            Text(cairo, from + 3, top + 14, band.type);
-            labelsEnd = from + 3 + width + 6;
+        const double width = TextWidth(cairo, piece.type);
+        if (width + 6 <= to - from) {
+            cairo_set_source_rgb(cairo, 0.05, 0.05, 0.05);
+            Text(cairo, from + 3, laneTop + kLaneHeight - 5, piece.type);
         }
     }
+    cairo_set_font_size(cairo, 12);
 
     // The entropy's scale: a line every bit, a number every two.
     cairo_set_line_width(cairo, 1);
@@ -214,7 +225,7 @@ int EntropyPlot::Write(const std::string& path, const std::string& title) const 
     cairo_rectangle(cairo, left + 0.5, top + 0.5, plotWidth - 1, plotHeight - 1);
     cairo_stroke(cairo);
     cairo_set_font_size(cairo, 14);
-    Text(cairo, left, top - 12, title + ": entropy against the address");
+    Text(cairo, left, kTop - 12, title + ": entropy against the address");
     cairo_destroy(cairo);
 
     cairo_surface_flush(surface);

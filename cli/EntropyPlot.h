@@ -1,5 +1,6 @@
 // kelto-cli --plot: the entropy of a file against the address, drawn with cairo into a PNG file,
-// with its axes, hexadecimal addresses and, after a scan, the outer pieces as labelled bands.
+// with its axes, hexadecimal addresses and, after a scan, the pieces as labelled bands: the outer
+// ones over the plot, and each of the first three depths in a lane of its own above it.
 #pragma once
 
 #include <string>
@@ -16,6 +17,14 @@ constexpr int kPlotLargest = 10000;
 constexpr int kPlotDefaultWidth = 1200;
 constexpr int kPlotDefaultHeight = 400;
 
+// A piece of a scan to draw: its range, its type and how deep it lies (0: in no other piece).
+struct PicturedPiece {
+    LONGLONG start = 0;
+    LONGLONG length = 0;
+    std::string type;
+    int depth = 0;
+};
+
 // The picture of one file of `fileSize` bytes. The blocks are gathered into the picture's
 // columns as they come (the lowest, the highest and the mean entropy of each), so that its memory
 // depends on the picture's width, not on the number of blocks.
@@ -24,8 +33,9 @@ public:
     EntropyPlot(LONGLONG fileSize, int width, int height);
 
     void AddBlock(const BlockEntropy& block);
-    // An outer piece of the scan, drawn as a band labelled with its type (up to 100,000 are kept).
-    void AddPiece(LONGLONG start, LONGLONG length, const std::string& type);
+    // A piece of the scan, drawn in the lane of its depth (0 to 2) with its type where there is
+    // room for it, and an outer one as a band over the plot too (up to 100,000 are kept).
+    void AddPiece(const PicturedPiece& piece);
 
     // The columns of the plot area, one a pixel.
     int Columns() const { return static_cast<int>(m_columns.size()); }
@@ -38,13 +48,9 @@ private:
     struct Column {
         double lowest = 8, highest = 0, sum = 0, weight = 0;
     };
-    struct Band {
-        LONGLONG start, length;
-        std::string type;
-    };
 
     LONGLONG m_fileSize;
     int m_width, m_height;
     std::vector<Column> m_columns;
-    std::vector<Band> m_bands;
+    std::vector<PicturedPiece> m_pieces;
 };

@@ -44,7 +44,9 @@ namespace {
 // scan; with more, a second scan writes them.
 constexpr LONGLONG kMostPiecesUnasked = 10000;
 
-// The outer pieces that a scan keeps for its picture: more would not show apart.
+// The pieces that a scan keeps for its picture: those of the first three depths (a disk image,
+// its partitions, their file systems), 100,000 at most; more would not show apart.
+constexpr int kPicturedDepths = 3;
 constexpr std::size_t kMostPiecesKept = 100000;
 
 // What a piece to write needs.
@@ -351,7 +353,7 @@ void PrintScanNotes(const ScanOutcome& outcome) {
 }  // namespace
 
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, LONGLONG maxPieces,
-                   bool forceProgress, bool gaps, std::vector<Piece>* outerPieces) {
+                   bool forceProgress, bool gaps, std::vector<PicturedPiece>* pictured) {
     if (operands.size() != 1) {
         std::fprintf(stderr, "kelto-cli: --scan expects one FILE\nTry 'kelto-cli --help' for more information.\n");
         return 2;
@@ -387,7 +389,9 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
             covered = std::max(covered, piece.start + piece.length);
             ++pieces;
             listing.Print(ListedLine(piece));
-            if (outerPieces && depth == 0 && outerPieces->size() < kMostPiecesKept) outerPieces->push_back(piece);
+            if (pictured && depth < kPicturedDepths && pictured->size() < kMostPiecesKept) {
+                pictured->push_back({piece.start, piece.length, piece.type, depth});
+            }
             if (!extracting || depth > 0) return;
             // The pieces to write: counted; the first kept; the names of later ones asked about
             // now (by path: the folder is opened after the scan), while they may all be written.

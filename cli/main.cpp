@@ -251,16 +251,16 @@ bool PlotCanBeWritten(const std::string& plotPath, const std::string& file) {
 }
 
 // Lists the entropy of `file` (`list`), or only counts it for the picture, and draws the picture
-// into `plotPath` when one is asked for, with `pieces` (those of a scan) as bands. `blockSize`
+// into `plotPath` when one is asked for, with `pieces` (those of a scan). `blockSize`
 // 0: blocks of about one column of the picture. Returns the exit status.
 int RunEntropyAndPlot(const std::string& file, LONGLONG blockSize, bool list, bool forceProgress,
-                      const std::string& plotPath, int plotWidth, int plotHeight, const std::vector<Piece>* pieces) {
+                      const std::string& plotPath, int plotWidth, int plotHeight, const std::vector<PicturedPiece>* pieces) {
     struct stat info;
     const LONGLONG size = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
     EntropyPlot plot(size, plotWidth, plotHeight);
     if (blockSize == 0) blockSize = std::max<LONGLONG>(4096, (size + plot.Columns() - 1) / plot.Columns());
     if (pieces) {
-        for (const Piece& piece : *pieces) plot.AddPiece(piece.start, piece.length, piece.type);
+        for (const PicturedPiece& piece : *pieces) plot.AddPiece(piece);
     }
     const int status = RunEntropyCommand(file, blockSize, list, forceProgress, plotPath.empty() ? nullptr : &plot);
     if (status != 0 || plotPath.empty()) return status;
@@ -358,14 +358,14 @@ int main(int argc, char** argv) {
         }
         if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
         if (!plotPath.empty() && !PlotCanBeWritten(plotPath, operands[0])) return 1;
-        std::vector<Piece> outerPieces;
+        std::vector<PicturedPiece> pictured;
         const int status = RunScanCommand(operands, extractFolder, maxPieces, forceProgress, reading.Has(kGaps),
-                                          plotPath.empty() ? nullptr : &outerPieces);
+                                          plotPath.empty() ? nullptr : &pictured);
         if (status != 0 || (!reading.Has(kEntropy) && plotPath.empty())) return status;
         // The picture of a scan alone gets about one block a column of its plot area.
         if (!reading.Has(kEntropy)) blockSize = 0;
         return RunEntropyAndPlot(operands[0], blockSize, reading.Has(kEntropy), forceProgress, plotPath, plotWidth,
-                                 plotHeight, &outerPieces);
+                                 plotHeight, &pictured);
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (reading.Has(kGaps)) return UsageError("--gaps goes with --scan");

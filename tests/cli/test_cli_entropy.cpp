@@ -257,10 +257,13 @@ TEST(KeltoCliEntropy, SigtermEndsTheCountWithinASecondAndTheRowsPrintedStay) {
     ASSERT_EQ(ftruncate(descriptor, 1ll << 30), 0);
     close(descriptor);
     const pid_t child = StartKeltoCli(folder, {"--entropy", "--block", "1", "--progress", "large.bin"});
-    for (int i = 0; i < 5000 && ReadText(folder / ".stderr").find(" of 1.0 GiB") == std::string::npos; ++i) {
-        usleep(1000);
-    }
-    ASSERT_NE(ReadText(folder / ".stderr").find(" of 1.0 GiB"), std::string::npos) << "no progress line";
+    // The count is under way once the progress line shows and the first rows have come.
+    const auto underWay = [&] {
+        return ReadText(folder / ".stderr").find(" of 1.0 GiB") != std::string::npos &&
+               !ReadText(folder / ".stdout").empty();
+    };
+    for (int i = 0; i < 5000 && !underWay(); ++i) usleep(1000);
+    ASSERT_TRUE(underWay()) << "no progress line or no row";
     kill(child, SIGTERM);
     const auto signalled = std::chrono::steady_clock::now();
     const CliEnded ended = WaitKeltoCli(folder, child);

@@ -122,9 +122,9 @@ std::string Usage() {
            "link that nobody else may write, is ever read; anything else at its name is left alone.\n"
            "\n"
            "Exit status: 0 when the range was copied or cut or the piece inserted (--scan: the file\n"
-           "was read through, and so with --entropy;\n"
-           "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
-           "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
+           "was read through, and so with --entropy; --recover: nothing is left to complete), 1 when\n"
+           "the request was refused or the operation failed (or a journal does not match its file, or\n"
+           "an interrupted cut waits for --recover),\n"
            "2 for a usage error (one line on standard error says what was wrong),\n"
            "3 when a cut or an insert is complete but the input file could not be flushed to the disk\n"
            "(do not cut or insert it again).\n";

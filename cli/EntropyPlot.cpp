@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,5 +244,9 @@ int EntropyPlot::Write(const std::string& path, const std::string& title) const 
         }
     }
     cairo_surface_destroy(surface);
+    // The fonts' caches go too: kelto-cli draws one picture, and a leak check at its end should
+    // see nothing of them.
+    cairo_debug_reset_static_data();
+    FcFini();
     return error;
 }

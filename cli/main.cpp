@@ -86,8 +86,8 @@ const std::vector<CommandLineOption> kOptions = {
      "with --entropy: blocks of N bytes instead of 1 MiB (decimal or 0x)", false},
     {kPlot, nullptr, "--plot", "OUT.png", "a file",
      "with --entropy or --scan: also draw the entropy against the address into\n"
-     "the PNG file OUT.png (created or emptied), with the outer pieces as\n"
-     "labelled bands after a scan",
+     "the PNG file OUT.png (created or emptied), with the pieces as labelled\n"
+     "bands after a scan",
      false},
     {kPlotSize, nullptr, "--plot-size", "WxH", "a size",
      "with --plot: a picture of W by H pixels instead of 1200x400", false},

@@ -190,6 +190,15 @@ int EntropyPlot::Write(const std::string& path, const std::string& title) const 
     const std::string axis = "address (" + std::to_string(m_fileSize) + " bytes)";
     Text(cairo, (left + right - TextWidth(cairo, axis)) / 2, m_height - 8, axis);
 
+    // The frame and the title; the entropy goes over the frame, so that a line at 0 or 8 bits
+    // shows.
+    cairo_set_source_rgb(cairo, 0.1, 0.1, 0.1);
+    cairo_set_line_width(cairo, 1);
+    cairo_rectangle(cairo, left + 0.5, top + 0.5, plotWidth - 1, plotHeight - 1);
+    cairo_stroke(cairo);
+    cairo_set_font_size(cairo, 14);
+    Text(cairo, left, kTop - 12, title + ": entropy against the address");
+
     // The entropy: the range of each column's blocks, and a line through their means.
     cairo_set_source_rgb(cairo, 0.55, 0.70, 0.90);
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
@@ -220,13 +229,6 @@ int EntropyPlot::Write(const std::string& path, const std::string& title) const 
     }
     cairo_stroke(cairo);
 
-    // The frame and the title.
-    cairo_set_source_rgb(cairo, 0.1, 0.1, 0.1);
-    cairo_set_line_width(cairo, 1);
-    cairo_rectangle(cairo, left + 0.5, top + 0.5, plotWidth - 1, plotHeight - 1);
-    cairo_stroke(cairo);
-    cairo_set_font_size(cairo, 14);
-    Text(cairo, left, kTop - 12, title + ": entropy against the address");
     cairo_destroy(cairo);
 
     cairo_surface_flush(surface);

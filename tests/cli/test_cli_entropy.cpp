@@ -2,6 +2,7 @@
 // picture's size, and a stop signal.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,25 @@ std::string PngSize(const std::string& path) {
                png[at + 3];
     };
     return std::to_string(number(16)) + "x" + std::to_string(number(20));
+}
+
+// The rows of the column `x` of the PNG file `path` whose pixel is the dark blue of the mean's
+// line (red low, blue high), from the top; empty when it cannot be read.
+std::vector<int> MeanLineRows(const std::string& path, int x) {
+    std::vector<int> rows;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(picture)) {
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        for (int y = 0; y < cairo_image_surface_get_height(picture); ++y) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, sizeof pixel);
+            const int red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+            if (red < 40 && green < 110 && blue > 100) rows.push_back(y);
+        }
+    }
+    cairo_surface_destroy(picture);
+    return rows;
 }
 
 // A file of 1 MiB of zeros, random bytes, text and 0xff padding.
@@ -218,6 +239,23 @@ TEST(KeltoCliEntropy, PlotWritesAPictureOfTheSizeAskedFor) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(PngSize(folder / "sized.png"), each.size);
     }
+
+    // The entropy against the address: zeros at the bottom of the plot, random bytes at its top.
+    WriteBytes(folder / "halves.bin", Bytes(8 << 20, 0));
+    {
+        Bytes halves(8 << 20, 0);
+        const Bytes random = RandomBytes(8 << 20, 3);
+        halves.insert(halves.end(), random.begin(), random.end());
+        WriteBytes(folder / "halves.bin", halves);
+    }
+    ASSERT_EQ(RunCli(folder, {"--entropy", "--block", "65536", "--plot", "halves.png", "--plot-size", "1000x500",
+                              "halves.bin"}).status, 0);
+    const std::vector<int> zeros = MeanLineRows(folder / "halves.png", 250);
+    const std::vector<int> random = MeanLineRows(folder / "halves.png", 750);
+    ASSERT_FALSE(zeros.empty()) << "no line over the zeros";
+    ASSERT_FALSE(random.empty()) << "no line over the random bytes";
+    EXPECT_GT(zeros.front(), 400) << "zeros not at 0 bits";
+    EXPECT_LT(random.back(), 100) << "random bytes not at 8 bits";
 
     // A scan with a picture lists its pieces only, and draws them.
     const Ran scanned = RunCli(folder, {"--scan", "--plot", "scanned.png", "sample.bin"});

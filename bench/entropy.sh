@@ -29,18 +29,8 @@ done
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is missing: run scripts/install-deps" >&2; exit 1; }
 command -v taskset >/dev/null || { echo "taskset (util-linux) is missing: run scripts/install-deps" >&2; exit 1; }
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build="$repo/build/bench"
-kelto="$build/cli/kelto-cli"
-echo "Building kelto-cli (Release) in $build ..."
-build_log=$(mktemp)
-if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-       cmake --build "$build" -j2 --target kelto-cli; } >"$build_log" 2>&1; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    exit 1
-fi
-rm -f "$build_log"
+# shellcheck source=bench/release-cli.sh
+source "$(dirname "$0")/release-cli.sh"
 
 work=$(mktemp -d -p "${KELTO_BENCH_DIR:-/tmp}" kelto-entropy-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -46,18 +46,8 @@ case "$type" in
        exit 1 ;;
 esac
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build="$repo/build/bench"
-kelto="$build/cli/kelto-cli"
-echo "Building kelto-cli (Release) in $build ..."
-build_log=$(mktemp)
-if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-       cmake --build "$build" -j2 --target kelto-cli; } >"$build_log" 2>&1; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    exit 1
-fi
-rm -f "$build_log"
+# shellcheck source=bench/release-cli.sh
+source "$(dirname "$0")/release-cli.sh"
 
 work=$(mktemp -d "$base/kelto-insert-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -71,6 +71,7 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetBytesPerRow(8, true, false);
     m_hexView.SetShowAddress(true, false);
     m_hexView.SetShowCharacters(true, false);
+    m_hexView.SetShowMap(true, false);  // the map of the whole file beside the rows
     m_hexView.ApplyThemePalette(true);  // and again at each paint
     m_hexView.SetReadOnly(true, true);
     // A length from the view's submenu counts from the start address the field holds, when it is

@@ -89,10 +89,21 @@ void CHexEditBase::OnLButtonDown(UINT, POINT point) {
 }
 
 void CHexEditBase::OnMouseMove(UINT nFlags, POINT point) {
+    if (m_bShowMap) UpdateMapTip(point);
     Dispatch(MouseInput(hexview::HexInput::Kind::kMouseMove, point, nFlags));
 }
 
 void CHexEditBase::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == hexview::kMapTimer) {
+        // What the map's worker found shows; the timer ends once it is done and painted.
+        const unsigned long long nVersion = m_map.Version();
+        if (nVersion != m_nMapVersionPainted) {
+            Invalidate(FALSE);
+        } else if (!m_map.Running()) {
+            ::KillTimer(m_hWnd, hexview::kMapTimer);
+        }
+        return;
+    }
     hexview::HexInput input{hexview::HexInput::Kind::kTimer};
     input.key = nIDEvent > UINT_MAX ? 0 : static_cast<UINT>(nIDEvent);
     Dispatch(input);

@@ -59,6 +59,7 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
     const bool bMap = nMapRoom > 0 && right - left > nMapRoom + 2 * kViewInset;
     const Wide mapRight = right;
     if (bMap) right -= nMapRoom;
+    const Wide mapLeft = right + kViewInset;  // the view's inset on its right lies between them
     if (input.bMultiLine) {
         left += kViewInset;
         top += kViewInset;
@@ -71,7 +72,7 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
                      SaturateToLong(bottom)};
 
     if (bMap) {
-        result.rcMap = {SaturateToLong(right + kViewInset), layout.rcView.top, SaturateToLong(mapRight - kMapMargin),
+        result.rcMap = {SaturateToLong(mapLeft), layout.rcView.top, SaturateToLong(mapRight - kMapMargin),
                         layout.rcView.bottom};
     }
     const UINT nHeight = ViewHeight(layout);

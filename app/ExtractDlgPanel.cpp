@@ -541,9 +541,11 @@ void CExtractDlg::UpdatePanelStatus() {
     std::string strShown;
     pHelp->GetWindowText(strShown);
     if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
-    // A screen reader reads the view's description as it changes: the caret and the selection
-    // while a file is shown (a notice on the line does not hide them), else the line itself.
-    const std::string& strDescription = m_hexView.HasData() ? strCaret : strLine;
+    // A screen reader reads the view's description as it changes: the map's tooltip while the
+    // pointer is on the map, the caret and the selection while a file is shown (a notice on the
+    // line does not hide them), else the line itself.
+    const std::string& strDescription =
+        !m_hexView.GetMapTip().empty() ? m_hexView.GetMapTip() : m_hexView.HasData() ? strCaret : strLine;
     if (strDescription != m_strHexViewDescription) {
         m_strHexViewDescription = strDescription;
         SetAccessibleDescription(m_hexView.m_hWnd, strDescription.c_str());

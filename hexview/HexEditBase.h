@@ -247,7 +247,8 @@ protected:
     void CarryOut(const hexview::HexEffects& effects);
 
     // Called when the caret's byte, the selection's ends, the focus or whether there is data
-    // differ from what was last told; a derived class tells whoever needs to know.
+    // differ from what was last told, and when the map's tooltip changed; a derived class tells
+    // whoever needs to know.
     virtual void ViewChanged();
     void NotifyIfChanged();
 

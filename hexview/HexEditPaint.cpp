@@ -326,4 +326,6 @@ void CHexEditBase::UpdateMapTip(POINT point) {
         m_bMapTipMade = true;
     }
     m_mapTip.UpdateTipText(text.c_str(), this);
+    // Whoever tells a screen reader of the view hears of it too.
+    ViewChanged();
 }

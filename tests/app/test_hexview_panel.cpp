@@ -1741,3 +1741,26 @@ TEST_F(HexViewPanelTest, TheMapsTooltipTellsTheRowsBytesWhatTheyAreAndThePieceTh
     });
     EXPECT_TRUE(messages.shown.empty());
 }
+
+TEST_F(HexViewPanelTest, TheMapStartsAgainWhenTheFileChangesOnTheDisk) {
+    const std::string path = folder / "changing.bin";
+    testsupport::WriteBytes(path, testsupport::Bytes(1 << 20, 0));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_TRUE(PumpUntil([&] { return view.GetMapPicture().complete; }, 30000));
+        ASSERT_EQ(view.GetMapPicture().slices.front().constant, 0);
+        // Another program writes random bytes over it: the view's look once a second shows the
+        // new bytes, and the map follows them.
+        testsupport::WriteBytes(path, testsupport::RandomBytes(1 << 20, 4));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const hexview::HexMapWorker::Picture picture = view.GetMapPicture();
+                return picture.complete && !picture.slices.empty() && picture.slices.front().constant < 0;
+            },
+            30000));
+        EXPECT_GT(view.GetMapPicture().slices.back().entropy, 7.0f);
+    });
+}

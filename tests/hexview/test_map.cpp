@@ -8,6 +8,8 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -255,6 +257,60 @@ TEST(HexMapWorkerTest, ComputesEveryRowThenStopsAndStartsAgain) {
     EXPECT_GT(worker.Version(), version);
     EXPECT_TRUE(worker.Snapshot().slices.empty());
     EXPECT_FALSE(worker.Running());
+}
+
+// A source that answers the samples at once and holds every longer read until it is let go.
+class GatedSource : public HexByteSource {
+public:
+    explicit GatedSource(std::vector<BYTE>& bytes) : m_memory(bytes.data(), bytes.size()) {}
+    HexPos Size() const override { return m_memory.Size(); }
+    ReadResult Read(HexPos pos, BYTE* buffer, std::size_t count) override {
+        if (count > kSampleBytes) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_open; });
+        }
+        return m_memory.Read(pos, buffer, count);
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [&] { return m_held; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    HexMemorySource m_memory;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_open = false;
+};
+
+TEST(HexMapWorkerTest, TheSampledPictureComesFirstAndIsIncompleteUntilEverySliceIsRead) {
+    constexpr UINT kRows = 8;
+    std::vector<BYTE> bytes = EvenlySpreadBytes(kRows, 1 << 20);
+    auto gated = std::make_unique<GatedSource>(bytes);
+    GatedSource& gate = *gated;
+    HexMapWorker worker;
+    worker.Start(std::move(gated), kRows);
+    gate.WaitUntilHeld();  // the samples are in, the first slice's read waits
+    const HexMapWorker::Picture sampled = worker.Snapshot();
+    EXPECT_FALSE(sampled.complete);
+    EXPECT_TRUE(worker.Running());
+    for (UINT row = 0; row < kRows; ++row) {
+        EXPECT_EQ(sampled.slices[row].state, State::kSampled) << row;
+    }
+    gate.Open();
+    const HexMapWorker::Picture read = WaitForComplete(worker);
+    ASSERT_TRUE(read.complete);
+    for (UINT row = 0; row < kRows; ++row) {
+        EXPECT_EQ(read.slices[row].state, State::kRead) << row;
+        EXPECT_NEAR(read.slices[row].entropy, sampled.slices[row].entropy, 0.5) << row;
+    }
 }
 
 TEST(HexMapLayout, TheMapTakesItsRoomAtTheRightEdgeAndAClickBringsItsPlaceToTheTop) {

@@ -369,6 +369,8 @@ protected:
     bool m_bMapStale = true;
     hexview::HexMapWorker m_map;
     unsigned long long m_nMapVersionPainted = 0;
+    bool m_bMapTimerOn = false;
+    bool m_bMapRepaintAsked = false;
     std::vector<MapPiece> m_mapPieces;
     CToolTipCtrl m_mapTip;
     bool m_bMapTipMade = false;

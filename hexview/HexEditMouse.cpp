@@ -95,12 +95,16 @@ void CHexEditBase::OnMouseMove(UINT nFlags, POINT point) {
 
 void CHexEditBase::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == hexview::kMapTimer) {
-        // What the map's worker found shows; the timer ends once it is done and painted.
-        const unsigned long long nVersion = m_map.Version();
-        if (nVersion != m_nMapVersionPainted) {
-            Invalidate(FALSE);
-        } else if (!m_map.Running()) {
+        // What the map's worker found shows. The timer ends once the worker is done and its
+        // last picture painted, and also when a repaint it asked for did not come (a view out
+        // of sight): the next paint starts it again.
+        const bool bNoPaintCame = m_bMapRepaintAsked;
+        if (bNoPaintCame || (m_map.Version() == m_nMapVersionPainted && !m_map.Running())) {
             ::KillTimer(m_hWnd, hexview::kMapTimer);
+            m_bMapTimerOn = false;
+        } else if (m_map.Version() != m_nMapVersionPainted) {
+            Invalidate(FALSE);
+            m_bMapRepaintAsked = true;
         }
         return;
     }

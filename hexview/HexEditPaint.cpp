@@ -231,7 +231,6 @@ void CHexEditBase::StartMapIfNeeded() {
     if (!m_bMapStale && m_map.Rows() == nRows) return;
     m_bMapStale = false;
     m_map.Start(m_pSource->OpenAnother(), nRows);
-    ::SetTimer(m_hWnd, hexview::kMapTimer, hexview::kMapTimerPeriod, nullptr);
 }
 
 void CHexEditBase::PaintMap(CDC* pDC) {
@@ -240,7 +239,14 @@ void CHexEditBase::PaintMap(CDC* pDC) {
     if (nRows == 0 || !HasBytes()) return;
     // The version before the picture: a change made in between is painted at the next tick.
     m_nMapVersionPainted = m_map.Version();
+    m_bMapRepaintAsked = false;
     const hexview::HexMapWorker::Picture picture = m_map.Snapshot();
+    // While the worker goes on, or changed the picture since the version was read, the timer
+    // paints what comes.
+    if (!m_bMapTimerOn && (m_map.Running() || m_map.Version() != m_nMapVersionPainted)) {
+        ::SetTimer(m_hWnd, hexview::kMapTimer, hexview::kMapTimerPeriod, nullptr);
+        m_bMapTimerOn = true;
+    }
     if (picture.rows == nRows && picture.length == m_nLength) {
         for (UINT row = 0; row < nRows;) {
             const hexview::MapSliceInfo& info = picture.slices[row];

@@ -172,7 +172,14 @@ TEST(HexMapPicture, HolesOfASparseFileCountAsZerosUnread) {
         ASSERT_EQ(pwrite(fd, data.data(), data.size(), 32 << 20), static_cast<ssize_t>(data.size()));
         close(fd);
     }
-    HexFileSource::Opening opening = HexFileSource::Open(path.c_str());
+    // The bytes the reads ask of the file, through the source and the one it opens.
+    std::atomic<HexPos> bytesRead{0};
+    HexFileSource::Opening opening =
+        HexFileSource::Open(path.c_str(), [&](int fd, void* buffer, std::size_t count, off_t offset) {
+            const ssize_t got = pread(fd, buffer, count, offset);
+            if (got > 0) bytesRead += static_cast<HexPos>(got);
+            return got;
+        });
     ASSERT_NE(opening.source, nullptr);
     std::unique_ptr<HexByteSource> own = opening.source->OpenAnother();
     ASSERT_NE(own, nullptr);
@@ -191,6 +198,15 @@ TEST(HexMapPicture, HolesOfASparseFileCountAsZerosUnread) {
     EXPECT_FLOAT_EQ(read.entropy, expected.entropy);
     // A slice in the hole is zeros.
     EXPECT_EQ(ReadSlice(*own, MapSlice{0, 32 << 20}, buffer, stop).constant, 0);
+    // Where the file system keeps the hole, it is not read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool holes = lseek(fd, 0, SEEK_DATA) > 0;
+    close(fd);
+    if (holes) {
+        EXPECT_LE(bytesRead.load(), 2 * data.size() + (1 << 20));
+    } else {
+        std::printf("the file system keeps no holes: all of the file was read\n");
+    }
 }
 
 // A source whose reads fail from a position on.

@@ -103,6 +103,7 @@ BEGIN_MESSAGE_MAP(CExtractDlg, CDialog)
     ON_BN_CLICKED(IDC_MODE_INSERT, &CExtractDlg::OnModeChanged)
     ON_BN_CLICKED(IDC_HEXVIEW_TOGGLE, &CExtractDlg::OnHexViewToggle)
     ON_BN_CLICKED(IDC_FIND_NEXT, &CExtractDlg::OnFindNext)
+    ON_BN_CLICKED(IDC_PIECES, &CExtractDlg::OnPieces)
     ON_BN_CLICKED(IDC_PICK_START, &CExtractDlg::OnPickStart)
     ON_BN_CLICKED(IDC_PICK_END, &CExtractDlg::OnPickEnd)
     ON_CONTROL(CPanelHexView::kUseSelectionAsRange, IDC_HEXVIEW, &CExtractDlg::OnUseSelectionAsRange)
@@ -127,7 +128,8 @@ CExtractDlg::CExtractDlg(CWnd* pParent)
       m_bFindNextClicked(false),
       m_bStartRange(false),
       m_bInputLoadPending(false),
-      m_bNoticeMarkPending(false) {}
+      m_bNoticeMarkPending(false),
+      m_piecesDlg(*this) {}
 
 CExtractDlg::~CExtractDlg() {
     delete m_pHexFont;
@@ -240,11 +242,15 @@ BOOL CExtractDlg::PreTranslateMessage(MSG* pMsg) {
         OnFindNext();
         return TRUE;
     }
-    // Ctrl+R anywhere while the panel is unfolded; Ctrl+F anywhere; Ctrl+G while the view has
+    // Ctrl+R and Ctrl+P anywhere while the panel is unfolded; Ctrl+F anywhere; Ctrl+G while the view has
     // the focus.
     if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
         if (pMsg->wParam == 'R' && m_bHexViewOpen) {
             OnUseSelectionAsRange();
+            return TRUE;
+        }
+        if (pMsg->wParam == 'P' && m_bHexViewOpen) {
+            OnPieces();
             return TRUE;
         }
         if (pMsg->wParam == 'F') {

@@ -16,10 +16,11 @@
 #include "Files.h"
 #include "Gdi.h"
 #include "PanelHexView.h"
+#include "PiecesDlg.h"
 #include "RangeRequest.h"
 #include "Resource.h"
 
-class CExtractDlg : public CDialog {
+class CExtractDlg : public CDialog, public IPiecesOwner {
 public:
     explicit CExtractDlg(CWnd* pParent = nullptr);
     ~CExtractDlg() override;
@@ -41,6 +42,9 @@ public:
         m_request = fields;
         m_bStartRange = bRange;
     }
+
+    // The panel's pieces list, and the window that shows it while it is open.
+    CPiecesDlg& PiecesWindow() { return m_piecesDlg; }
 
     // How the last Proceed command ended (Refused before the first one).
     const ExtractOutcome& LastOutcome() const { return m_lastOutcome; }
@@ -154,6 +158,18 @@ protected:
     // A value chosen from the view's submenu "Use value as length": written in decimal into the
     // offset, which becomes chosen, so that the range runs that many bytes from its start.
     afx_msg void OnUseValueAsLength();
+    // "Pieces..." and Ctrl+P while the panel is unfolded: opens the pieces list of the file the
+    // view shows, scanning it first (on a worker, with the progress window and Cancel for a long
+    // scan) unless the list kept from the last scan is of that file as it is now. Cancel leaves
+    // the list as it was.
+    afx_msg void OnPieces();
+    // The pieces list is out of date once the view shows another file, or its file changed.
+    void FollowPiecesList();
+    void ShowPiece(LONGLONG nFirst, LONGLONG nLast) override;
+    void UsePieceAsRange(LONGLONG nFirst, LONGLONG nLast) override;
+    // The first and the last byte of a range become the start and the end address, written as
+    // "0x%x", and "&End address" becomes chosen (Ctrl+R, and "Use as range" in the pieces list).
+    void UseAsRange(hexview::HexPos nFirst, hexview::HexPos nLast);
     // Ctrl+G in the view: asks for an address and puts the caret there.
     void OnGoToAddress();
     // The panel's status line shows, the first that applies: the notice of the last command
@@ -216,4 +232,6 @@ protected:
     CButton m_btnPickStart;       // button 1017
     CButton m_btnPickEnd;         // button 1018
     CToolTipCtrl m_tooltip;       // the hints of 1017 and 1018
+    CPiecesDlg m_piecesDlg;       // the pieces list and its window
+    PathStatus m_piecesFileStatus;  // the listed file's size, time and identity when it was scanned
 };

@@ -21,6 +21,7 @@
 #include "HexFileSource.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "PieceScanner.h"
 
 namespace {
 
@@ -206,7 +207,10 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_strUnshownFile.clear();
     m_nToldReadError = 0;
     KillTimer(m_hWnd, kFollowFileTimer);
-    if (strPath.empty()) return;
+    if (strPath.empty()) {
+        FollowPiecesList();
+        return;
+    }
     const char* path = strPath.c_str();
     // Taken before the open: a change after it is seen at the next look.
     const PathStatus status = GetPathStatus(path);
@@ -222,6 +226,7 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
     m_hexView.SetSource(std::move(opening.source), true);
     m_strHexViewFile = strPath;
     m_hexViewFileStatus = status;
+    FollowPiecesList();
     SetTimer(m_hWnd, kFollowFileTimer, kFollowFilePeriodMs, nullptr);
     // The view shows the file as an interrupted Cut left it: the line says so, as Proceed will,
     // while the journal is there.
@@ -234,6 +239,7 @@ void CExtractDlg::ReadIntoHexView(const std::string& strPath) {
 
 void CExtractDlg::CannotShowHexViewFile(const std::string& strPath, const PathStatus& status,
                                         const std::string& strReason) {
+    FollowPiecesList();
     // A notice about the bytes shown before no longer applies.
     ClearPanelNotice();
     m_strHexViewReason = FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, strReason});
@@ -419,6 +425,79 @@ void CExtractDlg::OnFindNext() {
     m_nFindPos = found + 1;
 }
 
+void CExtractDlg::FollowPiecesList() {
+    if (m_strHexViewFile.empty() || m_strHexViewFile != m_piecesDlg.File() ||
+        !m_hexViewFileStatus.IsUnchangedFrom(m_piecesFileStatus)) {
+        m_piecesDlg.SetOutOfDate();
+    }
+}
+
+void CExtractDlg::OnPieces() {
+    ReloadHexViewIfChanged();
+    if (!m_hexView.HasData() || m_strHexViewFile.empty()) return;
+    if (m_piecesDlg.HasPieces() && !m_piecesDlg.IsOutOfDate()) {
+        m_piecesDlg.Open(this);
+        return;
+    }
+    // The scan reads the file through a handle of its own, without a lock, as the view does.
+    const std::string strPath = m_strHexViewFile;
+    const HANDLE hFile = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        SetPanelNotice(FormatProgramString(IDS_HEXVIEW_CANNOT_OPEN, {strPath, std::strerror(errno)}));
+        UpdatePanelStatus();
+        return;
+    }
+    ByteCountProgress progress(IDS_PHASE_SCANNING);
+    std::vector<ListedPiece> pieces;
+    ScanOutcome outcome;
+    const PathStatus status = m_hexViewFileStatus;
+    m_bBackgroundWork = true;
+    RunInBackground(this, progress, [&] {
+        outcome = ScanFileStreaming(
+            hFile,
+            [&](const Piece& found, int depth) {
+                ListedPiece listed;
+                listed.piece.start = found.start;
+                listed.piece.length = found.length;
+                listed.piece.type = found.type;
+                listed.piece.description = found.description;
+                listed.piece.end = found.end;
+                listed.depth = depth;
+                pieces.push_back(std::move(listed));
+            },
+            [&](LONGLONG done, LONGLONG total) { return progress.Update(done, total); });
+    });
+    m_bBackgroundWork = false;
+    CloseHandle(hFile);
+    if (outcome.stopped) return;
+    const std::string strCount = GroupedDecimal(pieces.size());
+    const std::string strLine =
+        outcome.error != 0
+            ? FormatProgramString(IDS_PIECES_READ_FAILED,
+                                  {strCount, strPath, std::strerror(outcome.error)})
+            : FormatProgramString(IDS_PIECES_LISTED, {strCount, strPath});
+    m_piecesFileStatus = status;
+    m_piecesDlg.SetPieces(std::move(pieces), strPath, strLine);
+    m_piecesDlg.Open(this);
+}
+
+void CExtractDlg::ShowPiece(LONGLONG nFirst, LONGLONG nLast) {
+    if (!m_hexView.HasData() || nFirst < 0 || nLast < nFirst ||
+        static_cast<hexview::HexPos>(nLast) >= m_hexView.GetLength()) {
+        return;
+    }
+    const auto first = static_cast<hexview::HexPos>(nFirst);
+    m_hexView.GoTo(first);
+    m_hexView.SetSelectionRange(first, static_cast<hexview::HexPos>(nLast), false, true);
+    m_hexView.BringIntoSight(first, first);
+}
+
+void CExtractDlg::UsePieceAsRange(LONGLONG nFirst, LONGLONG nLast) {
+    if (nFirst < 0 || nLast < nFirst) return;
+    UseAsRange(static_cast<hexview::HexPos>(nFirst), static_cast<hexview::HexPos>(nLast));
+}
+
 // The byte under the view's own caret. The caret's point is not asked of the system: after the
 // view lost the focus, another control may have placed its caret since, and a view scrolled
 // since would put another byte under the old point.
@@ -444,6 +523,10 @@ void CExtractDlg::OnUseSelectionAsRange() {
     ReloadHexViewIfChanged();
     hexview::HexPos nFirst = 0, nLast = 0;
     if (!m_hexView.GetSelectionRange(nFirst, nLast)) return;
+    UseAsRange(nFirst, nLast);
+}
+
+void CExtractDlg::UseAsRange(hexview::HexPos nFirst, hexview::HexPos nLast) {
     UpdateData(TRUE);
     char text[32];
     std::snprintf(text, sizeof(text), "0x%" PRIx64, nFirst);
@@ -589,4 +672,5 @@ void CExtractDlg::UpdatePanelControls() {
     enable(IDC_PICK_END, bCanPick && !InsertChosen() ? TRUE : FALSE);
     enable(IDC_SEARCH_TEXT, bHasData);
     enable(IDC_FIND_NEXT, bHasData);
+    enable(IDC_PIECES, bHasData);
 }

@@ -32,6 +32,8 @@
 #include "Extract.h"
 #include "Files.h"
 #include "Gaps.h"
+#include "Listing.h"
+#include "PieceListing.h"
 #include "PieceScanner.h"
 #include "ProgressLine.h"
 #include "Resource.h"
@@ -42,6 +44,11 @@ namespace {
 // The pieces that --extract writes without --max-pieces, and that it keeps from the listing's
 // scan; with more, a second scan writes them.
 constexpr LONGLONG kMostPiecesUnasked = 10000;
+
+// The pieces that a scan keeps for its picture: those of the first three depths (a disk image,
+// its partitions, their file systems), 100,000 at most; more would not show apart.
+constexpr int kPicturedDepths = 3;
+constexpr std::size_t kMostPiecesKept = 100000;
 
 // What a piece to write needs.
 struct PieceToWrite {
@@ -208,70 +215,6 @@ struct PiecesToExtract {
     int takenError = 0;
 };
 
-// A piece's listed line. Its description may hold names taken from the file (an ar member's,
-// a gzip's original name, a volume's): every control character, TAB and DEL is printed as \t,
-// \n, \r or \xHH and a backslash as \\, so that a piece stays one line of four fields. Then
-// how its reader found its end.
-std::string ListedLine(const Piece& piece) {
-    std::string line = std::to_string(piece.start) + "\t" + std::to_string(piece.length) + "\t" + piece.type + "\t";
-    for (const char c : piece.description) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            line += "\\\\";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            line += escaped;
-        } else {
-            line += c;
-        }
-    }
-    switch (piece.end) {
-        case PieceEnd::Header: line += " (length from header)"; break;
-        case PieceEnd::EndMarker: line += " (through end marker)"; break;
-        case PieceEnd::Decoded: line += " (decoded to end)"; break;
-        case PieceEnd::LastRecord: line += " (through last record)"; break;
-        case PieceEnd::Unsaid: break;
-    }
-    return line + "\n";
-}
-
-// The listing on standard output. A reader that has closed it (| head) ends kelto-cli by
-// SIGPIPE, silently, as cat does: the scan has nothing more to do.
-class Listing {
-public:
-    explicit Listing(ProgressLine& progress) : m_progress(progress) {}
-
-    void Print(const Piece& piece) {
-        m_progress.Clear();
-        if (std::fputs(ListedLine(piece).c_str(), stdout) < 0) EndIfClosed();
-        ++m_lines;
-    }
-
-    // Sends what was printed on its way.
-    void Flush() {
-        if (std::fflush(stdout) != 0) EndIfClosed();
-    }
-
-    LONGLONG Lines() const { return m_lines; }
-
-private:
-    void EndIfClosed() {
-        if (errno != EPIPE) return;
-        m_progress.Clear();
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-    }
-
-    ProgressLine& m_progress;
-    LONGLONG m_lines = 0;
-};
 
 // A scan that writes the pieces again: the listing's scan found more than it keeps. Gives the
 // pieces that lie in no other to `write`, in order; stops the scan when `write` returns false.
@@ -378,7 +321,7 @@ void PrintScanNotes(const ScanOutcome& outcome) {
 }  // namespace
 
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, LONGLONG maxPieces,
-                   bool forceProgress, bool gaps) {
+                   bool forceProgress, bool gaps, std::vector<PicturedPiece>* pictured) {
     if (operands.size() != 1) {
         std::fprintf(stderr, "kelto-cli: --scan expects one FILE\nTry 'kelto-cli --help' for more information.\n");
         return 2;
@@ -405,7 +348,7 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
     const auto listGap = [&](LONGLONG from, LONGLONG to) {
         if (!gaps || to <= from || gapsFound.stopped || gapsFound.error != 0) return;
         gapsFound = CountGaps(handle, {{from, to}}, [] { return StopSignalScope::Caught() == 0; });
-        for (const Piece& gap : gapsFound.gaps) listing.Print(gap);
+        for (const Piece& gap : gapsFound.gaps) listing.Print(ListedLine(gap));
     };
     const ScanOutcome outcome = ScanFileStreaming(
         handle,
@@ -413,7 +356,10 @@ int RunScanCommand(const std::vector<std::string>& operands, const std::string& 
             listGap(covered, piece.start);
             covered = std::max(covered, piece.start + piece.length);
             ++pieces;
-            listing.Print(piece);
+            listing.Print(ListedLine(piece));
+            if (pictured && depth < kPicturedDepths && pictured->size() < kMostPiecesKept) {
+                pictured->push_back({piece.start, piece.length, piece.type, depth});
+            }
             if (!extracting || depth > 0) return;
             // The pieces to write: counted; the first kept; the names of later ones asked about
             // now (by path: the folder is opened after the scan), while they may all be written.

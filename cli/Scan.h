@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EntropyPlot.h"
 #include "Win32Types.h"
 
 // Runs `kelto-cli --scan [--gaps] [--extract FOLDER [--max-pieces N]] FILE`; `gaps`: the listing
@@ -15,6 +16,7 @@
 // status: 0 when the file was read through (and every piece written), 1 on a read or write
 // failure, more pieces to write than allowed, an output name that exists or a folder refused
 // (another user's, a symbolic link, one that others may write and that is not sticky), 2 on a
-// usage error.
+// usage error. `pictured` (optional) receives the pieces of the first three depths (the
+// first 100,000 of them), in the listing's order, for a picture.
 int RunScanCommand(const std::vector<std::string>& operands, const std::string& extractFolder, LONGLONG maxPieces,
-                   bool forceProgress, bool gaps = false);
+                   bool forceProgress, bool gaps = false, std::vector<PicturedPiece>* pictured = nullptr);

@@ -2,11 +2,13 @@
 // dialog. Success messages go to standard output, every other message to standard error; with
 // OUTPUT "-" the range itself goes to standard output and every message to standard error.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,7 @@
 #include "ConsoleMessages.h"
 #include "CutJournal.h"
 #include "CutRecovery.h"
+#include "Entropy.h"
 #include "Extract.h"
 #include "Paths.h"
 #include "ProgressLine.h"
@@ -27,7 +30,10 @@
 
 namespace {
 
-enum Option { kCut, kInsert, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kMaxPieces, kRecover, kHelp, kVersion };
+enum Option {
+    kCut, kInsert, kOffset, kNoClobber, kProgress, kScan, kGaps, kExtract, kMaxPieces, kEntropy, kBlock, kPlot,
+    kPlotSize, kRecover, kHelp, kVersion
+};
 
 const std::vector<CommandLineOption> kOptions = {
     {kCut, nullptr, "--cut", nullptr, nullptr,
@@ -71,6 +77,20 @@ const std::vector<CommandLineOption> kOptions = {
      "with --extract: write up to N pieces instead of 10,000 (more is refused);\n"
      "over 10,000, a second scan writes them",
      false},
+    {kEntropy, nullptr, "--entropy", nullptr, nullptr,
+     "list the entropy of FILE block by block: START, LENGTH, ENTROPY in bits\n"
+     "per byte with three decimals, and constant 0xHH where every byte is that\n"
+     "one value; a stop signal ends it within a second, the blocks listed stay",
+     false},
+    {kBlock, nullptr, "--block", "N", "a length",
+     "with --entropy: blocks of N bytes instead of 1 MiB (decimal or 0x)", false},
+    {kPlot, nullptr, "--plot", "OUT.png", "a file",
+     "with --entropy or --scan: also draw the entropy against the address into\n"
+     "the PNG file OUT.png (created or emptied), with the pieces as labelled\n"
+     "bands after a scan",
+     false},
+    {kPlotSize, nullptr, "--plot-size", "WxH", "a size",
+     "with --plot: a picture of W by H pixels instead of 1200x400", false},
     {kRecover, nullptr, "--recover", "FILE", "a file",
      "complete the interrupted cut of FILE from its journal FILE.kelto-journal,\n"
      "or remove a journal that has nothing left to do; the only command that\n"
@@ -83,7 +103,9 @@ const std::vector<CommandLineOption> kOptions = {
 std::string Usage() {
     return "Usage: kelto-cli [--cut] [--offset] [--no-clobber] [--progress] [--] INPUT OUTPUT START END\n"
            "       kelto-cli --insert [--progress] [--] INPUT PIECE START\n"
-           "       kelto-cli --scan [--gaps] [--extract DIR [--max-pieces N]] [--progress] [--] FILE\n"
+           "       kelto-cli --scan [--gaps] [--extract DIR [--max-pieces N]] [--entropy [--block N]]\n"
+           "                 [--plot OUT.png [--plot-size WxH]] [--progress] [--] FILE\n"
+           "       kelto-cli --entropy [--block N] [--plot OUT.png [--plot-size WxH]] [--progress] [--] FILE\n"
            "       kelto-cli --recover FILE\n"
            "       kelto-cli --help | --version\n"
            "\n"
@@ -100,9 +122,9 @@ std::string Usage() {
            "link that nobody else may write, is ever read; anything else at its name is left alone.\n"
            "\n"
            "Exit status: 0 when the range was copied or cut or the piece inserted (--scan: the file\n"
-           "was read through;\n"
-           "--recover: nothing is left to complete), 1 when the request was refused or the operation\n"
-           "failed (or a journal does not match its file, or an interrupted cut waits for --recover),\n"
+           "was read through, and so with --entropy; --recover: nothing is left to complete), 1 when\n"
+           "the request was refused or the operation failed (or a journal does not match its file, or\n"
+           "an interrupted cut waits for --recover),\n"
            "2 for a usage error (one line on standard error says what was wrong),\n"
            "3 when a cut or an insert is complete but the input file could not be flushed to the disk\n"
            "(do not cut or insert it again).\n";
@@ -215,6 +237,41 @@ int CheckBeforeScan(const std::string& path) {
     return journal.finding == JournalFinding::Interrupted || journal.finding == JournalFinding::Mismatch ? 1 : -1;
 }
 
+// Before a command with --plot: the picture may not go over FILE itself. Says why not and
+// returns false when it would.
+bool PlotCanBeWritten(const std::string& plotPath, const std::string& file) {
+    struct stat picture, input;
+    if (stat(plotPath.c_str(), &picture) == 0 && stat(file.c_str(), &input) == 0 && picture.st_dev == input.st_dev &&
+        picture.st_ino == input.st_ino) {
+        std::fprintf(stderr, "kelto-cli: %s is %s itself: the picture would replace it\n", plotPath.c_str(),
+                     file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Lists the entropy of `file` (`list`), or only counts it for the picture, and draws the picture
+// into `plotPath` when one is asked for, with `pieces` (those of a scan). `blockSize`
+// 0: blocks of about one column of the picture. Returns the exit status.
+int RunEntropyAndPlot(const std::string& file, LONGLONG blockSize, bool list, bool forceProgress,
+                      const std::string& plotPath, int plotWidth, int plotHeight, const std::vector<PicturedPiece>* pieces) {
+    struct stat info;
+    const LONGLONG size = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+    EntropyPlot plot(size, plotWidth, plotHeight);
+    if (blockSize == 0) blockSize = std::max<LONGLONG>(4096, (size + plot.Columns() - 1) / plot.Columns());
+    if (pieces) {
+        for (const PicturedPiece& piece : *pieces) plot.AddPiece(piece);
+    }
+    const int status = RunEntropyCommand(file, blockSize, list, forceProgress, plotPath.empty() ? nullptr : &plot);
+    if (status != 0 || plotPath.empty()) return status;
+    const std::size_t slash = file.find_last_of('/');
+    if (const int error = plot.Write(plotPath, slash == std::string::npos ? file : file.substr(slash + 1))) {
+        std::fprintf(stderr, "kelto-cli: %s: %s\n", plotPath.c_str(), std::strerror(error));
+        return 1;
+    }
+    return 0;
+}
+
 // The N of --max-pieces: decimal digits only, or -1.
 LONGLONG PieceCount(const std::string& text) {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -255,6 +312,42 @@ int main(int argc, char** argv) {
     if (reading.Has(kOffset)) request.m_nEndKind = kEndOffset;
     OutputTarget target;
     target.noClobber = reading.Has(kNoClobber);
+    // --entropy and --plot, alone or after a scan.
+    LONGLONG blockSize = kDefaultEntropyBlock;
+    if (reading.Has(kBlock)) {
+        if (!reading.Has(kEntropy)) return UsageError("--block goes with --entropy");
+        blockSize = ReadBlockSize(reading.Value(kBlock));
+        if (blockSize < 0) {
+            return UsageError("--block expects a length of at least 1 byte (decimal, or hexadecimal with 0x), not '" +
+                              reading.Value(kBlock) + "'");
+        }
+    }
+    int plotWidth = kPlotDefaultWidth, plotHeight = kPlotDefaultHeight;
+    if (reading.Has(kPlotSize)) {
+        if (!reading.Has(kPlot)) return UsageError("--plot-size goes with --plot");
+        if (!ReadPlotSize(reading.Value(kPlotSize), &plotWidth, &plotHeight)) {
+            return UsageError("--plot-size expects WxH, each from " + std::to_string(kPlotSmallest) + " to " +
+                              std::to_string(kPlotLargest) + " pixels, not '" + reading.Value(kPlotSize) + "'");
+        }
+    }
+    const std::string plotPath = reading.Value(kPlot);
+    if (reading.Has(kPlot) && !reading.Has(kEntropy) && !reading.Has(kScan)) {
+        return UsageError("--plot goes with --entropy or --scan");
+    }
+    if (reading.Has(kEntropy) || reading.Has(kScan)) {
+        const char* command = reading.Has(kScan) ? "--scan" : "--entropy";
+        if (operands.size() != 1) return UsageError(std::string(command) + " expects one FILE");
+    }
+    if (reading.Has(kEntropy) && !reading.Has(kScan)) {
+        if (reading.Has(kCut) || reading.Has(kInsert) || reading.Has(kOffset) || reading.Has(kNoClobber) ||
+            reading.Has(kRecover) || reading.Has(kGaps) || !extractFolder.empty() || reading.Has(kMaxPieces)) {
+            return UsageError("--entropy takes FILE and --block, --plot, --progress or --scan");
+        }
+        if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
+        if (!plotPath.empty() && !PlotCanBeWritten(plotPath, operands[0])) return 1;
+        return RunEntropyAndPlot(operands[0], blockSize, true, forceProgress, plotPath, plotWidth, plotHeight,
+                                 nullptr);
+    }
     if (reading.Has(kScan)) {
         if (operands.size() != 1) return UsageError("--scan expects one FILE");
         LONGLONG maxPieces = -1;
@@ -264,7 +357,15 @@ int main(int argc, char** argv) {
             if (maxPieces < 0) return UsageError("--max-pieces expects a whole number, not '" + reading.Value(kMaxPieces) + "'");
         }
         if (const int status = CheckBeforeScan(operands[0]); status >= 0) return status;
-        return RunScanCommand(operands, extractFolder, maxPieces, forceProgress, reading.Has(kGaps));
+        if (!plotPath.empty() && !PlotCanBeWritten(plotPath, operands[0])) return 1;
+        std::vector<PicturedPiece> pictured;
+        const int status = RunScanCommand(operands, extractFolder, maxPieces, forceProgress, reading.Has(kGaps),
+                                          plotPath.empty() ? nullptr : &pictured);
+        if (status != 0 || (!reading.Has(kEntropy) && plotPath.empty())) return status;
+        // The picture of a scan alone gets about one block a column of its plot area.
+        if (!reading.Has(kEntropy)) blockSize = 0;
+        return RunEntropyAndPlot(operands[0], blockSize, reading.Has(kEntropy), forceProgress, plotPath, plotWidth,
+                                 plotHeight, &pictured);
     }
     if (!extractFolder.empty()) return UsageError("--extract goes with --scan");
     if (reading.Has(kGaps)) return UsageError("--gaps goes with --scan");

@@ -35,6 +35,11 @@ struct Stretch {
 
 // Adds the counts of the byte values of `count` bytes to `counts`.
 void CountValues(const unsigned char* bytes, std::size_t count, std::uint64_t* counts) {
+    // A few bytes (a short block) are not worth clearing the tables below for.
+    if (count < 256) {
+        for (std::size_t i = 0; i < count; ++i) ++counts[bytes[i]];
+        return;
+    }
     // Four tables of 32-bit counters (a buffer holds fewer bytes than they count), so that runs
     // of one byte value do not wait on one counter; eight bytes a step, as one word.
     std::uint32_t partial[4][256] = {};

@@ -54,8 +54,9 @@ const DialogItemTemplate kExtractDialogItems[] = {
      "Select input file using [...] button to see its contents here (works only if Hex viewer "
      "is open). Files of any size are shown as they are on the disk.",
      0, 276, 283, 17, kLabel},
-    {ControlClass::Edit, IDC_SEARCH_TEXT, "", 36, 259, 193, 14, kEdit},
+    {ControlClass::Edit, IDC_SEARCH_TEXT, "", 36, 259, 139, 14, kEdit},
     {ControlClass::Button, IDC_FIND_NEXT, "&Find next", 233, 259, 50, 14, kPush},
+    {ControlClass::Button, IDC_PIECES, "Pieces...", 179, 259, 50, 14, kPush},
     {ControlClass::Static, IDC_FIND_TEXT_LABEL, "Find &text:", 2, 262, 32, 8, kLabel},
     {ControlClass::Button, IDC_PICK_START, "Button2", 245, 62, 20, 14, kPush | BS_ICON},
     {ControlClass::Button, IDC_PICK_END, "Button2", 245, 84, 20, 14, kPush | BS_ICON},
@@ -93,6 +94,7 @@ const DialogItemLayout kExtractDialogLayout[] = {
     {IDC_FIND_TEXT_LABEL, kMovesDown},
     {IDC_SEARCH_TEXT, kGrowsWide | kMovesDown},
     {IDC_FIND_NEXT, kMovesRight | kMovesDown},
+    {IDC_PIECES, kMovesRight | kMovesDown},
     {IDC_PANEL_HELP, kGrowsWide | kMovesDown},
 };
 
@@ -102,6 +104,24 @@ const DialogItemTemplate kGoToAddressItems[] = {
     {ControlClass::Edit, IDC_GOTO_ADDRESS, "", 7, 18, 150, 14, kEdit},
     {ControlClass::Button, kOkId, "OK", 53, 40, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
     {ControlClass::Button, kCancelId, "Cancel", 107, 40, 50, 14, kPush},
+};
+
+// The panel's pieces list, a modeless window beside the main dialog (Pieces..., Ctrl+P). The
+// list takes the extra width and height; its line and the buttons stay at the bottom.
+const DialogItemTemplate kPiecesItems[] = {
+    {ControlClass::ListView, IDC_PIECES_LIST, "", 7, 7, 306, 130,
+     kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA},
+    {ControlClass::Static, IDC_PIECES_STATUS, "", 7, 142, 190, 16, kLabel},
+    {ControlClass::Button, IDC_USE_AS_RANGE, "&Use as range", 203, 143, 56, 14,
+     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Button, kCancelId, "Close", 263, 143, 50, 14, kPush},
+};
+
+const DialogItemLayout kPiecesLayout[] = {
+    {IDC_PIECES_LIST, kGrowsWide | kGrowsTall},
+    {IDC_PIECES_STATUS, kGrowsWide | kMovesDown},
+    {IDC_USE_AS_RANGE, kMovesRight | kMovesDown},
+    {kCancelId, kMovesRight | kMovesDown},
 };
 
 const DialogTemplate kTemplates[] = {
@@ -115,6 +135,10 @@ const DialogTemplate kTemplates[] = {
      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, 0,
      "MS Shell Dlg", 8, kGoToAddressItems,
      sizeof(kGoToAddressItems) / sizeof(kGoToAddressItems[0])},
+    {IDD_PIECES, "Pieces", 320, 164,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0,
+     "MS Shell Dlg", 8, kPiecesItems, sizeof(kPiecesItems) / sizeof(kPiecesItems[0]), kPiecesLayout,
+     sizeof(kPiecesLayout) / sizeof(kPiecesLayout[0])},
 };
 
 }  // namespace

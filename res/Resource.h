@@ -5,6 +5,7 @@
 #define IDD_ABOUTBOX 100
 #define IDD_EXTRACT_DIALOG 102
 #define IDD_GOTO_ADDRESS 103
+#define IDD_PIECES 104
 
 // Icons
 #define IDR_MAINFRAME 128
@@ -103,6 +104,14 @@
 // A Cut into an output another user could take the range from.
 #define IDS_CUT_INTO_SHARED_OUTPUT 196
 // The hex view panel's line: a followed file that can be shown now, and a search stopped by Cancel.
+// The panel's pieces list: a list out of date, the scan's phase, the list's column headings,
+// its line, a scan that a read failure ended, and the list's name for a screen reader.
+#define IDS_PIECES_OUT_OF_DATE 200
+#define IDS_PHASE_SCANNING 201
+#define IDS_PIECES_COLUMNS 202
+#define IDS_PIECES_LISTED 203
+#define IDS_PIECES_READ_FAILED 204
+#define IDS_PIECES_ACCESSIBLE_NAME 205
 #define IDS_USE_VALUE_AS_LENGTH 206
 #define IDS_VALUE_AT_CARET 207
 #define IDS_HEXVIEW_SHOWN_NOW 210
@@ -164,6 +173,12 @@
 #define IDC_FIND_TEXT_LABEL 1023
 #define IDC_MODE_INSERT 1024
 #define IDC_OUTPUT_LABEL 1025
+#define IDC_PIECES 1026
+
+// Controls of the pieces list (template 104)
+#define IDC_PIECES_LIST 1000
+#define IDC_PIECES_STATUS 1001
+#define IDC_USE_AS_RANGE 1002
 
 // Controls of the Go to address box (template 103)
 #define IDC_GOTO_ADDRESS 1000

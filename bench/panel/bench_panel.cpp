@@ -29,11 +29,17 @@
 //   while another program (xclip) reads the text and the "BinaryData" item, and the resident
 //   memory once another program has taken the clipboard, each less the base. Checked: the
 //   selection is the whole file, and both forms another program got are the file's bytes.
+// - Pieces (--pieces): the pieces list window with 100,000 pieces against one with 10, in turn:
+//   the list set, the window opened and painted, then moved from its first row to its last and
+//   back a page at a time (40 steps), each step painted before the next. The list makes the texts
+//   of the rows in sight only, so both must take about as long. Checked: the cells of the last
+//   row are those of the last piece.
 //
 // Every run, the medians and the ratios are printed; any check that fails ends the program with
 // status 1.
 //
-//   bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--copy FILE] [--runs N]
+//   bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--copy FILE] [--pieces]
+//               [--runs N]
 //   (on a display: run it through run-gui-test)
 #include <fcntl.h>
 #include <spawn.h>
@@ -161,6 +167,7 @@ struct Options {
     std::string bigFile, smallFile;
     std::string findFile, absentText;
     std::string copyFile;
+    bool pieces = false;
     int runs = 11;
 };
 
@@ -527,6 +534,67 @@ bool IsFile(const std::string& path, bool mustBeDense) {
 
 }  // namespace
 
+// `count` pieces one after the other, every second one inside the one before.
+std::vector<ListedPiece> MadePieces(int count) {
+    std::vector<ListedPiece> pieces(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ListedPiece& listed = pieces[static_cast<std::size_t>(i)];
+        listed.piece.start = static_cast<LONGLONG>(i) * 1024;
+        listed.piece.length = i % 2 == 0 ? 1024 : 512;
+        listed.piece.type = i % 2 == 0 ? "tar" : "gzip";
+        listed.piece.description = "piece " + std::to_string(i);
+        listed.piece.end = PieceEnd::Header;
+        listed.depth = i % 2;
+    }
+    return pieces;
+}
+
+void PiecesList(CExtractDlg& dialog, const Options& options) {
+    const std::vector<ListedPiece> many = MadePieces(100000), few = MadePieces(10);
+    CPiecesDlg& window = dialog.PiecesWindow();
+    const auto show = [&](const std::vector<ListedPiece>& pieces) {
+        const Clock::time_point start = Clock::now();
+        window.SetPieces(pieces, "bench", "bench");
+        window.Open(&dialog);
+        UiTesting::Pump();
+        const int last = static_cast<int>(pieces.size()) - 1;
+        for (int step = 0; step < 40; ++step) {
+            const int row = step < 20 ? std::min(last, step * last / 19) : std::max(0, (39 - step) * last / 19);
+            window.m_list.EnsureVisible(row, FALSE);
+            layer::ToWindow(window.m_list.m_hWnd)->Update();
+            UiTesting::Pump();
+        }
+        const double seconds = SecondsSince(start);
+        if (window.m_list.GetItemCount() != static_cast<int>(pieces.size()) ||
+            window.m_list.GetItemText(last, 1) != "0x" + [&] {
+                char digits[32];
+                std::snprintf(digits, sizeof digits, "%llx", static_cast<unsigned long long>(pieces.back().piece.start));
+                return std::string(digits);
+            }()) {
+            Fail("the list's last row is not the last piece");
+        }
+        window.DestroyWindow();
+        UiTesting::Pump();
+        return seconds;
+    };
+    show(few);  // untimed: the first window sets up its fonts
+    std::vector<double> big, small;
+    for (int run = 0; run < options.runs; ++run) {
+        if (run % 2 == 0) {
+            small.push_back(show(few));
+            big.push_back(show(many));
+        } else {
+            big.push_back(show(many));
+            small.push_back(show(few));
+        }
+    }
+    std::printf("The pieces list, set, opened and scrolled through in 40 painted steps (ms per run):\n");
+    PrintTimes("100,000 pieces", big);
+    PrintTimes("10 pieces", small);
+    PrintRatio("100,000 / 10", big, small, 1.5);
+    std::printf("\n");
+}
+
 int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -542,12 +610,14 @@ int main(int argc, char** argv) {
             options.absentText = argv[++i];
         } else if (arg == "--copy" && left >= 1) {
             options.copyFile = argv[++i];
+        } else if (arg == "--pieces") {
+            options.pieces = true;
         } else if (arg == "--runs" && left >= 1) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: bench_panel [--memory SPARSE] [--open BIG SMALL] [--find FILE TEXT] [--copy FILE] "
-                         "[--runs N]\n");
+                         "[--pieces] [--runs N]\n");
             return 2;
         }
     }
@@ -580,6 +650,7 @@ int main(int argc, char** argv) {
                 if (!options.copyFile.empty()) Copy(d, *view, chooser, options);
                 if (!options.bigFile.empty()) Opening(d, *view, chooser, options);
                 if (!options.findFile.empty()) FindNext(d, *view, chooser, options);
+                if (options.pieces) PiecesList(static_cast<CExtractDlg&>(d), options);
             },
             3600);
     }

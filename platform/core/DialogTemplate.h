@@ -9,8 +9,9 @@
 #include "WindowStyles.h"
 
 // The kind of window a template item creates; the button and static styles refine it. Custom:
-// a window of the program's own registered class, named by the item's className.
-enum class ControlClass { Button, Edit, Static, Custom };
+// a window of the program's own registered class, named by the item's className. ListView: a
+// list of rows in columns (LVS_REPORT | LVS_OWNERDATA, CListCtrl).
+enum class ControlClass { Button, Edit, Static, Custom, ListView };
 
 // The id of controls that nobody addresses.
 constexpr int IDC_STATIC = -1;

@@ -51,3 +51,10 @@ constexpr std::uint32_t SS_TYPEMASK = 0x001F;
 constexpr std::uint32_t SS_NOPREFIX = 0x0080;
 constexpr std::uint32_t SS_NOTIFY = 0x0100;
 constexpr std::uint32_t SS_SUNKEN = 0x1000;
+
+// List views: a report (rows with columns) of one selected row at a time, whose rows the owner
+// gives when they are drawn (LVS_OWNERDATA: the list holds none of them).
+constexpr std::uint32_t LVS_REPORT = 0x0001;
+constexpr std::uint32_t LVS_SINGLESEL = 0x0004;
+constexpr std::uint32_t LVS_SHOWSELALWAYS = 0x0008;
+constexpr std::uint32_t LVS_OWNERDATA = 0x1000;

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/utils.h>
+#include <gtk/gtk.h>
 
 #include "DialogTemplate.h"
 #include "Layer.h"
@@ -183,6 +184,42 @@ INT_PTR CDialog::DoModal() {
     }
     DestroyWindow();
     return m_nModalResult;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    m_nIDTemplate = nIDTemplate;
+    m_pParentWnd = pParentWnd;
+    const DialogTemplate* dialogTemplate = FindProgramDialogTemplate(m_nIDTemplate);
+    if (dialogTemplate == nullptr || m_hWnd != nullptr) return FALSE;
+    wxWindow* parent = pParentWnd != nullptr ? ToWindow(pParentWnd->m_hWnd) : nullptr;
+    layer::BuildDialogWindow(*this, *dialogTemplate, parent);
+    wxWindow* window = ToWindow(m_hWnd);
+    // GTK gives the input of a window group only to the window on top of the group's grabs (the
+    // modal dialog that runs): once shown, the modeless window moves to a group of its own and
+    // holds that group's grab, so that it and the modal dialog both take input.
+    GtkWidget* widget = window->GetHandle();
+    window->Bind(wxEVT_SHOW, [window, widget](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        window->CallAfter([widget]() {
+            if (gtk_window_has_group(GTK_WINDOW(widget))) return;
+            GtkWindowGroup* own = gtk_window_group_new();
+            gtk_window_group_add_window(own, GTK_WINDOW(widget));
+            g_object_unref(own);
+            gtk_grab_add(widget);
+        });
+    });
+    HWND firstTabStop = nullptr;
+    for (wxWindow* control : FindRecord(m_hWnd)->controls) {
+        WindowRecord* record = FindRecord(control);
+        if ((record->style & WS_TABSTOP) && control->IsShown() && control->IsEnabled()) {
+            firstTabStop = layer::ToHandle(control);
+            break;
+        }
+    }
+    layer::DispatchFromToolkit(m_hWnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), 0);
+    if (ToWindow(m_hWnd) == window && (dialogTemplate->style & WS_VISIBLE)) window->Show();
+    return m_hWnd != nullptr ? TRUE : FALSE;
 }
 
 void CDialog::EndDialog(int nResult) {

@@ -45,6 +45,13 @@ public:
     virtual INT_PTR DoModal();
     void EndDialog(int nResult);
 
+    // A modeless dialog: creates it from its template beside pParentWnd (which it stays above),
+    // sends WM_INITDIALOG and shows it; the call returns at once. It takes input also while a
+    // modal dialog runs beneath it. It ends with DestroyWindow; Esc and the close box send
+    // IDCANCEL, whose handler the dialog gives. FALSE when the template cannot be found or the
+    // window exists already.
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+
     // Exchanges the data of all bindings in DoDataExchange, in its order.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 

@@ -175,6 +175,9 @@ wxWindow* CreateControl(wxWindow* dialog, const DialogItemTemplate& item, const 
                     return button;
                 }
             }
+        case ControlClass::ListView:
+            kind = WindowKind::ListView;
+            return CreateListView(dialog, id, rect, item.style);
         case ControlClass::Custom:
             // It makes its own record and object, or nothing when its class refuses.
             kind = WindowKind::Custom;
@@ -340,9 +343,10 @@ void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wx
         }
         if (!(item.style & WS_VISIBLE)) control->Hide();
         if (item.style & WS_DISABLED) control->Disable();
-        // Tab visits only the controls with WS_TABSTOP; the others are reached by their
-        // mnemonic, the mouse or the arrow keys.
-        if (!(item.style & WS_TABSTOP)) control->DisableFocusFromKeyboard();
+        // Tab visits only the controls with WS_TABSTOP (the layer moves it, GetNextDlgTabItem);
+        // the others are reached by their mnemonic or the mouse, and a group's radio buttons by
+        // the arrow keys too, which the toolkit moves between the buttons it can focus.
+        if (!(item.style & WS_TABSTOP) && kind != WindowKind::RadioButton) control->DisableFocusFromKeyboard();
     }
     ApplyDialogLayout(window);
     BindDialogEvents(window);

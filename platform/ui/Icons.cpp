@@ -1,4 +1,5 @@
 // The program's icons, made from the XPM images of the resources.
+#include <algorithm>
 #include <map>
 #include <wx/bmpbndl.h>
 #include <wx/icon.h>
@@ -37,6 +38,8 @@ HICON LoadIcon(UINT nIDResource) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
+        case SM_CXSCREEN:
+            return std::max(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), 0);
         case SM_CXICON:
         case SM_CYICON:
             return 32;

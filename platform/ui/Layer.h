@@ -24,7 +24,7 @@ namespace layer {
 
 struct DialogLayout;
 
-enum class WindowKind { TopLevel, Static, Frame, Edit, PushButton, RadioButton, GroupBox, Custom };
+enum class WindowKind { TopLevel, Static, Frame, Edit, PushButton, RadioButton, GroupBox, ListView, Custom };
 
 // What the layer knows of one window besides the toolkit's own state.
 struct WindowRecord {
@@ -99,6 +99,9 @@ wxIconBundle IconBundleOf(HICON first, HICON second);
 // Runs `hook` once, inside the modal loop of the next dialog that DoModal shows.
 void SetNextModalDialogHook(std::function<void(CDialog&)> hook);
 std::function<void(CDialog&)> TakeNextModalDialogHook();
+
+// The toolkit's window of a template's list view (ListCtrl.cpp).
+wxWindow* CreateListView(wxWindow* dialog, int id, const wxRect& rect, DWORD style);
 
 // Dialogs
 void BuildDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, wxWindow* parent);

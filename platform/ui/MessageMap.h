@@ -68,6 +68,13 @@ protected:                                        \
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 
+// void memberFxn(NMHDR* pNMHDR, LRESULT* pResult): a notification (WM_NOTIFY) of control id
+#define ON_NOTIFY(code, id, memberFxn)                                                    \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),    \
+     [](CCmdTarget* target, WPARAM, LPARAM lParam, LRESULT* result) {                     \
+         (static_cast<ThisClass*>(target)->*(memberFxn))(reinterpret_cast<NMHDR*>(lParam), result); \
+     }},
+
 // LRESULT memberFxn(WPARAM, LPARAM)
 #define ON_MESSAGE(message, memberFxn)                                                    \
     {static_cast<UINT>(message), 0, 0, 0,                                                 \

@@ -59,6 +59,7 @@ constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
@@ -97,6 +98,13 @@ constexpr UINT CN_COMMAND = 0;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_KILLFOCUS = 0x0200;  // an edit lost the focus
 constexpr UINT EN_CHANGE = 0x0300;     // an edit's text changed, typed or set
+
+// What WM_NOTIFY's lParam points to first: the control that tells, its id and the code.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
 
 // Button messages
 constexpr UINT BM_GETCHECK = 0x00F0;
@@ -187,6 +195,7 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 
 // GetSystemMetrics
+constexpr int SM_CXSCREEN = 0;  // width of the screen
 constexpr int SM_CXVSCROLL = 2;  // width of a vertical scroll bar
 constexpr int SM_CYHSCROLL = 3;  // height of a horizontal scroll bar
 constexpr int SM_CXICON = 11;

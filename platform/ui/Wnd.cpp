@@ -11,6 +11,7 @@
 
 #include "Controls.h"
 #include "CustomWindow.h"
+#include "ListCtrl.h"
 #include "Layer.h"
 #include "Messages.h"
 
@@ -44,6 +45,8 @@ std::unique_ptr<CWnd> MakeWrapper(WindowKind kind) {
         case WindowKind::Static:
         case WindowKind::Frame:
             return std::make_unique<CStatic>();
+        case WindowKind::ListView:
+            return std::make_unique<CListCtrl>();
         case WindowKind::TopLevel:
         case WindowKind::Custom:
             break;
@@ -96,6 +99,7 @@ WindowRecord& RegisterWindow(wxWindow* window, WindowKind kind, int id, DWORD st
         case WindowKind::GroupBox: record->className = "Button"; break;
         case WindowKind::Static:
         case WindowKind::Frame: record->className = "Static"; break;
+        case WindowKind::ListView: record->className = "SysListView32"; break;
         case WindowKind::Custom: break;
     }
     if (kind != WindowKind::TopLevel) {
@@ -213,7 +217,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT nCode, U
          map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry->pfn != nullptr; ++entry) {
             if (entry->nMessage != message) continue;
-            if (message != WM_COMMAND) return entry;
+            if (message != WM_COMMAND && message != WM_NOTIFY) return entry;
             if (entry->nCode == nCode && entry->nID <= nID && nID <= entry->nLastID) return entry;
         }
     }
@@ -342,6 +346,17 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         *pResult = 0;
         return TRUE;
     }
+    if (message == WM_NOTIFY) {
+        // A control's notification, found by its code and the control's id.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header == nullptr) return FALSE;
+        const AFX_MSGMAP_ENTRY* entry =
+            FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+        if (entry == nullptr) return FALSE;
+        *pResult = 0;
+        entry->pfn(this, wParam, lParam, pResult);
+        return TRUE;
+    }
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message, 0, 0);
     if (entry == nullptr) return FALSE;
     *pResult = 0;
@@ -385,6 +400,9 @@ LRESULT DialogCodeOf(const WindowRecord& record, const MSG* message) {
                                       : DLGC_UNDEFPUSHBUTTON);
         case WindowKind::RadioButton:
             return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case WindowKind::ListView:
+            // Arrows and letters move in the list; Enter, Esc and Tab stay the dialog's.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WindowKind::Static:
         case WindowKind::Frame:
         case WindowKind::GroupBox:
@@ -544,6 +562,7 @@ void CWnd::SetWindowText(const char* text) {
             window->SetLabel(layer::ToWx(record->text));
             break;
         case WindowKind::Frame:
+        case WindowKind::ListView:
         case WindowKind::Custom:
             break;
     }

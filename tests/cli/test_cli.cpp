@@ -528,12 +528,16 @@ TEST(KeltoCli, AnInterruptedCutIsCompletedOnlyByRecoverAndAForeignJournalStopsEv
         EXPECT_EQ(outcome.err, recoverFirst) << command[1];
         EXPECT_FALSE(Exists(folder / "copy.bin")) << command[1];
     }
-    outcome = RunCli(folder, {"--scan", in});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, recoverFirst);
-    EXPECT_EQ(ReadBytes(in), interruptedFile);
-    EXPECT_EQ(ReadBytes(journal), interruptedJournal);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"--scan", in}, {"--entropy", in}, {"--scan", "--plot", "in.png", in}}) {
+        outcome = RunCli(folder, command);
+        EXPECT_EQ(outcome.status, 1) << command[0];
+        EXPECT_EQ(outcome.out, "") << command[0];
+        EXPECT_EQ(outcome.err, recoverFirst) << command[0];
+        EXPECT_EQ(ReadBytes(in), interruptedFile);
+        EXPECT_EQ(ReadBytes(journal), interruptedJournal);
+    }
+    EXPECT_FALSE(Exists(folder / "in.png"));
     // Once recovered, the copy runs on the file as cut.
     ASSERT_EQ(RunCli(folder, {"--recover", "in.bin"}).status, 0);
     outcome = RunCli(folder, {"--offset", "in.bin", "copy.bin", "290", "20"});
@@ -555,7 +559,7 @@ TEST(KeltoCli, AnInterruptedCutIsCompletedOnlyByRecoverAndAForeignJournalStopsEv
     WriteBytes(folder / "other.bin.kelto-journal", journalBytes);
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"--recover", "other.bin"}, {"other.bin", "copy.bin", "0", "9"},
-          {"--scan", "other.bin"}}) {
+          {"--scan", "other.bin"}, {"--entropy", "other.bin"}}) {
         outcome = RunCli(folder, command);
         EXPECT_EQ(outcome.status, 1) << command[0];
         EXPECT_EQ(outcome.out, "") << command[0];

@@ -398,6 +398,7 @@ TEST(KeltoCliTrust, AFileThatOnlyBeginsLikeAJournalStopsTheCommandAtOnceWithoutA
         const std::vector<std::vector<std::string>> commands = {
             {"--offset", in, shared.dir + "/copy.bin", "300", "1000"},
             {"--scan", in},
+            {"--entropy", in},
             {"--recover", in},
             {"--cut", "--offset", in, shared.dir + "/piece.bin", "300", "1000"},
         };

@@ -108,4 +108,40 @@ TEST(DialogTabs, AGroupStopsOnItsChosenButtonAndControlsOutsideTheClientAreaAreS
     EXPECT_EQ(landed, expected);
 }
 
+// Inside a group of radio buttons the arrow keys move the choice, as in every GTK dialog: the
+// buttons after the group's first have no tab stop, but the toolkit must still be able to focus
+// them.
+TEST(DialogTabs, TheArrowKeysMoveTheChoiceInsideAGroup) {
+    struct Step {
+        UINT key;
+        int chosen;
+    };
+    const struct {
+        int from;
+        std::vector<Step> steps;
+    } groups[] = {
+        {IDC_MODE_COPY, {{VK_DOWN, IDC_MODE_CUT}, {VK_DOWN, IDC_MODE_INSERT}, {VK_UP, IDC_MODE_CUT}}},
+        {IDC_END_ADDRESS, {{VK_DOWN, IDC_END_OFFSET}, {VK_UP, IDC_END_ADDRESS}}},
+    };
+    for (const auto& group : groups) {
+        CDialog dialog(IDD_EXTRACT_DIALOG);
+        std::vector<int> chosen, expected;
+        UiTesting::RunModal(dialog, [&](CDialog& d) {
+            UiTesting::Click(d.GetDlgItem(group.from));
+            ASSERT_TRUE(PumpUntil([&]() { return FocusedId() == group.from; }));
+            for (const Step& step : group.steps) {
+                expected.push_back(step.chosen);
+                UiTesting::PressKey(step.key);
+                const auto checked = [&] {
+                    return static_cast<CButton*>(d.GetDlgItem(step.chosen))->GetCheck() == BST_CHECKED;
+                };
+                PumpUntil(checked, 1000);
+                chosen.push_back(checked() && FocusedId() == step.chosen ? step.chosen : FocusedId());
+            }
+            d.EndDialog(IDOK);
+        });
+        EXPECT_EQ(chosen, expected) << "from " << group.from;
+    }
+}
+
 }  // namespace

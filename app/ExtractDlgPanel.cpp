@@ -430,6 +430,20 @@ void CExtractDlg::FollowPiecesList() {
         !m_hexViewFileStatus.IsUnchangedFrom(m_piecesFileStatus)) {
         m_piecesDlg.SetOutOfDate();
     }
+    MarkPiecesOnMap();
+}
+
+void CExtractDlg::MarkPiecesOnMap() {
+    std::vector<CHexEditBase::MapPiece> marks;
+    if (m_piecesDlg.HasPieces() && !m_piecesDlg.IsOutOfDate() && m_piecesDlg.File() == m_strHexViewFile) {
+        for (const ListedPiece& listed : m_piecesDlg.Pieces()) {
+            if (listed.piece.start < 0 || listed.piece.length <= 0) continue;
+            const auto first = static_cast<hexview::HexPos>(listed.piece.start);
+            marks.push_back({first, first + static_cast<hexview::HexPos>(listed.piece.length), listed.piece.type});
+        }
+    }
+    if (marks.empty() && m_hexView.GetMapPieces().empty()) return;
+    m_hexView.SetMapPieces(std::move(marks), true);
 }
 
 void CExtractDlg::OnPieces() {
@@ -479,6 +493,7 @@ void CExtractDlg::OnPieces() {
             : FormatProgramString(IDS_PIECES_LISTED, {strCount, strPath});
     m_piecesFileStatus = status;
     m_piecesDlg.SetPieces(std::move(pieces), strPath, strLine);
+    MarkPiecesOnMap();
     m_piecesDlg.Open(this);
 }
 

@@ -4,7 +4,8 @@
 # disk image as a user meets one: a boot sector, a partition of zeros, a squashfs, a log in
 # plain text, an xz and 0xFF padding. Each runs kelto on a private Xvfb display under openbox;
 # xdotool unfolds the panel, makes the dialog taller as a user drags its frame, and clicks the
-# strip at the squashfs, which brings it to the view's top row (the frame on the strip). Needs what docs/screenshot.sh
+# strip at the squashfs, which brings it to the view's top row (the frame on the strip), after
+# "Pieces..." (Ctrl+P) found the squashfs and the xz, which the strip marks. Needs what docs/screenshot.sh
 # needs, and mksquashfs (squashfs-tools) and xz (xz-utils); scripts/install-deps installs them.
 #
 #   docs/map-screenshots.sh [FOLDER]
@@ -94,6 +95,14 @@ key space
 sleep 1
 xdotool windowsize "$window" 760 900
 sleep 1.5
+# Ctrl+P scans the file and opens the pieces list beside the dialog: the map marks the pieces.
+# Esc closes the list again, so that it covers nothing of the picture.
+xdotool windowfocus --sync "$window"
+key ctrl+p
+sleep 2
+key Escape  # the list closes; its pieces stay marked
+xdotool windowfocus --sync "$window"
+sleep 0.5
 # The strip: the column of the window, near its right edge, whose pixels go from the zeros'
 # grey to other colours; its rows run from its first to its last coloured pixel. A click at the
 # squashfs's row brings it to the view's top row.

@@ -165,6 +165,9 @@ protected:
     afx_msg void OnPieces();
     // The pieces list is out of date once the view shows another file, or its file changed.
     void FollowPiecesList();
+    // The map beside the view marks the list's pieces while the list is of the file shown as it
+    // is, and none otherwise.
+    void MarkPiecesOnMap();
     void ShowPiece(LONGLONG nFirst, LONGLONG nLast) override;
     void UsePieceAsRange(LONGLONG nFirst, LONGLONG nLast) override;
     // The first and the last byte of a range become the start and the end address, written as

@@ -72,6 +72,7 @@ void CExtractDlg::ConfigureHexView() {
     m_hexView.SetBytesPerRow(8, true, false);
     m_hexView.SetShowAddress(true, false);
     m_hexView.SetShowCharacters(true, false);
+    m_hexView.SetShowMap(true, false);  // the map of the whole file beside the rows
     m_hexView.ApplyThemePalette(true);  // and again at each paint
     m_hexView.SetReadOnly(true, true);
     // A length from the view's submenu counts from the start address the field holds, when it is
@@ -429,6 +430,20 @@ void CExtractDlg::FollowPiecesList() {
         !m_hexViewFileStatus.IsUnchangedFrom(m_piecesFileStatus)) {
         m_piecesDlg.SetOutOfDate();
     }
+    MarkPiecesOnMap();
+}
+
+void CExtractDlg::MarkPiecesOnMap() {
+    std::vector<CHexEditBase::MapPiece> marks;
+    if (m_piecesDlg.HasPieces() && !m_piecesDlg.IsOutOfDate() && m_piecesDlg.File() == m_strHexViewFile) {
+        for (const ListedPiece& listed : m_piecesDlg.Pieces()) {
+            if (listed.piece.start < 0 || listed.piece.length <= 0) continue;
+            const auto first = static_cast<hexview::HexPos>(listed.piece.start);
+            marks.push_back({first, first + static_cast<hexview::HexPos>(listed.piece.length), listed.piece.type});
+        }
+    }
+    if (marks.empty() && m_hexView.GetMapPieces().empty()) return;
+    m_hexView.SetMapPieces(std::move(marks), true);
 }
 
 void CExtractDlg::OnPieces() {
@@ -478,6 +493,7 @@ void CExtractDlg::OnPieces() {
             : FormatProgramString(IDS_PIECES_LISTED, {strCount, strPath});
     m_piecesFileStatus = status;
     m_piecesDlg.SetPieces(std::move(pieces), strPath, strLine);
+    MarkPiecesOnMap();
     m_piecesDlg.Open(this);
 }
 
@@ -623,9 +639,11 @@ void CExtractDlg::UpdatePanelStatus() {
     std::string strShown;
     pHelp->GetWindowText(strShown);
     if (strShown != strLine) pHelp->SetWindowText(strLine.c_str());
-    // A screen reader reads the view's description as it changes: the caret and the selection
-    // while a file is shown (a notice on the line does not hide them), else the line itself.
-    const std::string& strDescription = m_hexView.HasData() ? strCaret : strLine;
+    // A screen reader reads the view's description as it changes: the map's tooltip while the
+    // pointer is on the map, the caret and the selection while a file is shown (a notice on the
+    // line does not hide them), else the line itself.
+    const std::string& strDescription =
+        !m_hexView.GetMapTip().empty() ? m_hexView.GetMapTip() : m_hexView.HasData() ? strCaret : strLine;
     if (strDescription != m_strHexViewDescription) {
         m_strHexViewDescription = strDescription;
         SetAccessibleDescription(m_hexView.m_hWnd, strDescription.c_str());

@@ -194,3 +194,38 @@ void CPanelHexView::OnUseValueAsLength(UINT nID) {
 }
 
 void CPanelHexView::ViewChanged() { NotifyParent(kStateChanged); }
+
+std::string CPanelHexView::MapTipText(const MapTip& tip) const {
+    if (tip.slice.end <= tip.slice.first) return std::string();
+    const hexview::HexPos last = tip.slice.end - 1;
+    char hexFirst[24], hexLast[24], first[24], lastText[24];
+    std::snprintf(hexFirst, sizeof hexFirst, "%" PRIx64, static_cast<std::uint64_t>(tip.slice.first));
+    std::snprintf(hexLast, sizeof hexLast, "%" PRIx64, static_cast<std::uint64_t>(last));
+    std::snprintf(first, sizeof first, "%" PRIu64, static_cast<std::uint64_t>(tip.slice.first));
+    std::snprintf(lastText, sizeof lastText, "%" PRIu64, static_cast<std::uint64_t>(last));
+    std::string what;
+    char text[64];
+    if (tip.info.state == hexview::MapSliceInfo::State::kUnknown) {
+        what = "...";  // before the first samples are in
+    } else if (tip.info.unreadable) {
+        AfxLoadString(IDS_MAP_UNREADABLE, what);
+    } else if (tip.info.constant >= 0) {
+        std::snprintf(text, sizeof text, "constant 0x%02x", static_cast<unsigned>(tip.info.constant));
+        what = text;
+    } else {
+        std::snprintf(text, sizeof text, "entropy %.3f bits per byte", static_cast<double>(tip.info.entropy));
+        what = text;
+    }
+    std::string result = FormatProgramString(IDS_MAP_SLICE, {hexFirst, hexLast, first, lastText, what});
+    if (!tip.complete) {
+        std::string sampled;
+        AfxLoadString(IDS_MAP_SAMPLED, sampled);
+        result += " (" + sampled + ")";
+    }
+    if (tip.piece != nullptr) {
+        std::snprintf(text, sizeof text, ": 0x%" PRIx64 " to 0x%" PRIx64, static_cast<std::uint64_t>(tip.piece->first),
+                      static_cast<std::uint64_t>(tip.piece->end - 1));
+        result += "\n" + tip.piece->name + text;
+    }
+    return result;
+}

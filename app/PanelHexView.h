@@ -89,6 +89,10 @@ public:
 protected:
     void PrepareContextMenu(CMenu* pMenu) override;
     void ViewChanged() override;
+    // The map's tooltip: the row's bytes in hex and decimal, their entropy with three decimals or
+    // their one value (the words of kelto-cli --gaps), "sampled" while not every slice has been
+    // read, and the piece there with its range.
+    std::string MapTipText(const MapTip& tip) const override;
     // Says with a message box that the selection is too large for the clipboard.
     void CopyRefused(hexview::HexPos nCount) override;
     // Reads on a worker thread (RunInBackground): past half a second the progress window shows,

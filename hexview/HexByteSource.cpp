@@ -23,6 +23,10 @@ ReadResult HexMemorySource::Read(HexPos pos, BYTE* buffer, std::size_t count) {
     return result;
 }
 
+std::unique_ptr<HexByteSource> HexMemorySource::OpenAnother() {
+    return std::make_unique<HexMemorySource>(m_pData, m_nLength);
+}
+
 PieceRead ReadInPieces(HexByteSource& source, HexPos pos, BYTE* buffer, std::size_t count,
                        const std::function<bool(std::size_t done)>& goOn) {
     PieceRead result;

@@ -44,6 +44,17 @@ public:
     // The bytes as one writable block when the source is one (the memory source), so that typed
     // digits and paste can change them; nullptr otherwise.
     virtual BYTE* WritableBlock() { return nullptr; }
+
+    // Another source over the same bytes, with reads of its own (a worker reads through it while
+    // the view paints through this one); nullptr when none can be made.
+    virtual std::unique_ptr<HexByteSource> OpenAnother() { return nullptr; }
+
+    // Where the data lies in a sparse file: the first position at or after `pos` that may hold
+    // bytes other than zeros (Size() when only a hole follows), and the first position at or
+    // after `pos` where a hole begins (Size() when none does). A source that knows no holes
+    // answers `pos` and Size().
+    virtual HexPos NextData(HexPos pos) { return pos; }
+    virtual HexPos NextHole(HexPos) { return Size(); }
 };
 
 // A block in memory: owned (a copy made by the source) or borrowed (the caller keeps it valid).
@@ -57,6 +68,8 @@ public:
     HexPos Size() const override { return m_nLength; }
     ReadResult Read(HexPos pos, BYTE* buffer, std::size_t count) override;
     BYTE* WritableBlock() override { return m_pData; }
+    // Borrows the same block: valid while this source is.
+    std::unique_ptr<HexByteSource> OpenAnother() override;
 
 private:
     std::unique_ptr<BYTE[]> m_owned;

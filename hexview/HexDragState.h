@@ -14,6 +14,7 @@ struct HexDragState {
     WORD autoScrollDelay = 0;
     WORD autoScrollCountdown = 0;
     bool autoScrollActive = false;
+    bool mapDrag = false;  // the button went down on the map: moves bring their place to the top
 
     bool operator==(const HexDragState& other) const {
         return dragDetect.left == other.dragDetect.left &&
@@ -25,7 +26,7 @@ struct HexDragState {
                autoScrollStep == other.autoScrollStep &&
                autoScrollDelay == other.autoScrollDelay &&
                autoScrollCountdown == other.autoScrollCountdown &&
-               autoScrollActive == other.autoScrollActive;
+               autoScrollActive == other.autoScrollActive && mapDrag == other.mapDrag;
     }
     bool operator!=(const HexDragState& other) const { return !(*this == other); }
 };

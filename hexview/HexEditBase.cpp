@@ -89,6 +89,7 @@ CHexEditBase::CHexEditBase()
 }
 
 CHexEditBase::~CHexEditBase() {
+    m_map.Stop();  // its source may borrow the bytes of this one
     m_pSource.reset();
     m_pData = nullptr;
     m_font.DeleteObject();
@@ -193,6 +194,9 @@ void CHexEditBase::AttachData(BYTE* pData, UINT nLength, bool bRepaint) {
 }
 
 void CHexEditBase::SetSource(std::unique_ptr<hexview::HexByteSource> pSource, bool bRepaint) {
+    // The map of the old data stops before that data may go; the next paint starts the new one.
+    m_map.Start(nullptr, 0);
+    m_bMapStale = true;
     m_pSource = std::move(pSource);
     m_pData = m_pSource != nullptr ? m_pSource->WritableBlock() : nullptr;
     m_nLength = m_pSource != nullptr ? m_pSource->Size() : 0;
@@ -233,6 +237,19 @@ void CHexEditBase::SetShowCharacters(bool bShow, bool bRepaint) {
     if (bShow == m_bShowCharacters) return;
     m_bShowCharacters = bShow;
     SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetShowMap(bool bShow, bool bRepaint) {
+    if (bShow == m_bShowMap) return;
+    m_bShowMap = bShow;
+    m_bMapStale = true;
+    if (!bShow) m_map.Start(nullptr, 0);
+    SettingsChanged(bRepaint);
+}
+
+void CHexEditBase::SetMapPieces(std::vector<MapPiece> pieces, bool bRepaint) {
+    m_mapPieces = std::move(pieces);
+    Repaint(bRepaint);
 }
 
 void CHexEditBase::SetReadOnly(bool bReadOnly, bool bRepaint) {

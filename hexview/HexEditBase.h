@@ -41,9 +41,11 @@
 #include <optional>
 #include <string>
 
+#include "Controls.h"
 #include "Gdi.h"
 #include "HexByteSource.h"
 #include "HexInput.h"
+#include "HexMap.h"
 #include "HexMouseController.h"
 #include "HexStateEditor.h"
 #include "Menu.h"
@@ -97,6 +99,33 @@ public:
     void SetHexColors(COLORREF crBackground, COLORREF crText, bool bRepaint);
     // The view's own background: around the columns, and all of an empty view.
     void SetBackgroundColor(COLORREF crBackground, bool bRepaint);
+
+    // The map of the whole file in a strip at the right edge (HexMap.h): off until asked for.
+    // Its worker starts with the first paint of new data and stops when other data is set; a
+    // click or a drag on it brings that place to the top row, and hovering it shows MapTipText.
+    // SetMapPieces marks ranges [first, end) on it, each with its name for the tooltip.
+    struct MapPiece {
+        hexview::HexPos first = 0;
+        hexview::HexPos end = 0;
+        std::string name;
+    };
+    void SetShowMap(bool bShow, bool bRepaint);
+    bool GetShowMap() const { return m_bShowMap; }
+    void SetMapPieces(std::vector<MapPiece> pieces, bool bRepaint);
+    const std::vector<MapPiece>& GetMapPieces() const { return m_mapPieces; }
+    // What the map shows now, its strip in client coordinates (empty without the map), and the
+    // text of its tooltip as the pointer last left it (empty away from the strip).
+    hexview::HexMapWorker::Picture GetMapPicture() const { return m_map.Snapshot(); }
+    RECT GetMapRect() const { return m_geometry.Result().rcMap; }
+    const std::string& GetMapTip() const { return m_strMapTip; }
+    // What a row of the map stands for, as its tooltip tells it: the slice, what is known of
+    // it, whether every slice has been read, and the shortest marked piece that overlaps it.
+    struct MapTip {
+        hexview::MapSlice slice;
+        hexview::MapSliceInfo info;
+        bool complete = false;
+        const MapPiece* piece = nullptr;
+    };
 
     // The selection: both ends included; 0xFFFFFFFF at either end means none. SetSelection pulls
     // an end past the data back to the last byte and does not reorder the ends; it leaves the
@@ -218,7 +247,8 @@ protected:
     void CarryOut(const hexview::HexEffects& effects);
 
     // Called when the caret's byte, the selection's ends, the focus or whether there is data
-    // differ from what was last told; a derived class tells whoever needs to know.
+    // differ from what was last told, and when the map's tooltip changed; a derived class tells
+    // whoever needs to know.
     virtual void ViewChanged();
     void NotifyIfChanged();
 
@@ -233,6 +263,14 @@ protected:
     void SetHorzOffset(UINT nPixels, bool bRepaint);
     void ScrollRows(int nDelta, bool bRepaint);
     void ScrollPixels(int nDelta, bool bRepaint);
+
+    // The map (HexEditPaint.cpp): its tooltip's text for a row (none here; a derived class says
+    // it in its own words), its worker started for the data and the strip's height when either
+    // changed, its picture and marks, and the tooltip for a point.
+    virtual std::string MapTipText(const MapTip& tip) const;
+    void StartMapIfNeeded();
+    void PaintMap(CDC* pDC);
+    void UpdateMapTip(POINT point);
 
     // Painting (HexEditPaint.cpp)
     hexview::HexPos TopRow() const { return m_state.scroll.topRow; }
@@ -326,6 +364,18 @@ protected:
     std::string m_strPaste;
     CFont m_font;
 
+    // The map: shown or not, its worker, the picture last painted, the marks, the tooltip.
+    bool m_bShowMap = false;
+    bool m_bMapStale = true;
+    hexview::HexMapWorker m_map;
+    unsigned long long m_nMapVersionPainted = 0;
+    bool m_bMapTimerOn = false;
+    bool m_bMapRepaintAsked = false;
+    std::vector<MapPiece> m_mapPieces;
+    CToolTipCtrl m_mapTip;
+    bool m_bMapTipMade = false;
+    std::string m_strMapTip;
+
     // The font's "0": advance width and text height, measured when the font is set.
     int m_nCellWidth;
     int m_nCellHeight;
@@ -361,6 +411,12 @@ private:
 };
 
 namespace hexview {
+
+// The map's room at the right edge (its strip is 24 pixels wide in it), and the timer that
+// shows what its worker found, every kMapTimerPeriod ms while it works.
+constexpr int kMapRoom = 32;
+constexpr UINT kMapTimer = 1025;
+constexpr UINT kMapTimerPeriod = 25;
 
 // Posted by every layout computation; its handler updates the scroll bars.
 constexpr UINT kUpdateScrollBarsMessage = WM_USER + 0x5000;

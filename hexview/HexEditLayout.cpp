@@ -55,6 +55,7 @@ void CHexEditBase::RecalcLayout() {
     input.bShowAddress = m_bShowAddress;
     input.bShowCharacters = m_bShowCharacters;
     input.nLength = m_nLength;
+    input.nMapWidth = m_bShowMap ? hexview::kMapRoom : 0;
     m_geometry = hexview::HexGeometry::Compute(input);
     m_state.scroll = m_geometry.Clamped(m_state.scroll);
     // The scroll bars follow once the message being handled is done, never from in here.

@@ -89,10 +89,25 @@ void CHexEditBase::OnLButtonDown(UINT, POINT point) {
 }
 
 void CHexEditBase::OnMouseMove(UINT nFlags, POINT point) {
+    if (m_bShowMap) UpdateMapTip(point);
     Dispatch(MouseInput(hexview::HexInput::Kind::kMouseMove, point, nFlags));
 }
 
 void CHexEditBase::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == hexview::kMapTimer) {
+        // What the map's worker found shows. The timer ends once the worker is done and its
+        // last picture painted, and also when a repaint it asked for did not come (a view out
+        // of sight): the next paint starts it again.
+        const bool bNoPaintCame = m_bMapRepaintAsked;
+        if (bNoPaintCame || (m_map.Version() == m_nMapVersionPainted && !m_map.Running())) {
+            ::KillTimer(m_hWnd, hexview::kMapTimer);
+            m_bMapTimerOn = false;
+        } else if (m_map.Version() != m_nMapVersionPainted) {
+            Invalidate(FALSE);
+            m_bMapRepaintAsked = true;
+        }
+        return;
+    }
     hexview::HexInput input{hexview::HexInput::Kind::kTimer};
     input.key = nIDEvent > UINT_MAX ? 0 : static_cast<UINT>(nIDEvent);
     Dispatch(input);

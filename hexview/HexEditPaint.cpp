@@ -65,9 +65,13 @@ void CHexEditBase::OnPaint() {
     if (m_bShowAddress) PaintAddresses(&memDC);
     PaintHexColumn(&memDC, CWnd::GetFocus() == this, IsMultiLine());
     if (m_bShowCharacters) PaintCharColumn(&memDC);
+    memDC.SelectClipRgn(nullptr);
+    if (m_bShowMap) {
+        StartMapIfNeeded();
+        PaintMap(&memDC);
+    }
 
     dc.BitBlt(0, 0, nWidth, nHeight, &memDC, 0, 0, SRCCOPY);
-    memDC.SelectClipRgn(nullptr);
     memDC.SelectObject(pOldFont);
     memDC.SelectObject(pOldBitmap);
     // A read that failed or found the file shorter is told once the picture is done.
@@ -181,4 +185,153 @@ void CHexEditBase::PaintCharColumn(CDC* pDC) {
             hexview::FormatCharRow(rowBytes, nDrawn, text, sizeof(text), known);
         pDC->DrawText(text, TextLength(nText), &rcRow, kTextFormat);
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map
+
+namespace {
+
+// The rows of a strip, [nFirst, nEnd), at the strip's top.
+RECT MapRows(const RECT& rcMap, LONG left, LONG right, UINT nFirst, UINT nEnd) {
+    return RECT{left, rcMap.top + static_cast<LONG>(nFirst), right, rcMap.top + static_cast<LONG>(nEnd)};
+}
+
+void FillColor(CDC* pDC, const RECT& rc, COLORREF cr) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    CBrush brush(cr);
+    pDC->FillRect(&rc, &brush);
+}
+
+// A one-pixel outline of a rectangle.
+void Outline(CDC* pDC, const RECT& rc, COLORREF cr) {
+    FillColor(pDC, RECT{rc.left, rc.top, rc.right, rc.top + 1}, cr);
+    FillColor(pDC, RECT{rc.left, rc.bottom - 1, rc.right, rc.bottom}, cr);
+    FillColor(pDC, RECT{rc.left, rc.top, rc.left + 1, rc.bottom}, cr);
+    FillColor(pDC, RECT{rc.right - 1, rc.top, rc.right, rc.bottom}, cr);
+}
+
+UINT MapRowCount(const RECT& rcMap) {
+    return rcMap.bottom > rcMap.top && rcMap.right > rcMap.left ? static_cast<UINT>(rcMap.bottom - rcMap.top) : 0;
+}
+
+// The width of the marks of pieces at the strip's right edge and of the selection's bar at its left.
+constexpr LONG kMarkWidth = 4;
+
+}  // namespace
+
+std::string CHexEditBase::MapTipText(const MapTip&) const { return std::string(); }
+
+void CHexEditBase::StartMapIfNeeded() {
+    const UINT nRows = MapRowCount(GetMapRect());
+    if (!m_bShowMap || !HasBytes() || nRows == 0 || !::IsWindow(m_hWnd)) {
+        if (m_map.Rows() != 0) m_map.Start(nullptr, 0);
+        return;
+    }
+    if (!m_bMapStale && m_map.Rows() == nRows) return;
+    m_bMapStale = false;
+    m_map.Start(m_pSource->OpenAnother(), nRows);
+}
+
+void CHexEditBase::PaintMap(CDC* pDC) {
+    const RECT rcMap = GetMapRect();
+    const UINT nRows = MapRowCount(rcMap);
+    if (nRows == 0 || !HasBytes()) return;
+    // The version before the picture: a change made in between is painted at the next tick.
+    m_nMapVersionPainted = m_map.Version();
+    m_bMapRepaintAsked = false;
+    const hexview::HexMapWorker::Picture picture = m_map.Snapshot();
+    // While the worker goes on, or changed the picture since the version was read, the timer
+    // paints what comes.
+    if (!m_bMapTimerOn && (m_map.Running() || m_map.Version() != m_nMapVersionPainted)) {
+        ::SetTimer(m_hWnd, hexview::kMapTimer, hexview::kMapTimerPeriod, nullptr);
+        m_bMapTimerOn = true;
+    }
+    if (picture.rows == nRows && picture.length == m_nLength) {
+        for (UINT row = 0; row < nRows;) {
+            const hexview::MapSliceInfo& info = picture.slices[row];
+            if (info.state == hexview::MapSliceInfo::State::kUnknown) {
+                ++row;
+                continue;
+            }
+            const COLORREF cr = hexview::MapSliceColor(info);
+            UINT end = row + 1;
+            while (end < nRows && picture.slices[end].state != hexview::MapSliceInfo::State::kUnknown &&
+                   hexview::MapSliceColor(picture.slices[end]) == cr) {
+                ++end;
+            }
+            FillColor(pDC, MapRows(rcMap, rcMap.left, rcMap.right, row, end), cr);
+            row = end;
+        }
+    }
+
+    // The pieces: a bar at the right edge over each one's rows and a line across at its start,
+    // black and white so that they show on every colour of the scale.
+    for (const MapPiece& piece : m_mapPieces) {
+        if (piece.end <= piece.first || piece.first >= m_nLength) continue;
+        const UINT first = hexview::FirstRowShowing(m_nLength, nRows, piece.first);
+        const UINT last = hexview::LastRowShowing(m_nLength, nRows, std::min(piece.end, m_nLength) - 1);
+        const RECT rcBar = MapRows(rcMap, rcMap.right - kMarkWidth, rcMap.right, first, last + 1);
+        FillColor(pDC, rcBar, RGB(255, 255, 255));
+        Outline(pDC, rcBar, RGB(0, 0, 0));
+        FillColor(pDC, MapRows(rcMap, rcMap.left, rcMap.right, first, first + 1), RGB(0, 0, 0));
+    }
+
+    // The selection: a bar at the left edge in the selection's colour.
+    if (const std::optional<hexview::HexRange> selected = m_state.selection.Range()) {
+        const hexview::HexPos nLast = std::min(selected->Last(), m_nLength - 1);
+        const UINT first = hexview::FirstRowShowing(m_nLength, nRows, selected->First());
+        const UINT last = hexview::LastRowShowing(m_nLength, nRows, nLast);
+        const RECT rcBar = MapRows(rcMap, rcMap.left, rcMap.left + kMarkWidth, first, last + 1);
+        FillColor(pDC, rcBar, m_crSelBkActive);
+        Outline(pDC, rcBar, RGB(0, 0, 0));
+    }
+
+    // The rows the view shows: a frame, black outside and white inside.
+    const HexLayout& layout = m_geometry.Layout();
+    const hexview::HexPos nBytesPerRow = std::max<UINT>(layout.nBytesPerRow, 1);
+    const hexview::HexPos nFirstShown = std::min(TopRow() * nBytesPerRow, m_nLength - 1);
+    const hexview::HexPos nRowsShown = std::max<UINT>(layout.nVisibleRows, 1);
+    const hexview::HexPos nLastShown =
+        nRowsShown * nBytesPerRow >= m_nLength - nFirstShown ? m_nLength - 1 : nFirstShown + nRowsShown * nBytesPerRow - 1;
+    RECT rcFrame = MapRows(rcMap, rcMap.left, rcMap.right, hexview::FirstRowShowing(m_nLength, nRows, nFirstShown),
+                           hexview::LastRowShowing(m_nLength, nRows, nLastShown) + 1);
+    // At least three rows high, so that the frame of a few rows of a large file shows.
+    if (rcFrame.bottom - rcFrame.top < 3) {
+        rcFrame.top = std::max(rcMap.top, rcFrame.top - 1);
+        rcFrame.bottom = std::min(rcMap.bottom, rcFrame.top + 3);
+    }
+    Outline(pDC, rcFrame, RGB(0, 0, 0));
+    Outline(pDC, RECT{rcFrame.left + 1, rcFrame.top + 1, rcFrame.right - 1, rcFrame.bottom - 1}, RGB(255, 255, 255));
+}
+
+void CHexEditBase::UpdateMapTip(POINT point) {
+    std::string text;
+    const RECT rcMap = GetMapRect();
+    const UINT nRows = MapRowCount(rcMap);
+    if (HasBytes() && nRows != 0 && point.x >= rcMap.left && point.x < rcMap.right && point.y >= rcMap.top &&
+        point.y < rcMap.bottom) {
+        const UINT row = static_cast<UINT>(point.y - rcMap.top);
+        const hexview::HexMapWorker::Picture picture = m_map.Snapshot();
+        MapTip tip;
+        tip.slice = hexview::SliceOfRow(m_nLength, nRows, row);
+        if (picture.rows == nRows && picture.length == m_nLength) tip.info = picture.slices[row];
+        tip.complete = picture.complete;
+        for (const MapPiece& piece : m_mapPieces) {
+            if (piece.first >= tip.slice.end || piece.end <= tip.slice.first) continue;
+            if (tip.piece == nullptr || piece.end - piece.first < tip.piece->end - tip.piece->first) tip.piece = &piece;
+        }
+        text = MapTipText(tip);
+    }
+    if (text == m_strMapTip) return;
+    m_strMapTip = text;
+    if (!m_bMapTipMade) {
+        m_mapTip.Create(this);
+        m_mapTip.Activate(TRUE);
+        m_mapTip.AddTool(this, "");
+        m_bMapTipMade = true;
+    }
+    m_mapTip.UpdateTipText(text.c_str(), this);
+    // Whoever tells a screen reader of the view hears of it too.
+    ViewChanged();
 }

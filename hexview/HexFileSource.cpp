@@ -58,6 +58,26 @@ HexFileSource::HexFileSource(int fd, HexPos nSize, ReadFunction read)
 
 HexFileSource::~HexFileSource() { close(m_fd); }
 
+std::unique_ptr<HexByteSource> HexFileSource::OpenAnother() {
+    const int fd = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<HexByteSource>(new HexFileSource(fd, m_nSize, m_read));
+}
+
+HexPos HexFileSource::NextData(HexPos pos) {
+    if (pos >= m_nSize) return m_nSize;
+    const off_t at = lseek(m_fd, static_cast<off_t>(pos), SEEK_DATA);
+    if (at < 0) return errno == ENXIO ? m_nSize : pos;  // ENXIO: only a hole follows
+    return std::min<HexPos>(static_cast<HexPos>(at), m_nSize);
+}
+
+HexPos HexFileSource::NextHole(HexPos pos) {
+    if (pos >= m_nSize) return m_nSize;
+    const off_t at = lseek(m_fd, static_cast<off_t>(pos), SEEK_HOLE);
+    if (at < 0) return m_nSize;
+    return std::min<HexPos>(std::max<HexPos>(static_cast<HexPos>(at), pos), m_nSize);
+}
+
 ReadResult HexFileSource::ReadDirect(HexPos pos, BYTE* buffer, std::size_t count) const {
     ReadResult result;
     while (result.count < count) {

@@ -54,6 +54,15 @@ public:
     // Safe to call from two threads at once (the view paints while a search reads).
     ReadResult Read(HexPos pos, BYTE* buffer, std::size_t count) override;
 
+    // A source over the same open file (a duplicate of its descriptor, so also a file renamed or
+    // removed since), with the same size and read function and a cache of its own. The two
+    // share the descriptor's offset, which neither uses: they read with pread and ask lseek only
+    // for holes.
+    std::unique_ptr<HexByteSource> OpenAnother() override;
+    // SEEK_DATA and SEEK_HOLE; where the file system knows no holes, all is data.
+    HexPos NextData(HexPos pos) override;
+    HexPos NextHole(HexPos pos) override;
+
     // The cache: pages of this many bytes, at most this many of them, the least recently used
     // one given up for a new one. Reads of kDirectRead bytes and more bypass it.
     static constexpr std::size_t kPageSize = 4096;

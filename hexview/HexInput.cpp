@@ -4,6 +4,7 @@
 #include "HexClipboardController.h"
 #include "HexDigitController.h"
 #include "HexKeyController.h"
+#include "HexMapController.h"
 #include "HexMouseController.h"
 
 namespace hexview {
@@ -12,12 +13,13 @@ namespace {
 
 const HexKeyController kKeys;
 const HexDigitController kDigits;
+const HexMapController kMap;
 const HexMouseController kMouse;
 const HexClipboardController kClipboard;
 
 }  // namespace
 
-HexInputChain::HexInputChain() : m_controllers{&kKeys, &kDigits, &kMouse, &kClipboard} {}
+HexInputChain::HexInputChain() : m_controllers{&kKeys, &kDigits, &kMap, &kMouse, &kClipboard} {}
 
 bool HexInputChain::Handle(const HexInput& input, const HexViewContext& context,
                            HexViewState& state, HexEffects& effects) const {

@@ -100,7 +100,8 @@ public:
                         HexViewState& state, HexEffects& effects) const = 0;
 };
 
-// The controllers of the view in their order: keys, typed digits, mouse, clipboard commands.
+// The controllers of the view in their order: keys, typed digits, the map, mouse, clipboard
+// commands.
 class HexInputChain {
 public:
     HexInputChain();

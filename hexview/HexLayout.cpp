@@ -54,6 +54,12 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
 
     Wide left = rcClient.left, top = rcClient.top;
     Wide right = rcClient.right, bottom = rcClient.bottom;
+    // The map takes its room from the right edge, when the client area is wider than that.
+    const Wide nMapRoom = input.bMultiLine ? std::max(input.nMapWidth, 0) : 0;
+    const bool bMap = nMapRoom > 0 && right - left > nMapRoom + 2 * kViewInset;
+    const Wide mapRight = right;
+    if (bMap) right -= nMapRoom;
+    const Wide mapLeft = right + kViewInset;  // the view's inset on its right lies between them
     if (input.bMultiLine) {
         left += kViewInset;
         top += kViewInset;
@@ -65,6 +71,10 @@ LayoutResult LayoutInClient(const LayoutInput& input, const RECT& rcClient) {
     layout.rcView = {SaturateToLong(left), SaturateToLong(top), SaturateToLong(right),
                      SaturateToLong(bottom)};
 
+    if (bMap) {
+        result.rcMap = {SaturateToLong(mapLeft), layout.rcView.top, SaturateToLong(mapRight - kMapMargin),
+                        layout.rcView.bottom};
+    }
     const UINT nHeight = ViewHeight(layout);
     const UINT nWidth = ViewWidth(layout);
     layout.nFullRows = nHeight / rh;

@@ -62,6 +62,9 @@ struct LayoutInput {
     bool bShowAddress;
     bool bShowCharacters;
     HexPos nLength;
+    // Room for the map of the whole file at the right edge of the client area, beside the
+    // vertical bar (multi-line mode only); 0 without the map.
+    int nMapWidth = 0;
 };
 
 struct LayoutResult {
@@ -74,7 +77,12 @@ struct LayoutResult {
     bool bHorzBar;       // the horizontal bar is needed: nMaxHorzOffset > 0
     UINT nAddressDigits;  // digits the address column shows: the setting, or more when the
                           // last address needs them
+    RECT rcMap;  // the map's strip in client coordinates: rcView's height, at the right edge of
+                 // the client area less kMapMargin; empty without the map
 };
+
+// The map leaves kMapMargin pixels of its room free on its right.
+constexpr LONG kMapMargin = 3;
 
 // The layout record and the scroll limits for the given inputs.
 LayoutResult ComputeLayout(const LayoutInput& input);

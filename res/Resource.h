@@ -120,6 +120,11 @@
 #define IDS_SCAN_FOUND_NOTHING 212
 // The phase of a copy of the view's selection to the clipboard, in the progress window.
 #define IDS_PHASE_COPYING_SELECTION 214
+// The tooltip of the map beside the hex view: a row's bytes and what they are like, bytes that
+// could not be read, and a picture from samples.
+#define IDS_MAP_SLICE 215
+#define IDS_MAP_UNREADABLE 216
+#define IDS_MAP_SAMPLED 217
 // What a screen reader names the hex view and the two icon-only pick buttons by.
 #define IDS_HEXVIEW_ACCESSIBLE_NAME 220
 #define IDS_PICK_START_ACCESSIBLE_NAME 221

@@ -49,6 +49,13 @@ BOOL CToolTipCtrl::AddTool(CWnd* pWnd, const char* text, LPCRECT, UINT_PTR) {
 
 void CToolTipCtrl::RelayEvent(MSG*) {}
 
+void CToolTipCtrl::UpdateTipText(const char* text, CWnd* pWnd, UINT_PTR) {
+    for (Tool& tool : m_tools) {
+        if (pWnd != nullptr && tool.window == pWnd->m_hWnd) tool.text = text != nullptr ? text : "";
+    }
+    ApplyHints();
+}
+
 void CToolTipCtrl::GetText(std::string& text, CWnd* pWnd, UINT_PTR) const {
     text.clear();
     for (const Tool& tool : m_tools) {
@@ -60,7 +67,7 @@ void CToolTipCtrl::ApplyHints() const {
     for (const Tool& tool : m_tools) {
         wxWindow* window = layer::ToWindow(tool.window);
         if (window == nullptr) continue;
-        if (m_bActive) {
+        if (m_bActive && !tool.text.empty()) {
             window->SetToolTip(layer::ToWx(tool.text));
         } else {
             window->UnsetToolTip();

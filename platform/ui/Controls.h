@@ -36,6 +36,9 @@ public:
     BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
     BOOL AddTool(CWnd* pWnd, const char* text, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
     void RelayEvent(MSG* pMsg);
+    // A tool's hint changed (the place under the pointer of a map): shown from now on, also
+    // while it is up; an empty hint shows none.
+    void UpdateTipText(const char* text, CWnd* pWnd, UINT_PTR nIDTool = 0);
     // The hint of a tool, empty when the window is no tool.
     void GetText(std::string& text, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
 

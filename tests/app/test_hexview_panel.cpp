@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Accessibility.h"
 #include "Clipboard.h"
 #include "CutJournal.h"
 #include "EventLoopWatcher.h"
@@ -1690,4 +1691,76 @@ TEST_F(HexViewPanelTest, AMatchOrAGoToTargetOutOfSightLandsOnTheMiddleRow) {
         EXPECT_EQ(view.GetState().scroll.topRow, 0u) << "a Go to target in sight";
     });
     EXPECT_TRUE(messages.shown.empty());
+}
+
+namespace {
+
+// The tooltip of the map's row under a client point, after the pointer moved there.
+std::string MapTipAt(CHexEditBase& view, POINT point) {
+    view.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    Pump();
+    return view.GetMapTip();
+}
+
+}  // namespace
+
+TEST_F(HexViewPanelTest, TheMapsTooltipTellsTheRowsBytesWhatTheyAreAndThePieceThere) {
+    const std::string path = folder / "halves.bin";
+    testsupport::Bytes bytes(2 << 20, 0);
+    const testsupport::Bytes random = testsupport::RandomBytes(1 << 20, 9);
+    std::copy(random.begin(), random.end(), bytes.begin() + (1 << 20));
+    testsupport::WriteBytes(path, bytes);
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_TRUE(view.HasData());
+        ASSERT_TRUE(view.GetShowMap());
+        ASSERT_TRUE(PumpUntil([&] { return view.GetMapPicture().complete; }, 30000));
+        const RECT rcMap = view.GetMapRect();
+        const UINT rows = static_cast<UINT>(rcMap.bottom - rcMap.top);
+        ASSERT_GT(rows, 10u);
+        const hexview::MapSlice top = hexview::SliceOfRow(bytes.size(), rows, 0);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "Bytes 0x0 to 0x%llx (0 to %llu): constant 0x00",
+                      static_cast<unsigned long long>(top.end - 1), static_cast<unsigned long long>(top.end - 1));
+        EXPECT_EQ(MapTipAt(view, POINT{rcMap.left + 2, rcMap.top}), expected);
+        // A screen reader hears the tooltip as the view's description.
+        EXPECT_EQ(GetAccessibleInfo(view.m_hWnd).description, expected);
+        const std::string bottom = MapTipAt(view, POINT{rcMap.left + 2, rcMap.bottom - 1});
+        EXPECT_NE(bottom.find("entropy 7.9"), std::string::npos) << bottom;
+        EXPECT_NE(bottom.find(" bits per byte"), std::string::npos) << bottom;
+        EXPECT_EQ(bottom.find("sampled"), std::string::npos) << bottom;
+        // A piece there is named with its range; away from the strip there is no tooltip.
+        view.SetMapPieces({{0x180000, 0x200000, "gzip"}}, true);
+        EXPECT_NE(MapTipAt(view, POINT{rcMap.left + 2, rcMap.bottom - 1}).find("\ngzip: 0x180000 to 0x1fffff"),
+                  std::string::npos);
+        EXPECT_EQ(MapTipAt(view, POINT{rcMap.left - 40, rcMap.top + 5}), "");
+        EXPECT_EQ(GetAccessibleInfo(view.m_hWnd).description, kCaretAtZero);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HexViewPanelTest, TheMapStartsAgainWhenTheFileChangesOnTheDisk) {
+    const std::string path = folder / "changing.bin";
+    testsupport::WriteBytes(path, testsupport::Bytes(1 << 20, 0));
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        CHexEditBase& view = ViewOf(d);
+        Toggle(d);
+        ChooseInput(d, path);
+        ASSERT_TRUE(PumpUntil([&] { return view.GetMapPicture().complete; }, 30000));
+        ASSERT_EQ(view.GetMapPicture().slices.front().constant, 0);
+        // Another program writes random bytes over it: the view's look once a second shows the
+        // new bytes, and the map follows them.
+        testsupport::WriteBytes(path, testsupport::RandomBytes(1 << 20, 4));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const hexview::HexMapWorker::Picture picture = view.GetMapPicture();
+                return picture.complete && !picture.slices.empty() && picture.slices.front().constant < 0;
+            },
+            30000));
+        EXPECT_GT(view.GetMapPicture().slices.back().entropy, 7.0f);
+    });
 }

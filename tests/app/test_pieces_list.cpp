@@ -291,3 +291,31 @@ TEST_F(PiecesListTest, CancelDuringALongScanKeepsTheListThatWasThere) {
 }
 
 }  // namespace
+
+TEST_F(PiecesListTest, TheMapMarksTheListedPiecesUntilTheFileChanges) {
+    CExtractDlg dialog;
+    UiTesting::RunModal(dialog, [&](CDialog& d) {
+        auto& dlg = static_cast<CExtractDlg&>(d);
+        CPiecesDlg& pieces = dlg.PiecesWindow();
+        auto* view = dynamic_cast<CHexEditBase*>(d.GetDlgItem(IDC_HEXVIEW));
+        ASSERT_NE(view, nullptr);
+        OpenInPanel(d);
+        EXPECT_TRUE(view->GetMapPieces().empty()) << "no marks before the file is scanned";
+        UiTesting::Click(d.GetDlgItem(IDC_PIECES));
+        ASSERT_TRUE(PumpUntil([&] { return pieces.m_hWnd != nullptr && pieces.IsWindowVisible(); }));
+        const std::vector<ListedPiece>& listed = pieces.Pieces();
+        const std::vector<CHexEditBase::MapPiece>& marks = view->GetMapPieces();
+        ASSERT_EQ(marks.size(), listed.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_EQ(marks[i].first, static_cast<hexview::HexPos>(listed[i].piece.start)) << i;
+            EXPECT_EQ(marks[i].end, static_cast<hexview::HexPos>(listed[i].piece.start + listed[i].piece.length)) << i;
+            EXPECT_EQ(marks[i].name, listed[i].piece.type) << i;
+        }
+        // Another program changes the file: the list is out of date, and the marks go.
+        pieces.SendMessage(WM_COMMAND, IDCANCEL, 0);
+        Pump();
+        testsupport::WriteBytes(tar, testsupport::RandomBytes(10240, 2));
+        ASSERT_TRUE(PumpUntil([&] { return view->GetMapPieces().empty(); }, 10000));
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}

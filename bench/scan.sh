@@ -4,13 +4,13 @@
 # to the whole file, as what users would run instead; and the scan's peak memory on the whole
 # file and on the slice (it must not grow with the file). See bench/README.md.
 #
-#   bench/scan.sh [--runs N] [--size MIB] [--slice MIB] [--families MIB] [--mix MIB] [--seed N]
+#   bench/scan.sh [--runs N] [--size MIB] [--slice MIB] [--families MIB] [--mix MIB] [--shuffle N]
 #                 [--mix-file FILE] [--before KELTO_CLI] [--before-limit SECONDS]
 #
 # Then the crafted families of tests/pieces/test_scan_cost.cpp and a few more (each against
 # random bytes of its size; with --before, an earlier build's time on them too) and a real-file
 # mix from /usr/share, /usr/lib and the package cache, made the same from the same files by
-# --seed, against cat; with --before, the mix's listing must be the earlier build's, byte for
+# --shuffle, against cat; with --before, the mix's listing must be the earlier build's, byte for
 # byte. KELTO_CLI_REFERENCE=KELTO_CLI in the environment is --before KELTO_CLI.
 #
 # Prints the medians, the ratios and the targets (scan/cat at most 2 on random bytes and on the
@@ -24,15 +24,15 @@ size_mib=1024
 slice_mib=64
 families_mib=4
 mix_mib=512
-seed=34
+shuffle=34
 mix_file=
 before=${KELTO_CLI_REFERENCE:-}
 before_limit=600
 
 usage() {
-    echo "usage: bench/scan.sh [--runs N] [--size MIB] [--slice MIB] [--families MIB] [--mix MIB] [--seed N]" \
+    echo "usage: bench/scan.sh [--runs N] [--size MIB] [--slice MIB] [--families MIB] [--mix MIB] [--shuffle N]" \
          "[--mix-file FILE] [--before KELTO_CLI] [--before-limit SECONDS]   (defaults: 7 runs, 1024 MiB, 64 MiB, 4 MiB, 512 MiB," \
-         "seed 34, 600 s)" >&2
+         "shuffle 34, 600 s)" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -42,7 +42,7 @@ while [ $# -gt 0 ]; do
         --slice) [ $# -ge 2 ] || usage; slice_mib=$2; shift 2 ;;
         --families) [ $# -ge 2 ] || usage; families_mib=$2; shift 2 ;;
         --mix) [ $# -ge 2 ] || usage; mix_mib=$2; shift 2 ;;
-        --seed) [ $# -ge 2 ] || usage; seed=$2; shift 2 ;;
+        --shuffle) [ $# -ge 2 ] || usage; shuffle=$2; shift 2 ;;
         --mix-file) [ $# -ge 2 ] || usage; mix_file=$2; shift 2 ;;
         --before) [ $# -ge 2 ] || usage; before=$2; shift 2 ;;
         --before-limit) [ $# -ge 2 ] || usage; before_limit=$2; shift 2 ;;
@@ -51,7 +51,7 @@ while [ $# -gt 0 ]; do
 done
 [[ "$runs" =~ ^[0-9]+$ ]] && [ "$runs" -ge 1 ] || usage
 [[ "$families_mib" =~ ^[0-9]+$ ]] && [ "$families_mib" -ge 1 ] && [[ "$mix_mib" =~ ^[0-9]+$ ]] &&
-    [ "$mix_mib" -ge 1 ] && [[ "$seed" =~ ^[0-9]+$ ]] && [[ "$before_limit" =~ ^[0-9]+$ ]] || usage
+    [ "$mix_mib" -ge 1 ] && [[ "$shuffle" =~ ^[0-9]+$ ]] && [[ "$before_limit" =~ ^[0-9]+$ ]] || usage
 [ -z "$before" ] || [ -x "$before" ] || usage
 [ -z "$mix_file" ] || [ -r "$mix_file" ] || usage
 [[ "$size_mib" =~ ^[0-9]+$ ]] && [[ "$slice_mib" =~ ^[0-9]+$ ]] && [ "$slice_mib" -ge 1 ] &&
@@ -236,7 +236,7 @@ done
 
 # A real-file mix: files from /usr/share, /usr/lib and the package cache (where there is one),
 # each root an equal share of the bytes, each file at most its first 8 MiB. Each root's files go
-# in the order of their sorted paths shuffled by --seed, so the same files give the same mix.
+# in the order of their sorted paths shuffled by --shuffle, so the same files give the same mix.
 # The target is the scan at most 2 x cat; with --before, the listing must be the earlier build's.
 echo
 if [ -n "$mix_file" ]; then
@@ -244,10 +244,10 @@ if [ -n "$mix_file" ]; then
     echo "The real-file mix: $mix"
 else
 mix="$work/mix.bin"
-echo "Writing $mix_mib MiB of real files (seed $seed) ..."
-python3 -B - "$mix" "$((mix_mib * 1024 * 1024))" "$seed" <<'PYTHON'
+echo "Writing $mix_mib MiB of real files (shuffle $shuffle) ..."
+python3 -B - "$mix" "$((mix_mib * 1024 * 1024))" "$shuffle" <<'PYTHON'
 import os, random, stat, sys
-out, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out, size, shuffle = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 roots = [root for root in ("/usr/share", "/usr/lib", "/var/cache/apt/archives") if os.path.isdir(root)]
 lists = []
 for root in roots:
@@ -263,7 +263,7 @@ for root in roots:
             if stat.S_ISREG(status.st_mode) and status.st_size > 1024 and os.access(path, os.R_OK):
                 files.append(path)
     files.sort()
-    random.Random(seed).shuffle(files)
+    random.Random(shuffle).shuffle(files)
     if files:
         lists.append([root, files, 0, 0, 0])  # root, files, next, bytes taken, files taken
 written = 0

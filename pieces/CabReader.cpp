@@ -16,10 +16,10 @@ namespace {
 constexpr std::uint16_t kPrevious = 0x1, kNext = 0x2, kReserve = 0x4;
 constexpr std::size_t kLongestName = 256;
 
-// The checksum of a data block: the little-endian words of `bytes` exclusive-ored into `seed`,
+// The checksum of a data block: the little-endian words of `bytes` exclusive-ored into `initial`,
 // the last one to three bytes taken as a word in the other order.
-std::uint32_t Checksum(const unsigned char* bytes, std::size_t count, std::uint32_t seed) {
-    std::uint32_t sum = seed;
+std::uint32_t Checksum(const unsigned char* bytes, std::size_t count, std::uint32_t initial) {
+    std::uint32_t sum = initial;
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) sum ^= Le32(bytes + i);
     std::uint32_t last = 0;

@@ -32,7 +32,7 @@ constexpr std::uint32_t kRoCompatMetadataCsum = 0x400;
 constexpr std::uint32_t kRoCompatExt4 = 0x8 | 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x2000 | 0x8000;
 
 // The CRC-32C register as the kernel's ext4_chksum keeps it: no inversion before or after.
-std::uint32_t Chksum(std::uint32_t seed, const void* bytes, std::size_t count) { return ~Crc32c(bytes, count, ~seed); }
+std::uint32_t Chksum(std::uint32_t from, const void* bytes, std::size_t count) { return ~Crc32c(bytes, count, ~from); }
 
 // Group 0's descriptor, after the superblock's block, gives the inode table; its second inode is
 // the root directory, which must be one (and, with metadata checksums, hold its inode's CRC-32C).
@@ -54,10 +54,11 @@ bool RootDirectoryChecksOut(const PieceSource& source, LONGLONG start, const uns
     if (!source.ReadExactly(inodeAt, inode, inodeSize)) return false;
     if ((Le16(inode) & 0xf000) != 0x4000 || Le16(inode + 0x1a) < 2) return false;  // a directory with its links
     if (!(roCompat & kRoCompatMetadataCsum)) return true;
-    // The checksum seed: the superblock's own with csum_seed, else the UUID's.
-    const std::uint32_t seed = (incompat & kIncompatCsumSeed) ? Le32(super + 0x270) : Chksum(~0u, super + 0x68, 16);
+    // Where the checksums start: the superblock's own value when its feature says so, else the
+    // checksum of the UUID.
+    const std::uint32_t first = (incompat & kIncompatCsumSeed) ? Le32(super + 0x270) : Chksum(~0u, super + 0x68, 16);
     const unsigned char number[4] = {2, 0, 0, 0};
-    std::uint32_t crc = Chksum(Chksum(seed, number, 4), inode + 0x64, 4);  // the inode's number and generation
+    std::uint32_t crc = Chksum(Chksum(first, number, 4), inode + 0x64, 4);  // the inode's number and generation
     const bool high = inodeSize > 128 && Le16(inode + 0x80) >= 4;          // the upper half of the checksum is kept
     const std::uint32_t stored = Le16(inode + 0x7c) | (high ? static_cast<std::uint32_t>(Le16(inode + 0x82)) << 16 : 0);
     std::memset(inode + 0x7c, 0, 2);

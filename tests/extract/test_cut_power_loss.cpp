@@ -375,7 +375,7 @@ TEST_F(CutPowerLoss, RecoveryOnDrawnStatesAfterEachOperationLeavesTheInputCutOrA
         const std::string journal = CutJournalPath(In());
         unlink(journal.c_str());
 
-        // Each row draws from a seed of its own, its place in the table: a row added or taken
+        // Each row draws its random numbers from its place in the table: a row added or taken
         // away leaves the others' states as they were.
         std::mt19937 random(static_cast<unsigned>(&c - cases) + 1);
         PowerLossDisk disk(original);

@@ -1245,7 +1245,9 @@ TEST_F(HexViewPanelTest, CancelDuringALargeCopyLeavesTheClipboardAsItWas) {
         const Bytes binaryBefore = clipboard.Form(view.GetClipboardFormat());
         const std::string textBefore = clipboard.Text();
 
-        // The same file through a source whose worker reads wait at the gate.
+        // The same file through a source whose worker reads wait at the gate. The map's worker
+        // would read through the same reader: the map is off, so that the gate holds the copy.
+        view.SetShowMap(false, true);
         hexview::HexFileSource::Opening opening = hexview::HexFileSource::Open(path.c_str(), gate.Reader());
         ASSERT_NE(opening.source, nullptr);
         view.SetSource(std::move(opening.source), true);

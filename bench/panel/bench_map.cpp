@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchPeers.h"
+#include "DialogBench.h"
 #include "ExtractDlg.h"
 #include "FileDialog.h"
 #include "HexEditBase.h"
@@ -32,50 +33,14 @@
 
 namespace {
 
+using benchpeers::ChoosingTheFile;
 using benchpeers::Clock;
 using benchpeers::Fail;
 using benchpeers::PrintRatio;
 using benchpeers::PrintTimes;
+using benchpeers::ResetPeakResident;
 using benchpeers::SecondsSince;
-
-// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
-long StatusKiB(const char* field) {
-    long found = -1;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status) != nullptr) {
-            long kib = 0;
-            char name[64];
-            if (std::sscanf(line, "%63[^:]: %ld kB", name, &kib) == 2 && std::strcmp(name, field) == 0) found = kib;
-        }
-        std::fclose(status);
-    }
-    return found;
-}
-
-bool ResetPeakResident() {
-    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-    if (clear == nullptr) return false;
-    const bool written = std::fputs("5", clear) >= 0;
-    return std::fclose(clear) == 0 && written;
-}
-
-// Answers every chooser with the path it holds now, and notes the moment it closed.
-class ChoosingTheFile : public IFileDialogSink {
-public:
-    ChoosingTheFile() { m_previous = SetFileDialogSink(this); }
-    ~ChoosingTheFile() override { SetFileDialogSink(m_previous); }
-    int RunFileDialog(const FileDialogRequest&, std::string& path) override {
-        path = m_path;
-        closed = Clock::now();
-        return IDOK;
-    }
-    std::string m_path;
-    Clock::time_point closed;
-
-private:
-    IFileDialogSink* m_previous = nullptr;
-};
+using benchpeers::StatusKiB;
 
 bool EveryRowKnown(const hexview::HexMapWorker::Picture& picture) {
     return !picture.slices.empty() &&

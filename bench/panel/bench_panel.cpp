@@ -61,6 +61,7 @@
 #include <wx/window.h>
 
 #include "BenchPeers.h"
+#include "DialogBench.h"
 #include "Clipboard.h"
 #include "ExtractDlg.h"
 #include "FileDialog.h"
@@ -75,34 +76,19 @@
 
 namespace {
 
+using benchpeers::ChoosingTheFile;
 using benchpeers::Clock;
 using benchpeers::Fail;
 using benchpeers::Median;
 using benchpeers::PrintRatio;
 using benchpeers::PrintTimes;
+using benchpeers::ResetPeakResident;
 using benchpeers::RunProgram;
 using benchpeers::SecondsSince;
+using benchpeers::StatusKiB;
 using benchpeers::TextFromFile;
 using hexview::HexPos;
 using Bytes = std::vector<BYTE>;
-
-
-// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM", "RssAnon", ...); -1 when missing.
-long StatusKiB(const char* field) {
-    long found = -1;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status) != nullptr) {
-            long kib = 0;
-            char name[64];
-            if (std::sscanf(line, "%63[^:]: %ld kB", name, &kib) == 2 && std::strcmp(name, field) == 0) {
-                found = kib;
-            }
-        }
-        std::fclose(status);
-    }
-    return found;
-}
 
 // The bytes the process has read so far with read and pread, from any descriptor (the display
 // connection's too): /proc/self/io's rchar; -1 when it cannot be read.
@@ -120,35 +106,11 @@ long long BytesReadSoFar() {
 }
 
 // Starts the peak resident memory (VmHWM) again from the resident memory now.
-bool ResetPeakResident() {
-    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-    if (clear == nullptr) return false;
-    const bool written = std::fputs("5", clear) >= 0;
-    return std::fclose(clear) == 0 && written;
-}
 
 HexPos FileSize(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? static_cast<HexPos>(st.st_size) : 0;
 }
-
-// Answers every chooser with the path it holds now, and notes when it answered: the moment the
-// chooser closes.
-class ChoosingTheFile : public IFileDialogSink {
-public:
-    ChoosingTheFile() { m_previous = SetFileDialogSink(this); }
-    ~ChoosingTheFile() override { SetFileDialogSink(m_previous); }
-    int RunFileDialog(const FileDialogRequest&, std::string& path) override {
-        path = m_path;
-        closed = Clock::now();
-        return IDOK;
-    }
-    std::string m_path;
-    Clock::time_point closed;
-
-private:
-    IFileDialogSink* m_previous = nullptr;
-};
 
 // Counts the view's paints; it sees each paint event before the view's own handler does.
 class PaintCounter : public wxEvtHandler {
